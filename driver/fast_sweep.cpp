@@ -1,15 +1,185 @@
 #include "driver/fast_sweep.hpp"
 
-#include "driver/reference_sweep.hpp"
+#include <algorithm>
+#include <cmath>
+#include <thread>
+#include <vector>
 
-// Placeholder until the fast engine lands: the literal engine, on one thread.
-sweep_result fast_sweep(const sweep_settings& settings, const step_observer& on_step) {
-  return reference_sweep(settings, on_step);
+#include "driver/best_envelope.hpp"
+#include "driver/block_filter.hpp"
+#include "driver/winner_table.hpp"
+#include "model/figures.hpp"
+
+// How the fast sweep reaches the literal sweep's table.
+//
+// Hoisting. a_1 and b_1 depend on (a_0, b_0) only; P_i, C_i and the gamma-free products of T_i on
+// (a_0, b_0, beta_i); vp, and so the slot, on (a_0, b_0, beta_0, beta_1). Every piece is computed by
+// the model's own functions in the record's order of operations, so each point's s and vp are the
+// record's bits. A block is the `points` points that share a slot and differ in gamma_0 only.
+//
+// Pruning. With gamma = (1 + cos t) / 2 for t in [0, pi], sqrt(gamma (1 - gamma)) = sin(t) / 2 and
+//   T_i = 1.5 (A_i + B_i) + ((A_i - B_i) / 2) cos t + (E_i / 2) sin t,
+// A_i = a_i^2 beta_i, B_i = b_i^2 (1 - beta_i), E_i = 2 a_i b_i sqrt(beta_i (1 - beta_i)); the crossed
+// pairing gives component 1 the fraction 1 - gamma, which flips the sign of its cosine term. So
+// T_0 + T_1 <= K + sqrt(alpha^2 + beta^2) with K, alpha and beta sums of the two components' terms,
+// and s = 1/3 + P_0 + P_1 - (T_0 + T_1) / 3 has a lower bound for every gamma in [0, 1] that the
+// block filter tests without a square root. A block whose lower bound is strictly above its slot's
+// current best s holds no point that could replace the winner, now or later (the best only
+// decreases), so skipping it never changes the table.
+//
+// Margin. The bound is exact arithmetic on the computed P_i and products; the computed s differs from
+// that by its own rounding: about twenty roundings of quantities at most |P_0| + |P_1| + 3 in size
+// (T_i <= 4, each term of magnitude <= 2), each at most 2^-53 relative, plus the rounding of
+// gamma, sqrt(gamma (1 - gamma)) and 1 - gamma (within a few ulps of 1): below 1e-14 (1 + |P_0| + |P_1|)
+// in all. The bound's own arithmetic (a dozen operations on the same magnitudes) adds as much again.
+// The margin subtracted, 1e-12 (1 + |P_0| + |P_1|), is fifty times their sum.
+
+namespace {
+
+constexpr double margin_factor = 1e-12;
+
+
+// Per sweep: the axis values and the fraction terms of every weight and mixing fraction.
+struct sweep_axes {
+  std::vector<double> value;
+  std::vector<fraction_terms> beta;
+  std::vector<fraction_terms> gamma0;
+  std::vector<fraction_terms> gamma1;
+
+  explicit sweep_axes(const sweep_settings& settings) {
+    for (std::uint32_t i = 0; i < settings.points; ++i) {
+      const double v = grid_value(i, settings.points);
+      value.push_back(v);
+      beta.push_back(fraction_terms_of(v));
+      gamma0.push_back(fraction_terms_of(v));
+      gamma1.push_back(fraction_terms_of(completed_gamma(v, settings.crossed)));
+    }
+  }
+};
+
+// One component's terms for fixed coefficients, per weight index j.
+struct component_terms {
+  std::vector<mixing_parts> parts;
+  std::vector<double> P, C;
+  std::vector<double> bound;                // share of the bound: P - 1.5 (A + B) / 3 - margin
+  std::vector<double> cos_term, sin_term;  // amplitudes of T's cosine and sine terms
+
+  void fill(double a, double b, const sweep_axes& axes, bool flip_cos) {
+    const std::size_t n = axes.value.size();
+    const std::size_t padded = n + 16;
+    parts.resize(n), P.resize(padded), C.resize(padded), bound.resize(padded), cos_term.resize(padded), sin_term.resize(padded);
+    const coefficient_terms coefficients = coefficient_terms_of(a, b);
+    const bool has = has_correction(a, b);
+    const moment_basis basis = moment_basis_of(a, b);
+    for (std::size_t j = 0; j < n; ++j) {
+      const mixing_parts& p = parts[j] = mixing_parts_of(coefficients, axes.beta[j]);
+      P[j] = moment_at(basis, axes.value[j]);
+      C[j] = correction(has, coefficients, p);
+      const double margin = margin_factor * (0.5 + std::fabs(P[j]));
+      bound[j] = (P[j] - (1.5 * (p.a2_beta + p.b2_one_minus)) / 3.0) - margin;
+      cos_term[j] = (flip_cos ? -0.5 : 0.5) * (p.a2_beta - p.b2_one_minus);
+      sin_term[j] = 0.5 * p.ab2_sqrt_beta;
+    }
+  }
+};
+
+// Sweeps units (a_0, b_0) into a winner table; one per thread.
+class unit_sweeper {
+ public:
+  unit_sweeper(const sweep_settings& settings, const sweep_axes& axes)
+      : settings_(settings), axes_(axes), survivors_(settings.points) {}
+
+  void run(std::uint32_t i0, std::uint32_t i1, winner_table& winners, std::uint64_t& out_of_range) {
+    const std::uint32_t n = settings_.points;
+    const double a_0 = axes_.value[i0];
+    const double b_0 = axes_.value[i1];
+    c0_.fill(a_0, b_0, axes_, false);
+    c1_.fill(completed_coefficient(settings_.crossed ? b_0 : a_0), completed_coefficient(settings_.crossed ? a_0 : b_0),
+             axes_, settings_.crossed);
+    block_row row{0.0, 0.0, 0.0, 0.0, c1_.P.data(), c1_.C.data(), c1_.bound.data(), c1_.cos_term.data(),
+                  c1_.sin_term.data(), n, envelope_of(winners.best_s_data(), winners.size())};
+    for (std::uint32_t i2 = 0; i2 < n; ++i2) {
+      row.vp_share = vp_partial(c0_.P[i2], c0_.C[i2]);
+      row.bound_share = c0_.bound[i2] + one_third;
+      row.cos0 = c0_.cos_term[i2];
+      row.sin0 = c0_.sin_term[i2];
+      const std::size_t count = surviving_blocks(row, winners.best_s_data(), winners.size(), survivors_.data());
+      for (std::size_t at = 0; at < count; ++at) {
+        const std::uint32_t i3 = survivors_[at];
+        const auto slot = slot_index(vp_finish(row.vp_share, c1_.P[i3], c1_.C[i3]), winners.size());
+        if (!slot) {
+          out_of_range += n;
+          continue;
+        }
+        sweep_block({i0, i1, i2, i3, 0}, *slot, winners);
+      }
+    }
+  }
+
+ private:
+  // Evaluates the block's points in gamma order and offers each to the slot.
+  void sweep_block(grid_point point, std::size_t slot, winner_table& winners) const {
+    const std::uint32_t i2 = point.i[2], i3 = point.i[3];
+    for (std::uint32_t i4 = 0; i4 < settings_.points; ++i4) {
+      const double t0 = mixing_term(c0_.parts[i2], axes_.gamma0[i4]);
+      const double t1 = mixing_term(c1_.parts[i3], axes_.gamma1[i4]);
+      point.i[4] = i4;
+      winners.offer(slot, figure_s(c0_.P[i2], t0, c1_.P[i3], t1), point);
+    }
+  }
+
+  const sweep_settings& settings_;
+  const sweep_axes& axes_;
+  component_terms c0_, c1_;
+  std::vector<std::uint32_t> survivors_;
+};
+
+// Thread count that keeps the per-thread winner tables within a few GiB.
+unsigned usable_threads(unsigned threads, std::size_t slots, std::uint64_t units) {
+  constexpr std::uint64_t budget = std::uint64_t{4} << 30;
+  const std::uint64_t per_table = std::uint64_t{slots} * (sizeof(double) + sizeof(grid_point) + 1);
+  const std::uint64_t fit = std::max<std::uint64_t>(1, budget / std::max<std::uint64_t>(per_table, 1));
+  return static_cast<unsigned>(std::max<std::uint64_t>(1, std::min({std::uint64_t{threads}, fit, units})));
 }
 
-sweep_result parallel_sweep(const sweep_settings& settings, unsigned, std::atomic<std::uint64_t>* units_done) {
+}  // namespace
+
+sweep_result fast_sweep(const sweep_settings& settings, const step_observer& on_step) {
+  const sweep_axes axes(settings);
+  unit_sweeper sweeper(settings, axes);
+  winner_table winners(settings.slots);
+  std::uint64_t out_of_range = 0;
+  for (std::uint32_t i0 = 0; i0 < settings.points; ++i0) {
+    if (on_step) on_step(i0);
+    for (std::uint32_t i1 = 0; i1 < settings.points; ++i1) sweeper.run(i0, i1, winners, out_of_range);
+  }
+  return winners.to_result(settings, out_of_range);
+}
+
+sweep_result parallel_sweep(const sweep_settings& settings, unsigned threads, std::atomic<std::uint64_t>* units_done) {
   const std::uint64_t n = settings.points;
-  return reference_sweep(settings, [&](std::uint32_t i0) {
-    if (units_done && i0 > 0) units_done->fetch_add(n);
-  });
+  const std::uint64_t units = n * n;
+  const sweep_axes axes(settings);
+  const unsigned count = usable_threads(threads, settings.slots, units);
+  std::vector<winner_table> tables;
+  std::vector<std::uint64_t> outside(count, 0);
+  for (unsigned t = 0; t < count; ++t) tables.emplace_back(settings.slots);
+  std::atomic<std::uint64_t> next{0};
+  const auto work = [&](unsigned t) {
+    unit_sweeper sweeper(settings, axes);
+    for (std::uint64_t u = next.fetch_add(1, std::memory_order_relaxed); u < units;
+         u = next.fetch_add(1, std::memory_order_relaxed)) {
+      sweeper.run(static_cast<std::uint32_t>(u / n), static_cast<std::uint32_t>(u % n), tables[t], outside[t]);
+      if (units_done) units_done->fetch_add(1, std::memory_order_relaxed);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < count; ++t) pool.emplace_back(work, t);
+  work(0);
+  for (std::thread& thread : pool) thread.join();
+  for (unsigned t = 1; t < count; ++t) {
+    tables[0].merge(tables[t]);
+    outside[0] += outside[t];
+  }
+  return tables[0].to_result(settings, outside[0]);
 }

@@ -10,11 +10,7 @@
 
 #include "model/s_vp_tp.hpp"
 
-// Scaled position of vp in a table of `slots` entries: vp * (slots - 1) + 0.5.
-template <class T>
-inline T slot_position(T vp, T scale_minus_one, T half) {
-  return vp * scale_minus_one + half;
-}
+#include "driver/slot_position-inl.h"
 
 // Slot of a scaled position, truncated toward zero; empty when the truncation falls outside
 // [0, slots) or the position is NaN.

@@ -2,33 +2,57 @@
 
 #include <cmath>
 
-double component_moment(double a, double b, double beta) {
+moment_basis moment_basis_of(double a, double b) {
+  moment_basis m{};
   if (std::fabs(a) <= default_eps_a) {
-    const double omb = beta - 1.0;
-    return (omb * omb) * ((b * b) * 0.5);
+    m.kind = moment_case::a_zero;
+    m.half_square = (b * b) * 0.5;  // case 1 uses b, even when b is itself tiny
+    return m;
   }
   if (std::fabs(b) <= default_eps_a) {
-    return (beta * beta) * ((a * a) * 0.5);
+    m.kind = moment_case::b_zero;
+    m.half_square = (a * a) * 0.5;
+    return m;
   }
   if (std::fabs(a - b) <= default_eps_a) {
-    return (a * a) * one_third;
+    m.kind = moment_case::equal;
+    m.a2 = a * a;  // case 3 uses a, not b
+    return m;
   }
-  const double a2 = a * a;
-  const double a4 = a2 * a2;
-  const double a6 = a2 * a4;
-  const double b2 = b * b;
-  const double b4 = b2 * b2;
-  const double b6 = b2 * b4;
-  const double one_minus_beta = 1.0 - beta;
-  const double beta2 = beta * beta;
-  const double one_minus_beta2 = one_minus_beta * one_minus_beta;
-
-  const double sum = ((a6 * beta2 + b6 * one_minus_beta2) + ((a4 * b2) * beta) * (4.0 - 7.0 * beta)) +
-                     ((a2 * b4) * one_minus_beta) * (7.0 * beta - 3.0);
-  const double d = a2 - b2;
+  m.kind = moment_case::general;
+  m.a2 = a * a;
+  m.a4 = m.a2 * m.a2;
+  m.a6 = m.a2 * m.a4;
+  m.b2 = b * b;
+  m.b4 = m.b2 * m.b2;
+  m.b6 = m.b2 * m.b4;
+  const double d = m.a2 - m.b2;
   const double d2 = d * d;
   const double d3 = d * d2;
-  const double first = sum / (d2 + d2);
-  const double w = (1.0 - one_minus_beta * (6.0 * beta)) * (((a4 + a4) * b4) / d3);
-  return first + w * std::log(a / b);
+  m.d2_twice = d2 + d2;
+  m.w_ab = ((m.a4 + m.a4) * m.b4) / d3;
+  m.log_ab = std::log(a / b);
+  return m;
+}
+
+double moment_at(const moment_basis& m, double beta) {
+  switch (m.kind) {
+    case moment_case::a_zero: {
+      const double beta_minus_one = beta - 1.0;
+      return (beta_minus_one * beta_minus_one) * m.half_square;
+    }
+    case moment_case::b_zero:
+      return (beta * beta) * m.half_square;
+    case moment_case::equal:
+      return m.a2 * one_third;
+    case moment_case::general:
+      break;
+  }
+  const double one_minus_beta = 1.0 - beta;
+  const double sum = ((m.a6 * (beta * beta) + m.b6 * (one_minus_beta * one_minus_beta)) +
+                      ((m.a4 * m.b2) * beta) * (4.0 - 7.0 * beta)) +
+                     ((m.a2 * m.b4) * one_minus_beta) * (7.0 * beta - 3.0);
+  const double first = sum / m.d2_twice;
+  const double w = (1.0 - one_minus_beta * (6.0 * beta)) * m.w_ab;
+  return first + w * m.log_ab;
 }

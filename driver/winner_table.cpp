@@ -1,0 +1,40 @@
+#include "driver/winner_table.hpp"
+
+#include <algorithm>
+#include <memory>
+
+bool precedes(const grid_point& x, const grid_point& y) {
+  return std::lexicographical_compare(std::begin(x.i), std::end(x.i), std::begin(y.i), std::end(y.i));
+}
+
+winner_table::winner_table(std::size_t slots)
+    : best_s_(slots, std::numeric_limits<double>::infinity()), where_(slots), occupied_(slots, 0) {
+  best_s_.push_back(std::numeric_limits<double>::quiet_NaN());
+}
+
+void winner_table::merge(const winner_table& other) {
+  for (std::size_t k = 0; k < size(); ++k) {
+    if (!other.occupied(k)) continue;
+    const double s = other.best_s_[k];
+    const bool takes = !occupied(k) || s < best_s_[k] ||
+                       (!(best_s_[k] < s) && precedes(other.where_[k], where_[k]));
+    if (takes) {
+      best_s_[k] = s;
+      where_[k] = other.where_[k];
+      occupied_[k] = 1;
+    }
+  }
+}
+
+sweep_result winner_table::to_result(const sweep_settings& settings, std::uint64_t out_of_range) const {
+  sweep_result result{slot_table(size()), out_of_range};
+  const std::uint32_t n = settings.points;
+  for (std::size_t k = 0; k < size(); ++k) {
+    if (!occupied(k)) continue;
+    const grid_point& p = where_[k];
+    result.table.offer(k, std::make_unique<s_vp_tp>(grid_value(p.i[0], n), grid_value(p.i[1], n),
+                                                    grid_value(p.i[2], n), grid_value(p.i[3], n),
+                                                    grid_value(p.i[4], n), settings.crossed));
+  }
+  return result;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// Per slot, the winning grid point of a sweep held as indices and s, without a record.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "driver/grid.hpp"
+#include "driver/slot_table.hpp"
+
+// Grid indices of a point, a_0 to gamma_0; lexicographic order is sweep order.
+struct grid_point {
+  std::uint32_t i[5];
+};
+
+bool precedes(const grid_point& x, const grid_point& y);
+
+class winner_table {
+ public:
+  explicit winner_table(std::size_t slots);
+
+  std::size_t size() const { return occupied_.size(); }
+  bool occupied(std::size_t k) const { return occupied_[k] != 0; }
+  // s of the winner of slot k; +infinity while the slot is empty.
+  double best_s(std::size_t k) const { return best_s_[k]; }
+  // best_s of every slot, followed by a NaN sentinel at index size().
+  const double* best_s_data() const { return best_s_.data(); }
+  const grid_point& winner(std::size_t k) const { return where_[k]; }
+
+  // Takes the point for slot k when the slot is empty or s is strictly smaller than the winner's:
+  // offered in sweep order, the earliest point of the smallest s wins.
+  void offer(std::size_t k, double s, const grid_point& p) {
+    if (occupied_[k] && !(s < best_s_[k])) return;
+    best_s_[k] = s;
+    where_[k] = p;
+    occupied_[k] = 1;
+  }
+
+  // Merges a table of another part of the grid: per slot the smaller s wins, and on equal s the
+  // point earlier in sweep order, so any split of the grid merges to the sequential result.
+  void merge(const winner_table& other);
+
+  // Builds the winners' records into a slot table.
+  sweep_result to_result(const sweep_settings& settings, std::uint64_t out_of_range) const;
+
+ private:
+  std::vector<double> best_s_;
+  std::vector<grid_point> where_;
+  std::vector<unsigned char> occupied_;
+};

@@ -1,0 +1,72 @@
+// The fast engines against the literal one: the same winner in every slot, the same bits.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/fast_sweep.hpp"
+#include "driver/reference_sweep.hpp"
+
+namespace {
+
+struct engine_case {
+  std::uint32_t points;
+  std::size_t slots;
+};
+
+std::string describe(const s_vp_tp* r) {
+  if (r == nullptr) return "empty";
+  char text[256];
+  std::snprintf(text, sizeof text, "(a_0=%.17g b_0=%.17g beta_0=%.17g beta_1=%.17g gamma_0=%.17g) s=%a vp=%a", r->a[0],
+                r->b[0], r->beta[0], r->beta[1], r->gamma[0], r->s, r->vp);
+  return text;
+}
+
+bool same_bits(const s_vp_tp& x, const s_vp_tp& y) {
+  return std::bit_cast<std::array<std::uint64_t, 12>>(x) == std::bit_cast<std::array<std::uint64_t, 12>>(y);
+}
+
+void expect_same_tables(const sweep_result& expected, const sweep_result& got, const std::string& what) {
+  ASSERT_EQ(expected.table.size(), got.table.size()) << what;
+  EXPECT_EQ(expected.out_of_range, got.out_of_range) << what;
+  for (std::size_t k = 0; k < expected.table.size(); ++k) {
+    const s_vp_tp* e = expected.table.at(k);
+    const s_vp_tp* g = got.table.at(k);
+    const bool same = (e == nullptr && g == nullptr) || (e != nullptr && g != nullptr && same_bits(*e, *g));
+    EXPECT_TRUE(same) << what << " slot " << k << ": expected " << describe(e) << ", got " << describe(g);
+  }
+}
+
+class engines : public testing::TestWithParam<engine_case> {};
+
+TEST_P(engines, match_the_literal_sweep_in_every_slot) {
+  for (const bool crossed : {false, true}) {
+    const sweep_settings settings{GetParam().points, GetParam().slots, crossed};
+    const std::string what = "points " + std::to_string(settings.points) + ", slots " +
+                             std::to_string(settings.slots) + (crossed ? ", crossed" : ", direct");
+    std::vector<std::uint32_t> reference_steps, fast_steps;
+    const sweep_result expected = reference_sweep(settings, [&](std::uint32_t i0) { reference_steps.push_back(i0); });
+    expect_same_tables(expected, fast_sweep(settings, [&](std::uint32_t i0) { fast_steps.push_back(i0); }),
+                       what + ", fast");
+    EXPECT_EQ(reference_steps, fast_steps) << what;
+    for (const unsigned threads : {1u, 2u, 5u}) {
+      expect_same_tables(expected, parallel_sweep(settings, threads),
+                         what + ", parallel on " + std::to_string(threads) + " threads");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(grids, engines,
+                         testing::Values(engine_case{2, 1}, engine_case{2, 1000}, engine_case{3, 2}, engine_case{3, 10},
+                                         engine_case{7, 1}, engine_case{7, 10}, engine_case{7, 1000},
+                                         engine_case{12, 2}, engine_case{12, 1000}, engine_case{12, 1000000},
+                                         engine_case{17, 97}, engine_case{30, 1000}, engine_case{30, 200000}),
+                         [](const testing::TestParamInfo<engine_case>& param_info) {
+                           return "points_" + std::to_string(param_info.param.points) + "_slots_" +
+                                  std::to_string(param_info.param.slots);
+                         });
+
+}  // namespace
