@@ -1,0 +1,23 @@
+#pragma once
+
+// Runs a program as a filter, without a shell: argv goes to posix_spawnp as is, `input` is written
+// to its standard input, its standard output is handed to a sink as it arrives and its standard
+// error is kept.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct child_outcome {
+  int spawn_error = 0;       // errno of a failed start (nothing ran); 0 when the program started
+  int exit_status = -1;      // exit status when the program exited, else -1
+  int signal = 0;            // signal that ended the program, else 0
+  std::string error_output;  // its standard error (the first 64 KiB)
+};
+
+// Runs argv[0] (searched in PATH) with `argv`, feeds it `input` then end of file, and waits for it.
+// A program that stops reading early gets no more input (no SIGPIPE reaches this process).
+child_outcome run_filter(const std::vector<std::string>& argv, std::string_view input,
+                         const std::function<void(const char* data, std::size_t size)>& on_output);

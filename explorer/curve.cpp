@@ -1,0 +1,27 @@
+#include "explorer/curve.hpp"
+
+#include <charconv>
+
+std::string number_text(double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string points_phrase(double points_per_axis) { return number_text(points_per_axis) + " points per axis"; }
+
+std::string slots_phrase(double slots) { return number_text(slots) + " slots"; }
+
+std::string pairing_phrase(std::string_view pairing) { return std::string(pairing) + " pairing"; }
+
+std::vector<std::string> scan_description(double points_per_axis, double slots, std::string_view pairing) {
+  return {points_phrase(points_per_axis), slots_phrase(slots), pairing_phrase(pairing)};
+}
+
+curve curve_of_table(const slot_table& table, std::string title, std::vector<std::string> scan) {
+  curve result{std::move(title), std::move(scan), {}};
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    if (const s_vp_tp* record = table.at(k)) result.points.push_back({record->vp, record->s});
+  }
+  return result;
+}

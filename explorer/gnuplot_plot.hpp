@@ -1,0 +1,45 @@
+#pragma once
+
+// Draws curves with gnuplot. The script goes to gnuplot's standard input with the data inline, the
+// picture comes back on its standard output and lands atomically at the target path; no path and
+// no shell ever meet gnuplot.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "explorer/curve.hpp"
+
+enum class picture_format { png, svg, pdf };
+
+// The format named by the path's extension (.png, .svg, .pdf, in any letter case); empty otherwise.
+std::optional<picture_format> picture_format_of(std::string_view path);
+
+struct plot_series {
+  std::string label;
+  std::vector<curve_point> points;  // drawn in this order, joined by lines; may be empty (legend only)
+};
+
+struct plot_figure {
+  std::string title;
+  std::string x_label;
+  std::string y_label;
+  std::vector<plot_series> series;
+  int width = 900;   // pixels; the PDF page is width/100 by height/100 inches
+  int height = 600;
+  picture_format format = picture_format::png;
+};
+
+// A double-quoted gnuplot string whose value is `text`: letters, digits, blanks and " .,:;_-+=()/"
+// as they are, a newline as \n, every other byte as an octal escape; other control characters and
+// invalid UTF-8 bytes become '?'.
+std::string gnuplot_string(std::string_view text);
+
+// The whole gnuplot script for `figure`, writing to standard output.
+std::string gnuplot_script(const plot_figure& figure);
+
+// Renders `figure` into the file at `path` with the program `gnuplot` (searched in PATH). The file
+// is replaced only when gnuplot exits with status 0 and wrote a picture of the expected kind.
+// Returns the one-line reason for a failure, or empty.
+std::string render_plot(const plot_figure& figure, const std::string& path, const std::string& gnuplot = "gnuplot");

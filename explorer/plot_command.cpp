@@ -1,0 +1,101 @@
+#include "explorer/plot_command.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+
+#include "explorer/listing_reader.hpp"
+
+namespace {
+
+constexpr int min_picture_side = 16;
+
+int fail(std::ostream& err, const std::string& reason) {
+  err << "vpexplore: " << reason << '\n' << std::flush;
+  return 2;
+}
+
+bool side_ok(int side) { return side >= min_picture_side && side <= max_picture_side; }
+
+std::string joined(const std::vector<std::string>& phrases) {
+  std::string out;
+  for (const std::string& p : phrases) out += (out.empty() ? "" : ", ") + p;
+  return out;
+}
+
+}  // namespace
+
+bool parse_picture_size(std::string_view text, int& width, int& height) {
+  const std::size_t x = text.find('x');
+  if (x == std::string_view::npos) return false;
+  int w = 0, h = 0;
+  const auto whole = [](std::string_view part, int& out) {
+    const auto result = std::from_chars(part.data(), part.data() + part.size(), out);
+    return !part.empty() && part[0] != '-' && result.ec == std::errc() && result.ptr == part.data() + part.size();
+  };
+  if (!whole(text.substr(0, x), w) || !whole(text.substr(x + 1), h) || !side_ok(w) || !side_ok(h)) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+std::string check_picture_target(const picture_target& target) {
+  if (!picture_format_of(target.output)) {
+    return "cannot tell the picture format of \"" + target.output + "\": the name must end in .png, .svg or .pdf";
+  }
+  if (!side_ok(target.width) || !side_ok(target.height)) {
+    return "picture size " + std::to_string(target.width) + "x" + std::to_string(target.height) + " is out of range (" +
+           std::to_string(min_picture_side) + " to " + std::to_string(max_picture_side) + " pixels a side)";
+  }
+  return {};
+}
+
+plot_figure figure_of(const std::vector<curve>& curves, int width, int height, picture_format format) {
+  std::vector<std::string> common = curves.empty() ? std::vector<std::string>{} : curves.front().scan;
+  std::erase_if(common, [&](const std::string& phrase) {
+    return std::any_of(curves.begin(), curves.end(), [&](const curve& c) {
+      return std::find(c.scan.begin(), c.scan.end(), phrase) == c.scan.end();
+    });
+  });
+  plot_figure figure;
+  figure.title = "smallest s per vp slot" + (common.empty() ? std::string() : ": " + joined(common));
+  figure.x_label = "vp";
+  figure.y_label = "smallest s";
+  figure.width = width;
+  figure.height = height;
+  figure.format = format;
+  for (const curve& c : curves) {
+    std::vector<std::string> own = c.scan;
+    std::erase_if(own, [&](const std::string& phrase) {
+      return std::find(common.begin(), common.end(), phrase) != common.end();
+    });
+    figure.series.push_back({c.title + (own.empty() ? std::string() : " (" + joined(own) + ")"), c.points});
+  }
+  return figure;
+}
+
+int plot_curves(const std::vector<curve>& curves, const picture_target& target, std::ostream& err) {
+  if (const std::string problem = check_picture_target(target); !problem.empty()) return fail(err, problem);
+  const plot_figure figure = figure_of(curves, target.width, target.height, *picture_format_of(target.output));
+  if (const std::string problem = render_plot(figure, target.output, target.gnuplot); !problem.empty()) {
+    return fail(err, problem);
+  }
+  return 0;
+}
+
+int run_plot(const plot_request& request, std::ostream& err) {
+  if (const std::string problem = check_picture_target(request.picture); !problem.empty()) return fail(err, problem);
+  if (request.inputs.empty()) return fail(err, "no listing to plot");
+  if (request.titles.size() > request.inputs.size()) {
+    return fail(err, std::to_string(request.titles.size()) + " titles for " + std::to_string(request.inputs.size()) +
+                         " listings");
+  }
+  std::vector<curve> curves(request.inputs.size());
+  for (std::size_t i = 0; i < request.inputs.size(); ++i) {
+    if (const std::string problem = read_listing(request.inputs[i], curves[i]); !problem.empty()) {
+      return fail(err, problem);
+    }
+    if (i < request.titles.size()) curves[i].title = request.titles[i];
+  }
+  return plot_curves(curves, request.picture, err);
+}

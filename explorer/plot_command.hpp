@@ -1,0 +1,47 @@
+#pragma once
+
+// The plot command: frontier curves from listings (or from a scan just made) drawn into a picture
+// whose format is named by its extension. Errors are one line on `err`; exit status 2.
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "explorer/curve.hpp"
+#include "explorer/gnuplot_plot.hpp"
+
+inline constexpr int default_picture_width = 900;
+inline constexpr int default_picture_height = 600;
+inline constexpr int max_picture_side = 10000;
+
+struct picture_target {
+  std::string output;                 // .png, .svg or .pdf; taken as a plain file name
+  int width = default_picture_width;  // pixels, 16 to max_picture_side
+  int height = default_picture_height;
+  std::string gnuplot = "gnuplot";    // program to run
+};
+
+struct plot_request {
+  std::vector<std::string> inputs;  // listing files, tsv or JSON; "-" is standard input
+  std::vector<std::string> titles;  // legend entries for the first inputs; the others use the file name
+  picture_target picture;
+};
+
+// Parses "WIDTHxHEIGHT" (e.g. "1000x700", each 16 to max_picture_side). False, outputs untouched, otherwise.
+bool parse_picture_size(std::string_view text, int& width, int& height);
+
+// Why `target` cannot be drawn (unknown extension, size out of range), or empty. Cheap: check it
+// before a long scan.
+std::string check_picture_target(const picture_target& target);
+
+// The figure for `curves`: the title names the scan phrases all curves share, and each legend
+// entry adds in parentheses the phrases that only some curves have.
+plot_figure figure_of(const std::vector<curve>& curves, int width, int height, picture_format format);
+
+// Draws `curves` into target.output. Returns 0, or 2 after one line "vpexplore: reason" on `err`.
+int plot_curves(const std::vector<curve>& curves, const picture_target& target, std::ostream& err);
+
+// Reads every listing of `request` and draws one curve per listing. Returns 0 or 2 as plot_curves;
+// a listing that cannot be read or parsed is named with its line in the error.
+int run_plot(const plot_request& request, std::ostream& err);

@@ -1,0 +1,494 @@
+// The plot command end to end: listing parsing, figure composition, and real gnuplot renders
+// checked by their bytes (PNG header, SVG as XML, PDF signature), plus every refusal path.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/listing.hpp"
+#include "explorer/child_process.hpp"
+#include "explorer/json_value.hpp"
+#include "explorer/listing_reader.hpp"
+#include "explorer/plot_command.hpp"
+
+namespace {
+
+const std::string header = std::string(listing_header) + "\n";
+
+std::string row(const std::string& slot, const std::string& vp, const std::string& s) {
+  return slot + "\t" + vp + "\t" + s + "\t0\t0\t1\t1\t0.5\t0.5\t0.25\t0.25\n";
+}
+
+const std::string small_listing = header + row("0", "-1.2e-17", "0.5") + row("1", "0.001001", "0.25") +
+                                  row("2", "0.002002", "0.125") + row("83", "0.0834088", "3.5e-06");
+
+double number(const std::string& text) {
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+class temp_dir {
+ public:
+  temp_dir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/plot_test-XXXXXX";
+    path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+  }
+  ~temp_dir() {
+    for (const std::string& name : names()) ::unlink((path_ + "/" + name).c_str());
+    ::rmdir(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  std::set<std::string> names() const {
+    std::set<std::string> out;
+    if (DIR* dir = ::opendir(path_.c_str())) {
+      while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") out.insert(name);
+      }
+      ::closedir(dir);
+    }
+    return out;
+  }
+
+ private:
+  std::string path_;
+};
+
+void write_file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+bool have_gnuplot() {
+  const child_outcome outcome = run_filter({"gnuplot", "--version"}, "", [](const char*, std::size_t) {});
+  return outcome.spawn_error == 0 && outcome.exit_status == 0;
+}
+
+#define REQUIRE_GNUPLOT()                                         \
+  do {                                                            \
+    if (!have_gnuplot()) { GTEST_SKIP() << "gnuplot is not installed"; } \
+  } while (false)
+
+// Runs python3 on an SVG: one line "series ID PATHS" per plotted series, then "text CONTENT" per text element.
+bool inspect_svg(const std::string& path, std::string& report) {
+  static const char* const code = R"(import sys, xml.dom.minidom as m
+d = m.parse(sys.argv[1])
+def text(n):
+    return ''.join(c.data if c.nodeType == c.TEXT_NODE else text(c) for c in n.childNodes)
+out = []
+for g in d.getElementsByTagName('g'):
+    if g.getAttribute('id').startswith('gnuplot_plot_'):
+        out.append('series %s %d' % (g.getAttribute('id'), len(g.getElementsByTagName('path'))))
+for t in d.getElementsByTagName('text'):
+    out.append('text ' + text(t))
+sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('utf-8'))
+)";
+  report.clear();
+  const child_outcome outcome =
+      run_filter({"python3", "-c", code, path}, "", [&](const char* data, std::size_t n) { report.append(data, n); });
+  return outcome.spawn_error == 0 && outcome.exit_status == 0;
+}
+
+std::uint32_t big_endian(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// --- listing reader -------------------------------------------------------------------------------
+
+TEST(ListingReader, ReadsTsvRowsBitForBitInOrder) {
+  for (const std::string& text : {small_listing, small_listing.substr(0, small_listing.size() - 1)}) {
+    curve c;
+    ASSERT_EQ(parse_listing(text, "f.tsv", c), "");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"-1.2e-17", "0.5"}, {"0.001001", "0.25"}, {"0.002002", "0.125"}, {"0.0834088", "3.5e-06"}};
+    ASSERT_EQ(c.points.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_TRUE(same_bits(c.points[i].vp, number(expected[i].first))) << i;
+      EXPECT_TRUE(same_bits(c.points[i].s, number(expected[i].second))) << i;
+    }
+    EXPECT_TRUE(c.scan.empty());
+  }
+  curve only_header;
+  EXPECT_EQ(parse_listing(header, "f.tsv", only_header), "");
+  EXPECT_TRUE(only_header.points.empty());
+}
+
+TEST(ListingReader, RefusesMalformedTsvNamingFileAndLine) {
+  const std::string ok = row("0", "0.1", "0.2");
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"", "f.tsv: empty file, expected a listing"},
+      {ok, "f.tsv:1: expected the listing header \"" + std::string(listing_header) + "\""},
+      {"# slot vp s\n" + ok, "f.tsv:1: expected the listing header \"" + std::string(listing_header) + "\""},
+      {header + ok + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\n", "f.tsv:3: expected 11 tab-separated fields, found 10"},
+      {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\t0.25\t\n", "f.tsv:2: expected 11 tab-separated fields, found 12"},
+      {header + "0 0.1 0.2 0 0 1 1 0.5 0.5 0.25 0.25\n", "f.tsv:2: expected 11 tab-separated fields, found 1"},
+      {header + ok + "\n" + ok, "f.tsv:3: expected 11 tab-separated fields, found 1"},
+      {header + ok + row("1", "abc", "0.2"), "f.tsv:3: vp is not a number: \"abc\""},
+      {header + row("1", "0.1", "1.5x"), "f.tsv:2: s is not a number: \"1.5x\""},
+      {header + row("1", "0.1", ""), "f.tsv:2: s is not a number: \"\""},
+      {header + row("1", " 0.1", "0.2"), "f.tsv:2: vp is not a number: \" 0.1\""},
+      {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\tx\t0.25\n", "f.tsv:2: gamma_0 is not a number: \"x\""},
+      {header + row("-1", "0.1", "0.2"), "f.tsv:2: slot is not an unsigned integer: \"-1\""},
+      {header + row("1.5", "0.1", "0.2"), "f.tsv:2: slot is not an unsigned integer: \"1.5\""},
+      {header + row("1", "inf", "0.2"), "f.tsv:2: vp is not finite: \"inf\""},
+      {header + row("1", "0.1", "nan"), "f.tsv:2: s is not finite: \"nan\""},
+  };
+  for (const auto& c : cases) {
+    curve out;
+    EXPECT_EQ(parse_listing(c.text, "f.tsv", out), c.error) << c.text;
+  }
+}
+
+TEST(ListingReader, ReadsExplorerJsonWithItsScanDescription) {
+  const std::string text = R"({"points": 100, "slots": 1000, "pairing": "crossed", "out_of_range": 0,
+  "rows": [
+    {"slot": 0, "vp": -1.2e-17, "s": 0.5, "a_0": 0},
+    {"slot": 83, "vp": 0.08340881, "s": 3.5E-6}
+  ]})";
+  curve c;
+  ASSERT_EQ(parse_listing("\n  " + text, "scan.json", c), "");
+  ASSERT_EQ(c.points.size(), 2u);
+  EXPECT_TRUE(same_bits(c.points[0].vp, -1.2e-17));
+  EXPECT_TRUE(same_bits(c.points[1].vp, 0.08340881));
+  EXPECT_TRUE(same_bits(c.points[1].s, 3.5e-6));
+  EXPECT_EQ(c.scan, (std::vector<std::string>{"100 points per axis", "1000 slots", "crossed pairing"}));
+
+  curve bare;
+  ASSERT_EQ(parse_listing(R"({"rows": []})", "b.json", bare), "");
+  EXPECT_TRUE(bare.points.empty());
+  EXPECT_TRUE(bare.scan.empty());
+}
+
+TEST(ListingReader, RefusesMalformedJsonNamingFileAndLine) {
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"{\"rows\": [\n {\"vp\": 0.1, \"s\": 0.2},\n]}", "j.json:3: invalid JSON value"},
+      {"{\"rows\": [{\"vp\": 0.1, \"s\": 0.2}]", "j.json:1: unexpected end of JSON text in an object"},
+      {"{\"rows\": []} x", "j.json:1: unexpected text after the JSON value"},
+      {"{\"points\": 100}", "j.json:1: no \"rows\" in the JSON object"},
+      {"{\"rows\": {}}", "j.json:1: \"rows\" is not an array"},
+      {"{\"rows\": [\n1]}", "j.json:2: a row is not an object"},
+      {"{\"rows\": [\n{\"vp\": 0.1}]}", "j.json:2: row has no \"s\""},
+      {"{\"rows\": [{\"vp\":\n\"0.1\", \"s\": 0.2}]}", "j.json:2: \"vp\" is not a number"},
+      {"{\"rows\": [{\"vp\": 01, \"s\": 0.2}]}", "j.json:1: expected ',' or '}' in an object"},
+      {"{\"rows\": [{\"vp\": 1e999, \"s\": 0.2}]}", "j.json:1: number out of range"},
+      {"{\"rows\": [{\"vp\": 1., \"s\": 0.2}]}", "j.json:1: invalid number"},
+      {"{\"rows\": [{\"vp\": NaN, \"s\": 0.2}]}", "j.json:1: invalid JSON value"},
+      {"{\"ro\nws\": []}", "j.json:1: control character in a string"},
+      {"{\"rows\": [], \"pairing\": \"\\x\"}", "j.json:1: invalid escape in a string"},
+      {"{\"rows\": [], \"pairing\": \"\\ud800\"}", "j.json:1: lone surrogate in a \\u escape"},
+      {"{\"rows\": " + std::string(200, '[') + std::string(200, ']') + "}", "j.json:1: JSON nested too deeply"},
+  };
+  for (const auto& c : cases) {
+    curve out;
+    EXPECT_EQ(parse_listing(c.text, "j.json", out), c.error) << c.text;
+  }
+}
+
+TEST(JsonValue, DecodesStringEscapesToUtf8) {
+  json_value v;
+  ASSERT_EQ(parse_json(R"(["a\"b\\c\/\n\t", "\u00e9\u20ac\ud83d\ude00"])", v).line, 0u);
+  ASSERT_EQ(v.items.size(), 2u);
+  EXPECT_EQ(v.items[0].text, "a\"b\\c/\n\t");
+  EXPECT_EQ(v.items[1].text, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+}
+
+// --- figure composition ---------------------------------------------------------------------------
+
+TEST(PlotFigure, TitleKeepsSharedScanPhrasesAndLegendsTheRest) {
+  const curve direct{"direct.json", scan_description(100, 1000, "direct"), {{0, 1}}};
+  const curve crossed{"crossed.json", scan_description(100, 1000, "crossed"), {{0, 1}}};
+  const curve plain{"plain.tsv", {}, {{0, 1}}};
+
+  plot_figure one = figure_of({direct}, 900, 600, picture_format::svg);
+  EXPECT_EQ(one.title, "smallest s per vp slot: 100 points per axis, 1000 slots, direct pairing");
+  EXPECT_EQ(one.series.at(0).label, "direct.json");
+  EXPECT_EQ(one.x_label, "vp");
+  EXPECT_EQ(one.y_label, "smallest s");
+
+  plot_figure both = figure_of({direct, crossed}, 900, 600, picture_format::svg);
+  EXPECT_EQ(both.title, "smallest s per vp slot: 100 points per axis, 1000 slots");
+  EXPECT_EQ(both.series.at(0).label, "direct.json (direct pairing)");
+  EXPECT_EQ(both.series.at(1).label, "crossed.json (crossed pairing)");
+
+  plot_figure mixed = figure_of({plain, direct}, 900, 600, picture_format::svg);
+  EXPECT_EQ(mixed.title, "smallest s per vp slot");
+  EXPECT_EQ(mixed.series.at(0).label, "plain.tsv");
+  EXPECT_EQ(mixed.series.at(1).label, "direct.json (100 points per axis, 1000 slots, direct pairing)");
+}
+
+TEST(PlotFigure, CurveOfTableTakesOccupiedSlotsInOrder) {
+  slot_table table(10);
+  const s_vp_tp first(0.0, 1.0, 0.0, 0.0, 0.5, false);
+  const s_vp_tp second(0.25, 0.75, 0.5, 0.5, 0.5, false);
+  table.offer(7, std::make_unique<s_vp_tp>(first));
+  table.offer(2, std::make_unique<s_vp_tp>(second));
+  const curve c = curve_of_table(table, "scan", scan_description(2, 10, "direct"));
+  ASSERT_EQ(c.points.size(), 2u);
+  EXPECT_TRUE(same_bits(c.points[0].vp, second.vp) && same_bits(c.points[0].s, second.s));
+  EXPECT_TRUE(same_bits(c.points[1].vp, first.vp) && same_bits(c.points[1].s, first.s));
+  EXPECT_EQ(c.title, "scan");
+}
+
+TEST(PlotFigure, PictureSizeParsing) {
+  int w = 1, h = 1;
+  EXPECT_TRUE(parse_picture_size("1000x700", w, h));
+  EXPECT_EQ(w, 1000);
+  EXPECT_EQ(h, 700);
+  for (const char* bad : {"", "1000", "x700", "1000x", "1000x700x3", "-10x700", "+10x700", "10x700", "1000x10001",
+                          "1000X700", "1000 x700", "1e3x700"}) {
+    w = h = 1;
+    EXPECT_FALSE(parse_picture_size(bad, w, h)) << bad;
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(h, 1);
+  }
+}
+
+// --- rendering ------------------------------------------------------------------------------------
+
+class PlotRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.path().empty());
+    write_file(dir.file("a.tsv"), small_listing);
+    write_file(dir.file("b.tsv"), header + row("0", "0", "0.75") + row("5", "0.005005", "0.5"));
+  }
+  plot_request request(const std::string& output) const {
+    plot_request r;
+    r.inputs = {dir.file("a.tsv"), dir.file("b.tsv")};
+    r.picture.output = dir.file(output);
+    return r;
+  }
+  int run(const plot_request& r) {
+    errors.str("");
+    return run_plot(r, errors);
+  }
+  temp_dir dir;
+  std::ostringstream errors;
+};
+
+TEST_F(PlotRender, PngHasTheAskedSize) {
+  REQUIRE_GNUPLOT();
+  for (const auto& [size, width, height] : {std::tuple{"", 900u, 600u}, std::tuple{"1000x700", 1000u, 700u}}) {
+    plot_request r = request("frontier.PNG");
+    if (*size != '\0') {
+      ASSERT_TRUE(parse_picture_size(size, r.picture.width, r.picture.height));
+    }
+    ASSERT_EQ(run(r), 0) << errors.str();
+    EXPECT_EQ(errors.str(), "");
+    const std::string png = read_file(r.picture.output);
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(big_endian(png, 16), width);
+    EXPECT_EQ(big_endian(png, 20), height);
+  }
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"a.tsv", "b.tsv", "frontier.PNG"}));
+}
+
+TEST_F(PlotRender, SvgIsXmlWithAPathPerCurveAndTheLegend) {
+  REQUIRE_GNUPLOT();
+  plot_request r = request("frontier.svg");
+  r.titles = {"first"};
+  ASSERT_EQ(run(r), 0) << errors.str();
+  std::string report;
+  ASSERT_TRUE(inspect_svg(r.picture.output, report)) << report;
+  EXPECT_NE(report.find("series gnuplot_plot_1 "), std::string::npos) << report;
+  EXPECT_NE(report.find("series gnuplot_plot_2 "), std::string::npos) << report;
+  EXPECT_EQ(report.find("series gnuplot_plot_3 "), std::string::npos) << report;
+  EXPECT_EQ(report.find("series gnuplot_plot_1 0\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("series gnuplot_plot_2 0\n"), std::string::npos) << report;
+  for (const char* text : {"text smallest s per vp slot\n", "text first\n", "text b.tsv\n", "text vp\n",
+                           "text smallest s\n"}) {
+    EXPECT_NE(report.find(text), std::string::npos) << text << report;
+  }
+}
+
+TEST_F(PlotRender, JsonListingTitlesThePictureWithTheScan) {
+  REQUIRE_GNUPLOT();
+  write_file(dir.file("scan.json"),
+             R"({"points": 100, "slots": 1000, "pairing": "direct", "out_of_range": 0, "rows": [)"
+             R"({"slot": 0, "vp": 0, "s": 0.5}, {"slot": 1, "vp": 0.001, "s": 0.25}]})");
+  plot_request r = request("scan.svg");
+  r.inputs = {dir.file("scan.json")};
+  ASSERT_EQ(run(r), 0) << errors.str();
+  std::string report;
+  ASSERT_TRUE(inspect_svg(r.picture.output, report));
+  EXPECT_NE(report.find("text smallest s per vp slot: 100 points per axis, 1000 slots, direct pairing\n"),
+            std::string::npos)
+      << report;
+}
+
+TEST_F(PlotRender, PdfStartsWithItsSignature) {
+  REQUIRE_GNUPLOT();
+  const plot_request r = request("frontier.pdf");
+  ASSERT_EQ(run(r), 0) << errors.str();
+  EXPECT_EQ(read_file(r.picture.output).substr(0, 5), "%PDF-");
+}
+
+TEST_F(PlotRender, UserTitlesAreTextNeverScript) {
+  REQUIRE_GNUPLOT();
+  const std::string marker = dir.file("ran");
+  plot_request r = request("titles.svg");
+  r.titles = {"say \"hi\" it's C:\\dir\\ \\n\nsecond `touch " + marker + "` @d0 $d0 <&>",
+              "'; system('touch " + marker + "'); '\xff\x01 caf\xC3\xA9"};
+  ASSERT_EQ(run(r), 0) << errors.str();
+  EXPECT_FALSE(exists(marker));
+  std::string report;
+  ASSERT_TRUE(inspect_svg(r.picture.output, report)) << report;
+  for (const std::string& text : {std::string("text say \"hi\" it's C:\\dir\\ \\n\n"), "text second `touch " + marker + "` @d0 $d0 <&>\n",
+                                  "text '; system('touch " + marker + "'); '?? caf\xC3\xA9\n"}) {
+    EXPECT_NE(report.find(text), std::string::npos) << text << "\n" << report;
+  }
+}
+
+TEST_F(PlotRender, AwkwardFileNamesAreJustNames) {
+  REQUIRE_GNUPLOT();
+  const std::string input = "-in 'q' \"dq\" $x `y` b.tsv";
+  const std::string output = "-out \"x\" 'y' z.svg";
+  write_file(dir.file(input), small_listing);
+  plot_request r;
+  r.inputs = {dir.file(input)};
+  r.picture.output = dir.file(output);
+  ASSERT_EQ(run(r), 0) << errors.str();
+  std::string report;
+  ASSERT_TRUE(inspect_svg(dir.file(output), report)) << report;
+  EXPECT_NE(report.find("text " + input + "\n"), std::string::npos) << report;
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"a.tsv", "b.tsv", input, output}));
+
+  write_file(dir.file(input), header + "0\t0\n");
+  EXPECT_EQ(run(r), 2);
+  EXPECT_EQ(errors.str(), "vpexplore: " + dir.file(input) + ":2: expected 11 tab-separated fields, found 2\n");
+}
+
+TEST_F(PlotRender, DashReadsStandardInput) {
+  REQUIRE_GNUPLOT();
+  const auto with_stdin = [&](const std::string& text, const plot_request& r) {
+    write_file(dir.file("stdin"), text);
+    const int saved = ::dup(STDIN_FILENO);
+    const int fd = ::open(dir.file("stdin").c_str(), O_RDONLY);
+    ::dup2(fd, STDIN_FILENO);
+    ::close(fd);
+    const int status = run(r);
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+    ::unlink(dir.file("stdin").c_str());
+    return status;
+  };
+  plot_request r = request("stdin.svg");
+  r.inputs = {"-"};
+  ASSERT_EQ(with_stdin(small_listing, r), 0) << errors.str();
+  std::string report;
+  ASSERT_TRUE(inspect_svg(r.picture.output, report));
+  EXPECT_NE(report.find("text standard input\n"), std::string::npos) << report;
+  EXPECT_EQ(with_stdin(header + row("0", "x", "1"), r), 2);
+  EXPECT_EQ(errors.str(), "vpexplore: standard input:2: vp is not a number: \"x\"\n");
+}
+
+TEST_F(PlotRender, RefusalsExitTwoWithOneLineAndLeaveNoFile) {
+  const std::string a = dir.file("a.tsv");
+  const struct {
+    std::string output;
+    std::vector<std::string> inputs;
+    std::vector<std::string> titles;
+    int width;
+    std::string gnuplot;
+    std::string message;
+  } cases[] = {
+      {"out.jpg", {a}, {}, 900, "gnuplot",
+       "cannot tell the picture format of \"" + dir.file("out.jpg") + "\": the name must end in .png, .svg or .pdf"},
+      {"png", {a}, {}, 900, "gnuplot",
+       "cannot tell the picture format of \"" + dir.file("png") + "\": the name must end in .png, .svg or .pdf"},
+      {".png", {a}, {}, 900, "gnuplot",
+       "cannot tell the picture format of \"" + dir.file(".png") + "\": the name must end in .png, .svg or .pdf"},
+      {"out.png", {a}, {}, 15, "gnuplot", "picture size 15x600 is out of range (16 to 10000 pixels a side)"},
+      {"out.png", {}, {}, 900, "gnuplot", "no listing to plot"},
+      {"out.png", {a}, {"x", "y"}, 900, "gnuplot", "2 titles for 1 listings"},
+      {"out.png", {a, dir.file("missing.tsv")}, {}, 900, "gnuplot", dir.file("missing.tsv") + ": No such file or directory"},
+      {"out.png", {dir.path()}, {}, 900, "gnuplot", dir.path() + ": Is a directory"},
+      {"out.png", {a}, {}, 900, "vpscan-no-such-gnuplot",
+       "cannot run vpscan-no-such-gnuplot: No such file or directory (is gnuplot installed?)"},
+      {"out.png", {a}, {}, 900, "false", "false failed (exit status 1)"},
+      {"out.png", {a}, {}, 900, "cat", "cat's output is not a PNG picture"},
+      {"no-such-dir/out.png", {a}, {}, 900, "gnuplot", dir.file("no-such-dir/out.png") + ": No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    plot_request r;
+    r.inputs = c.inputs;
+    r.titles = c.titles;
+    r.picture = {dir.file(c.output), c.width, 600, c.gnuplot};
+    EXPECT_EQ(run(r), 2) << c.message;
+    EXPECT_EQ(errors.str(), "vpexplore: " + c.message + "\n");
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"a.tsv", "b.tsv"})) << c.message;
+  }
+}
+
+TEST_F(PlotRender, FailedRenderKeepsTheOldPicture) {
+  REQUIRE_GNUPLOT();
+  const std::string old_picture = "an older picture";
+  write_file(dir.file("keep.svg"), old_picture);
+  plot_request r = request("keep.svg");
+  write_file(dir.file("empty.tsv"), header);
+  r.inputs = {dir.file("empty.tsv")};
+  EXPECT_EQ(run(r), 2);
+  EXPECT_EQ(errors.str(), "vpexplore: nothing to plot: no curve has a point\n");
+
+  // A program that exits at once without reading: a script far larger than a pipe's buffer must
+  // neither block nor kill this process with SIGPIPE.
+  curve big{"big", {}, {}};
+  for (int i = 0; i < 200000; ++i) big.points.push_back({i * 1e-6, 1.0 / (i + 1)});
+  errors.str("");
+  EXPECT_EQ(plot_curves({big}, {dir.file("keep.svg"), 900, 600, "true"}, errors), 2);
+  EXPECT_EQ(errors.str(), "vpexplore: true wrote no picture\n");
+
+  // A program that reads everything and fails.
+  errors.str("");
+  EXPECT_EQ(plot_curves({big}, {dir.file("keep.svg"), 900, 600, "false"}, errors), 2);
+  EXPECT_EQ(read_file(dir.file("keep.svg")), old_picture);
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"a.tsv", "b.tsv", "empty.tsv", "keep.svg"}));
+
+  // An empty curve next to a real one still gets its legend entry.
+  r.inputs = {dir.file("empty.tsv"), dir.file("a.tsv")};
+  ASSERT_EQ(run(r), 0) << errors.str();
+  std::string report;
+  ASSERT_TRUE(inspect_svg(dir.file("keep.svg"), report));
+  EXPECT_NE(report.find("text empty.tsv\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("text a.tsv\n"), std::string::npos) << report;
+}
+
+}  // namespace
