@@ -1,0 +1,172 @@
+#include "explorer/cli.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <array>
+#include <cstdint>
+#include <sstream>
+#include <vector>
+
+#include "explorer/number_parse.hpp"
+
+namespace {
+
+// The option values as typed; the validators below have checked them before they are converted.
+struct raw_scan {
+  std::string points = "100", slots = "1000", pairing = "direct", threads, format = "tsv", output,
+              progress = "auto";
+};
+
+struct raw_point {
+  std::array<std::string, 5> values;
+  std::string pairing = "direct", format = "tsv";
+};
+
+CLI::Validator count_in(std::uint64_t min, std::uint64_t max) {
+  return CLI::Validator([min, max](std::string& text) { return parse_count(text, min, max).error; }, "");
+}
+
+CLI::Validator fraction() {
+  return CLI::Validator([](std::string& text) { return parse_fraction(text).error; }, "");
+}
+
+CLI::Validator one_of(std::vector<std::string> choices) {
+  return CLI::Validator(
+      [choices](std::string& text) -> std::string {
+        for (const std::string& choice : choices) {
+          if (text == choice) return "";
+        }
+        std::string list;
+        for (const std::string& choice : choices) list += (list.empty() ? "" : ", ") + choice;
+        return "'" + text + "' is not one of " + list;
+      },
+      "");
+}
+
+std::uint64_t count_of(const std::string& text) { return parse_count(text, 0, UINT64_MAX).value; }
+
+output_format format_of(const std::string& text) {
+  if (text == "csv") return output_format::csv;
+  if (text == "json") return output_format::json;
+  return output_format::tsv;
+}
+
+progress_mode progress_of(const std::string& text) {
+  if (text == "always") return progress_mode::always;
+  if (text == "never") return progress_mode::never;
+  return progress_mode::automatic;
+}
+
+void register_scan(CLI::App& app, raw_scan& raw) {
+  CLI::App* scan = app.add_subcommand("scan", "Sweep the five-dimensional grid and list, per vp slot, the point "
+                                              "with the smallest s.");
+  scan->add_option("--points", raw.points,
+                   "Grid values per axis, i / (N - 1) for i = 0 .. N - 1; 2 to " + std::to_string(max_points) +
+                       " (default 100)")
+      ->type_name("N")
+      ->check(count_in(2, max_points));
+  scan->add_option("--slots", raw.slots,
+                   "Slot count; a point goes to slot vp * (M - 1) + 0.5, truncated; 1 to " +
+                       std::to_string(max_slots) + " (default 1000)")
+      ->type_name("M")
+      ->check(count_in(1, max_slots));
+  scan->add_option("--pairing", raw.pairing, "Completion of component 1: direct or crossed (default direct)")
+      ->type_name("direct|crossed")
+      ->check(one_of({"direct", "crossed"}));
+  scan->add_option("--threads", raw.threads,
+                   "Worker threads, 1 to " + std::to_string(max_threads) +
+                       " (default: all cores the process may use); the result does not depend on it")
+      ->type_name("T")
+      ->check(count_in(1, max_threads));
+  scan->add_option("--format", raw.format, "Output format: tsv (the programs' listing), csv or json (default tsv)")
+      ->type_name("tsv|csv|json")
+      ->check(one_of({"tsv", "csv", "json"}));
+  scan->add_option("-o,--output", raw.output, "Write to FILE, atomically (default standard output)")
+      ->type_name("FILE");
+  scan->add_option("--progress", raw.progress,
+                   "Progress bar on standard error: auto (when it is a terminal), always or never (default auto)")
+      ->type_name("auto|always|never")
+      ->check(one_of({"auto", "always", "never"}));
+}
+
+void register_point(CLI::App& app, raw_point& raw) {
+  CLI::App* point = app.add_subcommand("point", "Evaluate one model point and print every field of its record "
+                                                "(%.17g, exact round trip).");
+  const char* names[] = {"A0", "B0", "BETA0", "BETA1", "GAMMA0"};
+  const char* what[] = {"a_0", "b_0", "beta_0", "beta_1", "gamma_0"};
+  for (std::size_t i = 0; i < raw.values.size(); ++i) {
+    point->add_option(names[i], raw.values[i], std::string(what[i]) + ", in [0, 1]")
+        ->type_name("")
+        ->required()
+        ->check(fraction());
+  }
+  point->add_option("--pairing", raw.pairing, "Completion of component 1: direct or crossed (default direct)")
+      ->type_name("direct|crossed")
+      ->check(one_of({"direct", "crossed"}));
+  point->add_option("--format", raw.format, "Output format: tsv (name<TAB>value lines) or json (default tsv)")
+      ->type_name("tsv|json")
+      ->check(one_of({"tsv", "json"}));
+}
+
+scan_options scan_options_of(const raw_scan& raw) {
+  scan_options options;
+  options.settings.points = static_cast<std::uint32_t>(count_of(raw.points));
+  options.settings.slots = static_cast<std::size_t>(count_of(raw.slots));
+  options.settings.crossed = raw.pairing == "crossed";
+  options.threads = raw.threads.empty() ? 0u : static_cast<unsigned>(count_of(raw.threads));
+  options.format = format_of(raw.format);
+  options.output_path = raw.output;
+  options.progress = progress_of(raw.progress);
+  return options;
+}
+
+point_options point_options_of(const raw_point& raw) {
+  point_options options;
+  double* fields[] = {&options.a_0, &options.b_0, &options.beta_0, &options.beta_1, &options.gamma_0};
+  for (std::size_t i = 0; i < raw.values.size(); ++i) *fields[i] = parse_fraction(raw.values[i]).value;
+  options.crossed = raw.pairing == "crossed";
+  options.format = format_of(raw.format);
+  return options;
+}
+
+}  // namespace
+
+parsed_command parse_command_line(int argc, const char* const* argv) {
+  CLI::App app("Explore the two-component model: grid scans and single points.", "vpexplore");
+  app.set_version_flag("--version", "vpexplore " VPSCAN_VERSION, "Print the version and exit");
+  app.require_subcommand(1);
+
+  // The subcommands; each adds its options and fills its raw values.
+  raw_scan scan;
+  raw_point point;
+  register_scan(app, scan);
+  register_point(app, point);
+
+  const std::string top_hint = "Run 'vpexplore --help' for more information.";
+  if (argc < 2) return usage_error{"a subcommand is required (scan or point)", top_hint};
+  const std::string first = argv[1];
+  const CLI::App& registered = app;
+  const auto known = registered.get_subcommands([&first](const CLI::App* sub) { return sub->get_name() == first; });
+  if (!first.empty() && first.front() != '-' && known.empty()) {
+    return usage_error{"unknown subcommand '" + first + "' (scan or point)", top_hint};
+  }
+  // Before a subcommand only the help and version flags exist; CLI11 would report the missing
+  // subcommand instead of the stray option.
+  if (first.starts_with("-") && first != "-h" && first != "--help" && first != "--version") {
+    return usage_error{"The following argument was not expected: " + first, top_hint};
+  }
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& request) {  // --help or --version
+    std::ostringstream out, err;
+    app.exit(request, out, err);
+    return help_request{out.str()};
+  } catch (const CLI::ParseError& error) {
+    const std::vector<CLI::App*> active = app.get_subcommands();
+    if (active.empty()) return usage_error{error.what(), top_hint};
+    return usage_error{error.what(), "Run 'vpexplore " + active.front()->get_name() + " --help' for more information."};
+  }
+  if (app.got_subcommand("scan")) return scan_options_of(scan);
+  return point_options_of(point);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// The command line of vpexplore: its subcommands and options, parsed into plain option structs.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "driver/grid.hpp"
+
+enum class output_format { tsv, csv, json };
+enum class progress_mode { automatic, always, never };
+
+// Limits of the scan's sizes, also shown in --help.
+inline constexpr std::uint64_t max_points = 100000;
+inline constexpr std::uint64_t max_slots = 100000000;
+inline constexpr std::uint64_t max_threads = 1024;
+
+struct scan_options {
+  sweep_settings settings;      // points, slots, pairing
+  unsigned threads = 0;         // 0: every core the process may use
+  output_format format = output_format::tsv;
+  std::string output_path;      // empty: standard output
+  progress_mode progress = progress_mode::automatic;
+};
+
+struct point_options {
+  double a_0 = 0, b_0 = 0, beta_0 = 0, beta_1 = 0, gamma_0 = 0;
+  bool crossed = false;
+  output_format format = output_format::tsv;  // tsv or json
+};
+
+// --help or --version was asked for: the text for standard output, then exit status 0.
+struct help_request {
+  std::string text;
+};
+
+// The command line is wrong: a one-line reason naming the option, and the help command to suggest.
+struct usage_error {
+  std::string message;
+  std::string help_hint;  // e.g. "Run with --help for more information."
+};
+
+using parsed_command = std::variant<scan_options, point_options, help_request, usage_error>;
+
+// Parses the whole command line (argv[0] included). Never prints and never exits.
+parsed_command parse_command_line(int argc, const char* const* argv);

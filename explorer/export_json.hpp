@@ -1,0 +1,16 @@
+#pragma once
+
+// The scan's json output: one object with "points", "slots", "pairing", "out_of_range" and "rows",
+// an array of {"slot": k, "vp": ..., ..., "gamma_1": ...} per occupied slot in slot order, numbers
+// in %.17g.
+
+#include <ostream>
+
+#include "driver/grid.hpp"
+#include "driver/slot_table.hpp"
+
+// Writes the object. Returns 0, or the errno of the first write that failed.
+int export_json(std::ostream& out, const sweep_settings& settings, const sweep_result& result);
+
+// A JSON number for x in %.17g; null for NaN and infinities, which JSON cannot carry.
+std::string json_number(double x);

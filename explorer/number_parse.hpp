@@ -1,0 +1,26 @@
+#pragma once
+
+// Strict parsing of command-line numbers, with a reason on failure that reads well after an option name.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct parsed_count {
+  std::uint64_t value = 0;
+  std::string error;  // empty when value is valid
+};
+
+// A whole decimal number (digits only, an optional leading '-') in [min, max]; anything else, an
+// empty text or one beyond the range, gives an error such as "'2.5' is not a whole number" or
+// "1 is below the minimum 2".
+parsed_count parse_count(std::string_view text, std::uint64_t min, std::uint64_t max);
+
+struct parsed_fraction {
+  double value = 0;
+  std::string error;  // empty when value is valid
+};
+
+// A decimal real number in [0, 1] (-0 included); NaN, infinities, values that overflow or underflow
+// a double and malformed text are refused with the reason.
+parsed_fraction parse_fraction(std::string_view text);

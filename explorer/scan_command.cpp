@@ -1,0 +1,98 @@
+#include "explorer/scan_command.hpp"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#include "driver/fast_sweep.hpp"
+#include "explorer/atomic_file.hpp"
+#include "explorer/export_csv.hpp"
+#include "explorer/export_json.hpp"
+#include "explorer/export_tsv.hpp"
+#include "explorer/progress_bar.hpp"
+#include "explorer/stdio_stream.hpp"
+
+namespace {
+
+bool show_progress(progress_mode mode) {
+  if (mode == progress_mode::automatic) return ::isatty(STDERR_FILENO) == 1;
+  return mode == progress_mode::always;
+}
+
+sweep_result sweep_with_progress(const scan_options& options) {
+  const unsigned threads = options.threads != 0 ? options.threads : available_threads();
+  const std::uint64_t n = options.settings.points;
+  std::atomic<std::uint64_t> units_done{0};
+  std::optional<progress_bar> bar;
+  if (show_progress(options.progress)) {
+    bar.emplace(stderr, units_done, n * n, static_cast<double>(n) * static_cast<double>(n) * static_cast<double>(n));
+  }
+  sweep_result result = parallel_sweep(options.settings, threads, &units_done);
+  if (bar) bar->stop();
+  return result;
+}
+
+// Writes the chosen format. Returns 0, or the errno of the first failed write.
+int export_result(std::ostream& out, const scan_options& options, const sweep_result& result) {
+  switch (options.format) {
+    case output_format::csv:
+      return export_csv(out, result);
+    case output_format::json:
+      return export_json(out, options.settings, result);
+    case output_format::tsv:
+      break;
+  }
+  return export_tsv(out, result);
+}
+
+}  // namespace
+
+void warn_out_of_range(std::ostream& err, std::uint64_t out_of_range, std::size_t slots) {
+  if (out_of_range == 0) return;
+  err << "vpexplore: warning: " << out_of_range << " points had vp outside the " << slots
+      << " slots and were not stored" << '\n'
+      << std::flush;
+}
+
+unsigned available_threads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware > 0 ? hardware : 1;
+}
+
+int run_scan(const scan_options& options, std::ostream& out, std::ostream& err) {
+  if (options.output_path.empty()) {
+    const sweep_result result = sweep_with_progress(options);
+    warn_out_of_range(err, result.out_of_range, options.settings.slots);
+    const int error = export_result(out, options, result);
+    if (error == 0) return 0;
+    err << "vpexplore: write error: " << std::strerror(error) << '\n' << std::flush;
+    return 1;
+  }
+  // The file is opened before the sweep, so that an unwritable path fails at once, not after it.
+  atomic_file file(options.output_path);
+  if (!file.ok()) {
+    err << "vpexplore: cannot write " << file.error() << '\n' << std::flush;
+    return 1;
+  }
+  const sweep_result result = sweep_with_progress(options);
+  warn_out_of_range(err, result.out_of_range, options.settings.slots);
+  stdio_ostream stream(file.stream());
+  const int error = export_result(stream, options, result);
+  if (error != 0 || !file.commit()) {
+    err << "vpexplore: cannot write " << (file.ok() ? options.output_path + ": " + std::strerror(error) : file.error())
+        << '\n'
+        << std::flush;
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// `vpexplore scan`: the sweep with progress, the out-of-range warning, and the export.
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+
+#include "explorer/cli.hpp"
+
+// Threads the process may run on: its CPU affinity count, else hardware_concurrency, at least 1.
+unsigned available_threads();
+
+// The warning line for points that fell outside the table; nothing when there were none.
+void warn_out_of_range(std::ostream& err, std::uint64_t out_of_range, std::size_t slots);
+
+// Sweeps, then writes the chosen format to `out` (or atomically to options.output_path). Warnings
+// and errors go to `err` as single lines. Returns 0, or 1 after a write failure (no file left behind).
+int run_scan(const scan_options& options, std::ostream& out, std::ostream& err);

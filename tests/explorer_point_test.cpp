@@ -1,0 +1,74 @@
+// vpexplore point: every field of the record, in an order and form that reads back to its bits.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "model/s_vp_tp.hpp"
+#include "tests/explorer_support.hpp"
+
+namespace {
+
+const std::vector<std::string> field_names{"s",      "vp",     "a_0",     "a_1",     "b_0", "b_1",
+                                           "beta_0", "beta_1", "gamma_0", "gamma_1", "P_0", "P_1"};
+
+std::vector<double> fields_of(const s_vp_tp& r) {
+  return {r.s, r.vp, r.a[0], r.a[1], r.b[0], r.b[1], r.beta[0], r.beta[1], r.gamma[0], r.gamma[1], r.P[0], r.P[1]};
+}
+
+// Points with awkward digits, exact zeros and ones, -0, a subnormal and the ill-conditioned zone.
+const std::vector<std::vector<std::string>> points{
+    {"0", "0", "0", "0", "0"},
+    {"1", "1", "0", "0", "0"},
+    {"0", "1", "0.5", "0.5", "0.5"},
+    {"0.70710678118655", "0.70710678118655", "0.5", "0.5", "0.5"},
+    {"0.4", "0.2", "0.6", "0.1", "0.8"},
+    {"0.010101010101010102", "0.020202020202020204", "0.33", "1", "0.25"},
+    {"-0", "4.9406564584124654e-324", "1e-10", "0.9999999999999999", "0.1"},
+};
+
+s_vp_tp record_of(const std::vector<std::string>& args, bool crossed) {
+  double v[5];
+  for (std::size_t i = 0; i < 5; ++i) v[i] = std::strtod(args[i].c_str(), nullptr);
+  return s_vp_tp(v[0], v[1], v[2], v[3], v[4], crossed);
+}
+
+TEST(ExplorerPoint, TsvAndJsonReadBackToTheRecordsBits) {
+  for (const auto& point : points) {
+    for (const bool crossed : {false, true}) {
+      SCOPED_TRACE(::testing::PrintToString(point) + (crossed ? " crossed" : " direct"));
+      const std::vector<double> want = fields_of(record_of(point, crossed));
+      std::vector<std::string> args{"point"};
+      args.insert(args.end(), point.begin(), point.end());
+      args.insert(args.end(), {"--pairing", crossed ? "crossed" : "direct"});
+
+      const process_result tsv = vpexplore(args);
+      ASSERT_EQ(tsv.exit_status, 0);
+      EXPECT_EQ(tsv.err, "");
+      std::istringstream lines(tsv.out);
+      std::size_t i = 0;
+      for (std::string line; std::getline(lines, line); ++i) {
+        ASSERT_LT(i, want.size());
+        const std::size_t tab = line.find('\t');
+        EXPECT_EQ(line.substr(0, tab), field_names[i]);
+        EXPECT_EQ(bits(std::strtod(line.c_str() + tab + 1, nullptr)), bits(want[i])) << line;
+      }
+      EXPECT_EQ(i, want.size());
+
+      args.insert(args.end(), {"--format", "json"});
+      const process_result json = vpexplore(args);
+      ASSERT_EQ(json.exit_status, 0);
+      EXPECT_EQ(json.out.front(), '{');
+      EXPECT_TRUE(json.out.ends_with("}\n"));
+      const auto pairs = parse_flat_json(json.out);
+      ASSERT_EQ(pairs.size(), want.size());
+      for (std::size_t j = 0; j < want.size(); ++j) {
+        EXPECT_EQ(pairs[j].first, field_names[j]);
+        EXPECT_EQ(bits(std::strtod(pairs[j].second.c_str(), nullptr)), bits(want[j])) << pairs[j].second;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "tests/explorer_support.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+process_result vpexplore(const std::vector<std::string>& args, const process_setup& setup) {
+  std::vector<std::string> all{VPEXPLORE_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  return run_process(all, setup);
+}
+
+scratch_folder::scratch_folder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vpexplore-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+scratch_folder::~scratch_folder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> scratch_folder::names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+namespace {
+
+double number_of(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0') throw std::runtime_error("not a number: '" + text + "'");
+  return value;
+}
+
+scan_row row_of(const std::vector<std::string>& fields) {
+  if (fields.size() != 11) throw std::runtime_error("a row needs 11 fields");
+  scan_row row;
+  row.slot = std::stoull(fields[0]);
+  for (std::size_t i = 1; i < fields.size(); ++i) row.values.push_back(number_of(fields[i]));
+  return row;
+}
+
+}  // namespace
+
+std::vector<scan_row> parse_csv(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);
+  std::vector<scan_row> rows;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+    rows.push_back(row_of(fields));
+  }
+  return rows;
+}
+
+std::vector<std::pair<std::string, std::string>> parse_flat_json(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::size_t at = 0;
+  while ((at = text.find('"', at)) != std::string::npos) {
+    const std::size_t name_end = text.find('"', at + 1);
+    const std::string name = text.substr(at + 1, name_end - at - 1);
+    std::size_t value_begin = text.find_first_not_of(" ", text.find(':', name_end) + 1);
+    std::size_t value_end = value_begin;
+    if (text[value_begin] == '"') {
+      value_end = text.find('"', value_begin + 1) + 1;
+    } else {
+      value_end = text.find_first_of(",}\n", value_begin);
+    }
+    pairs.emplace_back(name, text.substr(value_begin, value_end - value_begin));
+    at = value_end;
+  }
+  return pairs;
+}
+
+std::vector<scan_row> parse_json_rows(const std::string& text) {
+  std::vector<scan_row> rows;
+  std::size_t at = text.find("\"rows\": [");
+  while ((at = text.find('{', at)) != std::string::npos) {
+    const std::size_t end = text.find('}', at);
+    std::vector<std::string> fields;
+    for (const auto& [name, value] : parse_flat_json(text.substr(at, end - at + 1))) fields.push_back(value);
+    rows.push_back(row_of(fields));
+    at = end;
+  }
+  return rows;
+}

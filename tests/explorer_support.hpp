@@ -1,0 +1,45 @@
+#pragma once
+
+// Shared pieces of the vpexplore tests: running the binary, a scratch folder, and reading the
+// csv and json outputs back into numbers.
+
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/process_runner.hpp"
+
+// Runs the built vpexplore with the given arguments.
+process_result vpexplore(const std::vector<std::string>& args, const process_setup& setup = {});
+
+// A fresh empty folder, removed with everything in it at the end of the test.
+class scratch_folder {
+ public:
+  scratch_folder();
+  ~scratch_folder();
+  const std::filesystem::path& path() const { return path_; }
+  // File names in the folder, sorted.
+  std::vector<std::string> names() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& text);
+
+// One row of a scan output: the slot and the ten numbers in listing order (vp, s, a_0, ..., gamma_1).
+struct scan_row {
+  std::uint64_t slot = 0;
+  std::vector<double> values;
+};
+
+std::vector<scan_row> parse_csv(const std::string& text);   // skips the header line
+std::vector<scan_row> parse_json_rows(const std::string& text);
+// The "name": value pairs of a flat JSON object (values as text), in order of appearance.
+std::vector<std::pair<std::string, std::string>> parse_flat_json(const std::string& text);
+
+inline std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
