@@ -1,0 +1,7 @@
+// A run of the program on a 3-point grid, for tests of the real standard streams.
+
+#include <iostream>
+
+#include "driver/program.hpp"
+
+int main() { return run_program(program_definition{"vpscan", reference_list::a, false}, 3, 1000, std::cout, std::cerr); }
