@@ -68,6 +68,15 @@ inline double correction(bool has, const coefficient_terms& c, const mixing_part
   return ((x * x) * 0.5) / (c.a2 + c.b2);
 }
 
+// The mixing term and the correction of one component straight from its coefficients and fractions.
+inline double mixing_term_of(double a, double b, double beta, double gamma) {
+  return mixing_term(mixing_parts_of(coefficient_terms_of(a, b), fraction_terms_of(beta)), fraction_terms_of(gamma));
+}
+inline double correction_of(double a, double b, double beta) {
+  const coefficient_terms c = coefficient_terms_of(a, b);
+  return correction(has_correction(a, b), c, mixing_parts_of(c, fraction_terms_of(beta)));
+}
+
 // Component 0's share of vp: (0 + P_0) - C_0.
 inline double vp_partial(double p0, double c0) { return (0.0 + p0) - c0; }
 

@@ -16,22 +16,12 @@ s_vp_tp::s_vp_tp(double a_0, double b_0, double beta_0, double beta_1, double ga
 
 void s_vp_tp::update_P(int i) { P[i] = component_moment(a[i], b[i], beta[i]); }
 
-namespace {
-
-mixing_parts parts_of(const s_vp_tp& r, int i) {
-  return mixing_parts_of(coefficient_terms_of(r.a[i], r.b[i]), fraction_terms_of(r.beta[i]));
-}
-
-}  // namespace
-
 void s_vp_tp::update_s() {
-  const double t0 = mixing_term(parts_of(*this, 0), fraction_terms_of(gamma[0]));
-  const double t1 = mixing_term(parts_of(*this, 1), fraction_terms_of(gamma[1]));
+  const double t0 = mixing_term_of(a[0], b[0], beta[0], gamma[0]);
+  const double t1 = mixing_term_of(a[1], b[1], beta[1], gamma[1]);
   s = figure_s(P[0], t0, P[1], t1);
 }
 
 void s_vp_tp::update_vp() {
-  const double c0 = correction(has_correction(a[0], b[0]), coefficient_terms_of(a[0], b[0]), parts_of(*this, 0));
-  const double c1 = correction(has_correction(a[1], b[1]), coefficient_terms_of(a[1], b[1]), parts_of(*this, 1));
-  vp = figure_vp(P[0], c0, P[1], c1);
+  vp = figure_vp(P[0], correction_of(a[0], b[0], beta[0]), P[1], correction_of(a[1], b[1], beta[1]));
 }

@@ -201,10 +201,10 @@ TEST(ComponentMoment, EqualsCorrectionWithOneCoefficientZero) {
     for (int k = 0; k <= 10; ++k) {
       const double beta = k / 10.0;
       const double p_a = component_moment(x, 0, beta);
-      const double c_a = correction(x, 0, mixing_parts_of(x, 0, beta));
+      const double c_a = correction_of(x, 0, beta);
       EXPECT_NEAR(p_a, c_a, 4 * ulp1 * p_a) << "a=" << x << " b=0 beta=" << beta;
       const double p_b = component_moment(0, x, beta);
-      const double c_b = correction(0, x, mixing_parts_of(0, x, beta));
+      const double c_b = correction_of(0, x, beta);
       EXPECT_NEAR(p_b, c_b, 4 * ulp1 * p_b) << "a=0 b=" << x << " beta=" << beta;
     }
   }
@@ -419,7 +419,7 @@ TEST(Figures, CorrectionBound) {
   for (const row& r : rows) {
     SCOPED_TRACE(::testing::Message() << "a=" << show(r.a) << " b=" << show(r.b));
     EXPECT_EQ(has_correction(r.a, r.b), r.used);
-    const double c = correction(r.a, r.b, mixing_parts_of(r.a, r.b, 0.5));
+    const double c = correction_of(r.a, r.b, 0.5);
     if (r.used) {
       EXPECT_GT(c, 0.0);
     } else {
