@@ -8,6 +8,7 @@
 #include "driver/best_envelope.hpp"
 #include "driver/block_filter.hpp"
 #include "driver/winner_table.hpp"
+#include "model/accurate_moment.hpp"
 #include "model/figures.hpp"
 
 // How the fast sweep reaches the literal sweep's table.
@@ -64,7 +65,7 @@ struct component_terms {
   std::vector<double> bound;                // share of the bound: P - 1.5 (A + B) / 3 - margin
   std::vector<double> cos_term, sin_term;  // amplitudes of T's cosine and sine terms
 
-  void fill(double a, double b, const sweep_axes& axes, bool flip_cos) {
+  void fill(double a, double b, const sweep_axes& axes, bool flip_cos, moment_mode mode) {
     const std::size_t n = axes.value.size();
     const std::size_t padded = n + 16;
     parts.resize(n), P.resize(padded), C.resize(padded), bound.resize(padded), cos_term.resize(padded), sin_term.resize(padded);
@@ -73,7 +74,8 @@ struct component_terms {
     const moment_basis basis = moment_basis_of(a, b);
     for (std::size_t j = 0; j < n; ++j) {
       const mixing_parts& p = parts[j] = mixing_parts_of(coefficients, axes.beta[j]);
-      P[j] = moment_at(basis, axes.value[j]);
+      P[j] = mode == moment_mode::strict ? moment_at(basis, axes.value[j])
+                                         : component_moment(a, b, axes.value[j], mode);
       C[j] = correction(has, coefficients, p);
       const double margin = margin_factor * (0.5 + std::fabs(P[j]));
       bound[j] = (P[j] - (1.5 * (p.a2_beta + p.b2_one_minus)) / 3.0) - margin;
@@ -93,9 +95,9 @@ class unit_sweeper {
     const std::uint32_t n = settings_.points;
     const double a_0 = axes_.value[i0];
     const double b_0 = axes_.value[i1];
-    c0_.fill(a_0, b_0, axes_, false);
+    c0_.fill(a_0, b_0, axes_, false, settings_.moment);
     c1_.fill(completed_coefficient(settings_.crossed ? b_0 : a_0), completed_coefficient(settings_.crossed ? a_0 : b_0),
-             axes_, settings_.crossed);
+             axes_, settings_.crossed, settings_.moment);
     block_row row{0.0, 0.0, 0.0, 0.0, c1_.P.data(), c1_.C.data(), c1_.bound.data(), c1_.cos_term.data(),
                   c1_.sin_term.data(), n, envelope_of(winners.best_s_data(), winners.size())};
     for (std::uint32_t i2 = 0; i2 < n; ++i2) {

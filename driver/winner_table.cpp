@@ -34,7 +34,8 @@ sweep_result winner_table::to_result(const sweep_settings& settings, std::uint64
     const grid_point& p = where_[k];
     result.table.offer(k, std::make_unique<s_vp_tp>(grid_value(p.i[0], n), grid_value(p.i[1], n),
                                                     grid_value(p.i[2], n), grid_value(p.i[3], n),
-                                                    grid_value(p.i[4], n), settings.crossed));
+                                                    grid_value(p.i[4], n), settings.crossed,
+                                                    settings.moment));
   }
   return result;
 }

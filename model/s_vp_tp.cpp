@@ -1,6 +1,7 @@
 #include "model/s_vp_tp.hpp"
 
-s_vp_tp::s_vp_tp(double a_0, double b_0, double beta_0, double beta_1, double gamma_0, bool crossed)
+s_vp_tp::s_vp_tp(double a_0, double b_0, double beta_0, double beta_1, double gamma_0, bool crossed,
+                 moment_mode mode)
     : s(0.0),
       vp(0.0),
       a{a_0, completed_coefficient(crossed ? b_0 : a_0)},
@@ -8,13 +9,13 @@ s_vp_tp::s_vp_tp(double a_0, double b_0, double beta_0, double beta_1, double ga
       beta{beta_0, beta_1},
       gamma{gamma_0, completed_gamma(gamma_0, crossed)},
       P{0.0, 0.0} {
-  update_P(0);
-  update_P(1);
+  update_P(0, mode);
+  update_P(1, mode);
   update_s();
   update_vp();
 }
 
-void s_vp_tp::update_P(int i) { P[i] = component_moment(a[i], b[i], beta[i]); }
+void s_vp_tp::update_P(int i, moment_mode mode) { P[i] = component_moment(a[i], b[i], beta[i], mode); }
 
 void s_vp_tp::update_s() {
   const double t0 = mixing_term_of(a[0], b[0], beta[0], gamma[0]);

@@ -59,6 +59,20 @@ TEST_P(engines, match_the_literal_sweep_in_every_slot) {
   }
 }
 
+// With accurate moments the fast engine must still reproduce the literal sweep of accurate records.
+TEST(engines_with_accurate_moments, match_the_literal_sweep_in_every_slot) {
+  for (const engine_case c : {engine_case{3, 10}, engine_case{12, 1000}, engine_case{17, 97}}) {
+    for (const bool crossed : {false, true}) {
+      const sweep_settings settings{c.points, c.slots, crossed, moment_mode::accurate};
+      const std::string what = "accurate, points " + std::to_string(c.points) + ", slots " + std::to_string(c.slots) +
+                               (crossed ? ", crossed" : ", direct");
+      const sweep_result expected = reference_sweep(settings, nullptr);
+      expect_same_tables(expected, fast_sweep(settings, nullptr), what + ", fast");
+      expect_same_tables(expected, parallel_sweep(settings, 3), what + ", parallel");
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(grids, engines,
                          testing::Values(engine_case{2, 1}, engine_case{2, 1000}, engine_case{3, 2}, engine_case{3, 10},
                                          engine_case{7, 1}, engine_case{7, 10}, engine_case{7, 1000},
