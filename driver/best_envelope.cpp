@@ -2,32 +2,53 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
-// The quadratic through (1, best[0]), (m + 1, best[m]) and (K, best[K - 1]), K the run's length and
-// m = K / 2, is lifted until at(k + 1) >= best[k] + slack for every k < K, and used only if it does
-// not increase on [0, K] (then at(x) >= at(k + 1) for x in [k, k + 1), and on (-1, 1) for slot 0); otherwise the constant
-// max best[k] serves. The slack, 1e-13 plus 1e-14 of the terms' size, exceeds the rounding of at() a thousand times over; a block's
-// bound carries its own margin against the rounding of s.
-best_envelope envelope_of(const double* best_s, std::size_t slots) {
+// Each segment's line joins the running maximum from the right, m(x) = max of best_s[x .. limit), at
+// the ends of the segment's range widened by two slots on each side, and is lifted until it lies at
+// least 1e-13 above m at every whole x of that widened range. m does not increase, so a line at
+// least m(x) at x is at least best_s[k] for every k >= x; the widening covers an index that rounding
+// moved into a neighbouring segment. The lift's 1e-13 exceeds the double rounding of the check; the
+// single-precision evaluation has its own slack in the coarse filter.
+best_envelope envelope_of(const double* best_s, std::size_t slots, std::size_t segments) {
+  best_envelope e;
   std::size_t run = 0;
   while (run < slots && std::isfinite(best_s[run])) ++run;
-  best_envelope e;
   if (run == 0) return e;
-  const double k = static_cast<double>(run);
-  if (run >= 3) {
-    const std::size_t mid = run / 2;
-    const double x0 = 1.0, x1 = static_cast<double>(mid) + 1.0, x2 = k;
-    const double y0 = best_s[0], y1 = best_s[mid], y2 = best_s[run - 1];
-    const double s01 = (y1 - y0) / (x1 - x0), s12 = (y2 - y1) / (x2 - x1);
-    e.c2 = (s12 - s01) / (x2 - x0);
-    e.c1 = s01 - e.c2 * (x0 + x1);
-    e.c0 = y0 - x0 * (e.c1 + x0 * e.c2);
+  std::vector<double> m(run);
+  m[run - 1] = best_s[run - 1];
+  for (std::size_t k = run - 1; k-- > 0;) m[k] = std::max(best_s[k], m[k + 1]);
+  const auto at = [&](long x) { return m[static_cast<std::size_t>(std::clamp<long>(x, 0, static_cast<long>(run) - 1))]; };
+
+  const std::size_t count = std::clamp<std::size_t>(std::min(segments, run + 1), 1, best_envelope::max_segments);
+  const double width = static_cast<double>(run + 1) / static_cast<double>(count);  // in x + 1
+  e.segments = count;
+  e.limit = static_cast<double>(run);
+  e.index_scale = static_cast<double>(count) / static_cast<double>(run + 1);
+  for (std::size_t s = 0; s < count; ++s) {
+    const long first = std::max(-1L, static_cast<long>(std::floor(static_cast<double>(s) * width)) - 1 - 2);
+    const long last = std::min(static_cast<long>(run) - 1, static_cast<long>(std::ceil((static_cast<double>(s) + 1.0) * width)) - 1 + 2);
+    const double slope = last > first ? (at(last) - at(first)) / static_cast<double>(last - first) : 0.0;
+    float fs = static_cast<float>(slope);
+    float fi = static_cast<float>(at(first) - slope * static_cast<double>(first));
+    double lift = -INFINITY;
+    for (long x = first; x <= last; ++x) {
+      lift = std::max(lift, at(x) - (static_cast<double>(fi) + static_cast<double>(fs) * static_cast<double>(x)));
+    }
+    fi = static_cast<float>(static_cast<double>(fi) + lift + 1e-13);
+    // Rounding to float may have lowered the line; raise the intercept until the check holds.
+    for (;;) {
+      bool holds = true;
+      for (long x = first; x <= last && holds; ++x) {
+        holds = static_cast<double>(fi) + static_cast<double>(fs) * static_cast<double>(x) >= at(x) + 1e-13;
+      }
+      if (holds) break;
+      fi = std::nextafter(fi, INFINITY);
+    }
+    e.intercept[s] = fi;
+    e.slope[s] = fs;
+    e.magnitude = std::max(e.magnitude, std::fabs(static_cast<double>(fi)) +
+                                            std::fabs(static_cast<double>(fs)) * (e.limit + 1.0));
   }
-  const bool decreasing = e.c1 - 2.0 * e.c2 <= 0.0 && e.c1 + 2.0 * k * e.c2 <= 0.0;
-  if (!decreasing || !std::isfinite(e.c0 + e.c1 + e.c2)) e.c0 = e.c1 = e.c2 = 0.0;
-  double lift = -INFINITY;
-  for (std::size_t i = 0; i < run; ++i) lift = std::max(lift, best_s[i] - e.at(static_cast<double>(i) + 1.0));
-  e.c0 += lift + 1e-13 + 1e-14 * (std::fabs(e.c0) + std::fabs(e.c1) * k + std::fabs(e.c2) * k * k);
-  e.limit = k;
   return e;
 }

@@ -1,17 +1,22 @@
 #pragma once
 
-// A quadratic upper envelope of the slots' best s, so that most blocks can be pruned without
-// looking up their slot: best_s[k] <= at(x) for every slot k < limit and every x in [k, k + 1).
+// A piecewise-linear upper envelope of the slots' best s, so that most blocks can be pruned without
+// looking up their slot. For every occupied slot k below `limit` and every whole x in [k - 1, k]
+// (x >= -1), the line of x's segment, or of either neighbouring segment, evaluated at x is at least
+// best_s[k] (computed in double from the float coefficients).
 
 #include <cstddef>
 
 struct best_envelope {
-  double c0 = 0.0, c1 = 0.0, c2 = 0.0;  // at(x) = c0 + x (c1 + x c2)
-  double limit = 0.0;                   // slots [0, limit) are all occupied and covered
-
-  double at(double x) const { return c0 + x * (c1 + x * c2); }
+  static constexpr std::size_t max_segments = 16;
+  std::size_t segments = 0;  // 0 when slot 0 is empty: nothing is covered
+  double limit = 0.0;        // slots [0, limit) are all occupied and covered
+  double index_scale = 0.0;  // segment of x: trunc((x + 1) * index_scale), clamped to [0, segments - 1]
+  alignas(64) float intercept[max_segments] = {};
+  alignas(64) float slope[max_segments] = {};  // line s at x: intercept[s] + slope[s] * x
+  double magnitude = 0.0;                      // max over segments of |intercept| + |slope| (limit + 1)
 };
 
-// The envelope of best_s[0 .. slots): covers the longest run of occupied slots from slot 0 (a slot is
-// empty when its best is +infinity); limit 0 when slot 0 is empty.
-best_envelope envelope_of(const double* best_s, std::size_t slots);
+// The envelope of best_s[0 .. slots) with at most `segments` pieces (1 to max_segments), over the
+// longest run of occupied slots from slot 0 (a slot is empty when its best is +infinity).
+best_envelope envelope_of(const double* best_s, std::size_t slots, std::size_t segments);

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "driver/best_envelope.hpp"
 #include "driver/block_filter.hpp"
+#include "driver/block_minimum.hpp"
+#include "driver/coarse_row.hpp"
 #include "driver/winner_table.hpp"
 #include "model/accurate_moment.hpp"
 #include "model/figures.hpp"
@@ -44,17 +47,26 @@ constexpr double margin_factor = 1e-12;
 struct sweep_axes {
   std::vector<double> value;
   std::vector<fraction_terms> beta;
-  std::vector<fraction_terms> gamma0;
-  std::vector<fraction_terms> gamma1;
+  // Columns of the terms of gamma_0 and gamma_1, padded for vector loads.
+  std::vector<double> gamma0, sqrt_mix0, one_minus0, gamma1, sqrt_mix1, one_minus1;
 
   explicit sweep_axes(const sweep_settings& settings) {
+    const std::size_t padded = settings.points + 16;
+    for (auto* column : {&gamma0, &sqrt_mix0, &one_minus0, &gamma1, &sqrt_mix1, &one_minus1}) column->resize(padded);
     for (std::uint32_t i = 0; i < settings.points; ++i) {
       const double v = grid_value(i, settings.points);
       value.push_back(v);
       beta.push_back(fraction_terms_of(v));
-      gamma0.push_back(fraction_terms_of(v));
-      gamma1.push_back(fraction_terms_of(completed_gamma(v, settings.crossed)));
+      const fraction_terms g0 = fraction_terms_of(v);
+      const fraction_terms g1 = fraction_terms_of(completed_gamma(v, settings.crossed));
+      gamma0[i] = g0.value, sqrt_mix0[i] = g0.sqrt_mix, one_minus0[i] = g0.one_minus;
+      gamma1[i] = g1.value, sqrt_mix1[i] = g1.sqrt_mix, one_minus1[i] = g1.one_minus;
     }
+  }
+
+  gamma_columns columns() const {
+    return {gamma0.data(), sqrt_mix0.data(), one_minus0.data(), gamma1.data(), sqrt_mix1.data(), one_minus1.data(),
+            value.size()};
   }
 };
 
@@ -78,7 +90,7 @@ struct component_terms {
                                          : component_moment(a, b, axes.value[j], mode);
       C[j] = correction(has, coefficients, p);
       const double margin = margin_factor * (0.5 + std::fabs(P[j]));
-      bound[j] = (P[j] - (1.5 * (p.a2_beta + p.b2_one_minus)) / 3.0) - margin;
+      bound[j] = (P[j] - 0.5 * (p.a2_beta + p.b2_one_minus)) - margin;  // P - 1.5 (A + B) / 3
       cos_term[j] = (flip_cos ? -0.5 : 0.5) * (p.a2_beta - p.b2_one_minus);
       sin_term[j] = 0.5 * p.ab2_sqrt_beta;
     }
@@ -89,7 +101,12 @@ struct component_terms {
 class unit_sweeper {
  public:
   unit_sweeper(const sweep_settings& settings, const sweep_axes& axes)
-      : settings_(settings), axes_(axes), survivors_(settings.points) {}
+      : settings_(settings),
+        axes_(axes),
+        vp_share0_(settings.points),
+        bound_share0_(settings.points),
+        vp_share1_(settings.points),
+        survivors_(settings.points) {}
 
   void run(std::uint32_t i0, std::uint32_t i1, winner_table& winners, std::uint64_t& out_of_range) {
     const std::uint32_t n = settings_.points;
@@ -98,13 +115,29 @@ class unit_sweeper {
     c0_.fill(a_0, b_0, axes_, false, settings_.moment);
     c1_.fill(completed_coefficient(settings_.crossed ? b_0 : a_0), completed_coefficient(settings_.crossed ? a_0 : b_0),
              axes_, settings_.crossed, settings_.moment);
+    for (std::uint32_t j = 0; j < n; ++j) {
+      vp_share0_[j] = vp_partial(c0_.P[j], c0_.C[j]);
+      bound_share0_[j] = c0_.bound[j] + one_third;
+      vp_share1_[j] = c1_.P[j] - c1_.C[j];
+    }
+    if (!envelope_ || envelope_version_ != winners.version()) {
+      envelope_ = envelope_of(winners.best_s_data(), winners.size(), segments_);
+      envelope_version_ = winners.version();
+    }
+    const best_envelope& envelope = *envelope_;
+    const bound_terms terms0{vp_share0_.data(), bound_share0_.data(), c0_.cos_term.data(), c0_.sin_term.data(),
+                             c0_.P.data(), c0_.C.data(), n};
+    const bound_terms terms1{vp_share1_.data(), c1_.bound.data(), c1_.cos_term.data(), c1_.sin_term.data(),
+                             c1_.P.data(), c1_.C.data(), n};
+    coarse_.prepare(terms0, terms1, winners.size(), envelope);
     block_row row{0.0, 0.0, 0.0, 0.0, c1_.P.data(), c1_.C.data(), c1_.bound.data(), c1_.cos_term.data(),
-                  c1_.sin_term.data(), n, envelope_of(winners.best_s_data(), winners.size())};
+                  c1_.sin_term.data(), n, {}};
     for (std::uint32_t i2 = 0; i2 < n; ++i2) {
-      row.vp_share = vp_partial(c0_.P[i2], c0_.C[i2]);
-      row.bound_share = c0_.bound[i2] + one_third;
+      row.vp_share = vp_share0_[i2];
+      row.bound_share = bound_share0_[i2];
       row.cos0 = c0_.cos_term[i2];
       row.sin0 = c0_.sin_term[i2];
+      row.coarse = coarse_.row(i2);
       const std::size_t count = surviving_blocks(row, winners.best_s_data(), winners.size(), survivors_.data());
       for (std::size_t at = 0; at < count; ++at) {
         const std::uint32_t i3 = survivors_[at];
@@ -119,20 +152,23 @@ class unit_sweeper {
   }
 
  private:
-  // Evaluates the block's points in gamma order and offers each to the slot.
+  // Offers the block's first point of smallest s to the slot: what offering every point of the
+  // block in gamma order would leave there.
   void sweep_block(grid_point point, std::size_t slot, winner_table& winners) const {
     const std::uint32_t i2 = point.i[2], i3 = point.i[3];
-    for (std::uint32_t i4 = 0; i4 < settings_.points; ++i4) {
-      const double t0 = mixing_term(c0_.parts[i2], axes_.gamma0[i4]);
-      const double t1 = mixing_term(c1_.parts[i3], axes_.gamma1[i4]);
-      point.i[4] = i4;
-      winners.offer(slot, figure_s(c0_.P[i2], t0, c1_.P[i3], t1), point);
-    }
+    const block_point best = block_minimum(c0_.parts[i2], c0_.P[i2], c1_.parts[i3], c1_.P[i3], axes_.columns());
+    point.i[4] = best.index;
+    winners.offer(slot, best.s, point);
   }
 
   const sweep_settings& settings_;
   const sweep_axes& axes_;
   component_terms c0_, c1_;
+  std::vector<double> vp_share0_, bound_share0_, vp_share1_;
+  coarse_unit coarse_;
+  std::size_t segments_ = envelope_segments();
+  std::optional<best_envelope> envelope_;  // of the winner table as it was at envelope_version_
+  std::uint64_t envelope_version_ = 0;
   std::vector<std::uint32_t> survivors_;
 };
 

@@ -22,6 +22,7 @@ void winner_table::merge(const winner_table& other) {
       best_s_[k] = s;
       where_[k] = other.where_[k];
       occupied_[k] = 1;
+      ++version_;
     }
   }
 }

@@ -28,6 +28,8 @@ class winner_table {
   // best_s of every slot, followed by a NaN sentinel at index size().
   const double* best_s_data() const { return best_s_.data(); }
   const grid_point& winner(std::size_t k) const { return where_[k]; }
+  // Changes whenever a winner does.
+  std::uint64_t version() const { return version_; }
 
   // Takes the point for slot k when the slot is empty or s is strictly smaller than the winner's:
   // offered in sweep order, the earliest point of the smallest s wins.
@@ -36,6 +38,7 @@ class winner_table {
     best_s_[k] = s;
     where_[k] = p;
     occupied_[k] = 1;
+    ++version_;
   }
 
   // Merges a table of another part of the grid: per slot the smaller s wins, and on equal s the
@@ -49,4 +52,5 @@ class winner_table {
   std::vector<double> best_s_;
   std::vector<grid_point> where_;
   std::vector<unsigned char> occupied_;
+  std::uint64_t version_ = 0;
 };

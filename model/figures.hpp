@@ -46,13 +46,11 @@ inline mixing_parts mixing_parts_of(const coefficient_terms& c, const fraction_t
   return {c.a2 * beta.value, c.ab2 * beta.sqrt_mix, c.b2 * beta.one_minus};
 }
 
+#include "model/lane_arith-inl.h"
+
 // Mixing term T of one component for the mixing fraction gamma, summed in the record's order.
 inline double mixing_term(const mixing_parts& p, const fraction_terms& gamma) {
-  double t = p.a2_beta * gamma.value;
-  t = t + p.ab2_sqrt_beta * gamma.sqrt_mix;
-  t = t + p.b2_one_minus * gamma.one_minus;
-  t = t + p.a2_beta;
-  return t + p.b2_one_minus;
+  return mixing_sum(p.a2_beta, p.ab2_sqrt_beta, p.b2_one_minus, gamma.value, gamma.sqrt_mix, gamma.one_minus);
 }
 
 // Whether a component has a correction in vp: either coefficient above default_eps_a in magnitude.
@@ -80,18 +78,10 @@ inline double correction_of(double a, double b, double beta) {
 // Component 0's share of vp: (0 + P_0) - C_0.
 inline double vp_partial(double p0, double c0) { return (0.0 + p0) - c0; }
 
-#include "model/vp_finish-inl.h"
-
 inline double figure_vp(double p0, double c0, double p1, double c1) {
   return vp_finish(vp_partial(p0, c0), p1, c1);
 }
 
-// Component 0's share of s: (0 + P_0) - T_0 / 3.
-inline double s_partial(double p0, double t0) { return (0.0 + p0) - t0 * one_third; }
-
-// s from component 0's share and component 1: ((partial + P_1) - T_1 / 3) + 1/3.
-inline double s_finish(double partial, double p1, double t1) {
-  return ((partial + p1) - t1 * one_third) + one_third;
-}
-
-inline double figure_s(double p0, double t0, double p1, double t1) { return s_finish(s_partial(p0, t0), p1, t1); }
+// s from both components' moments and mixing terms: 1/3 + (P_0 - T_0 / 3) + (P_1 - T_1 / 3), summed
+// from 0 in the order P_0, T_0, P_1, T_1, 1/3.
+inline double figure_s(double p0, double t0, double p1, double t1) { return s_sum(p0, t0, p1, t1, 0.0, one_third); }
