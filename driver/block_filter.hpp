@@ -11,15 +11,17 @@
 // The bound test in single precision, with slacks that make it conservative: a block it prunes is
 // pruned by the exact test too. Positions are slot positions; the envelope is evaluated at the whole
 // part of position - position_slack, which is at most the exact slot and at least one below it.
-struct coarse_row {
-  float position0;       // component 0's share of the slot position, vp_share * (slots - 1) + 0.5
-  float share0;          // bound_share, less the bound slack
-  float cos0, sin0;
-  const float* position1;  // component 1's share of the slot position, (P_1 - C_1) * (slots - 1)
+struct coarse_grid {
+  const float* position0;  // per row: vp share * (slots - 1) + 0.5
+  const float* share0;     // per row: bound share, less the bound slack
+  const float* cos0;
+  const float* sin0;
+  const float* position1;  // per column: (P_1 - C_1) * (slots - 1)
   const float* share1;
   const float* cos1;
   const float* sin1;
-  float position_slack;  // bounds the error of position0 + position1[j] against the exact position
+  float position1_min, position1_max;  // over the columns
+  float position_slack;  // bounds the error of position0 + position1 against the exact position
   float low, high;       // positions strictly inside (low, high) lie inside the envelope's cover
   float index_scale;     // the envelope's segment of x: trunc((x + 1) * index_scale), at most last_segment
   float last_segment;
@@ -27,31 +29,45 @@ struct coarse_row {
   const float* slope;
 };
 
-// One row of blocks: component 0 fixed, component 1 over its weights j = 0 .. count - 1. The lower
-// bound of s of block j is bound_share + bound1[j] - sqrt((cos0 + cos1[j])^2 + (sin0 + sin1[j])^2) / 3.
-struct block_row {
-  double vp_share;     // component 0's share of vp, vp_partial(P_0, C_0)
-  double bound_share;  // component 0's share of the bound, 1/3 included
-  double cos0, sin0;   // component 0's cosine and sine amplitudes of T_0
-  const double* p1;    // P_1 per j
-  const double* c1;    // C_1 per j
+// One unit's blocks: rows are component 0's weights, columns component 1's. The lower bound of s of
+// block (r, j) is bound0[r] + bound1[j] - sqrt((cos0[r] + cos1[j])^2 + (sin0[r] + sin1[j])^2) / 3,
+// and its vp is vp_finish(vp_share0[r], p1[j], c1[j]).
+struct block_grid {
+  const double* vp_share0;  // per row: vp_partial(P_0, C_0)
+  const double* bound0;     // per row: component 0's share of the bound, 1/3 included
+  const double* cos0;
+  const double* sin0;
+  const double* p1;  // per column: P_1
+  const double* c1;  // per column: C_1
   const double* bound1;
   const double* cos1;
   const double* sin1;
-  std::size_t count;
-  coarse_row coarse;  // single-precision bound test against the envelope of best_s, the first filter
+  std::size_t columns;  // column arrays readable up to columns rounded up to a multiple of 16
+  coarse_grid coarse;
 };
 
-// Writes, ascending, each j whose block survives: its vp falls outside the table (or is NaN), or
-// its lower bound of s is not above best_s[slot]. best_s has slots + 1 entries, the last a NaN
-// sentinel; the five arrays of the row are readable up to count rounded up to a multiple of 16.
-// Returns how many were written (at most count).
-std::size_t surviving_blocks(const block_row& row, const double* best_s, std::size_t slots, std::uint32_t* out);
+struct block_index {
+  std::uint32_t row;
+  std::uint32_t column;
+};
+
+struct filter_progress {
+  std::size_t survivors;  // blocks written
+  std::size_t next_row;   // the first row not yet tested
+};
+
+// Tests the rows from row_begin on, in order, and stops after the first row with a surviving block
+// (or at row_end), so that the caller can sweep the survivors before the next rows are tested
+// against the slots' best. Writes each survivor in sweep order: its vp falls outside the table (or
+// is NaN), or its lower bound of s is not above best_s[slot]. best_s has slots + 1 entries, the
+// last a NaN sentinel; out has room for grid.columns entries.
+filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, std::size_t row_end,
+                                 const double* best_s, std::size_t slots, block_index* out);
 
 // How many envelope segments the dispatched kernel can look up (its single-precision lane count, at
 // most best_envelope::max_segments).
 std::size_t envelope_segments();
 
 // The same decision written plainly, one block at a time: the reference for the vector kernel.
-std::size_t surviving_blocks_scalar(const block_row& row, const double* best_s, std::size_t slots,
-                                    std::uint32_t* out);
+filter_progress surviving_blocks_scalar(const block_grid& grid, std::size_t row_begin, std::size_t row_end,
+                                        const double* best_s, std::size_t slots, block_index* out);

@@ -9,7 +9,7 @@
 #include "driver/best_envelope.hpp"
 #include "driver/block_filter.hpp"
 #include "driver/block_minimum.hpp"
-#include "driver/coarse_row.hpp"
+#include "driver/coarse_grid.hpp"
 #include "driver/winner_table.hpp"
 #include "model/accurate_moment.hpp"
 #include "model/figures.hpp"
@@ -130,18 +130,15 @@ class unit_sweeper {
     const bound_terms terms1{vp_share1_.data(), c1_.bound.data(), c1_.cos_term.data(), c1_.sin_term.data(),
                              c1_.P.data(), c1_.C.data(), n};
     coarse_.prepare(terms0, terms1, winners.size(), envelope);
-    block_row row{0.0, 0.0, 0.0, 0.0, c1_.P.data(), c1_.C.data(), c1_.bound.data(), c1_.cos_term.data(),
-                  c1_.sin_term.data(), n, {}};
-    for (std::uint32_t i2 = 0; i2 < n; ++i2) {
-      row.vp_share = vp_share0_[i2];
-      row.bound_share = bound_share0_[i2];
-      row.cos0 = c0_.cos_term[i2];
-      row.sin0 = c0_.sin_term[i2];
-      row.coarse = coarse_.row(i2);
-      const std::size_t count = surviving_blocks(row, winners.best_s_data(), winners.size(), survivors_.data());
-      for (std::size_t at = 0; at < count; ++at) {
-        const std::uint32_t i3 = survivors_[at];
-        const auto slot = slot_index(vp_finish(row.vp_share, c1_.P[i3], c1_.C[i3]), winners.size());
+    const block_grid grid{vp_share0_.data(),   bound_share0_.data(), c0_.cos_term.data(), c0_.sin_term.data(),
+                          c1_.P.data(),        c1_.C.data(),         c1_.bound.data(),    c1_.cos_term.data(),
+                          c1_.sin_term.data(), n,                    coarse_.grid()};
+    for (std::size_t row = 0; row < n;) {
+      const filter_progress found = surviving_blocks(grid, row, n, winners.best_s_data(), winners.size(), survivors_.data());
+      row = found.next_row;
+      for (std::size_t at = 0; at < found.survivors; ++at) {
+        const std::uint32_t i2 = survivors_[at].row, i3 = survivors_[at].column;
+        const auto slot = slot_index(vp_finish(vp_share0_[i2], c1_.P[i3], c1_.C[i3]), winners.size());
         if (!slot) {
           out_of_range += n;
           continue;
@@ -169,7 +166,7 @@ class unit_sweeper {
   std::size_t segments_ = envelope_segments();
   std::optional<best_envelope> envelope_;  // of the winner table as it was at envelope_version_
   std::uint64_t envelope_version_ = 0;
-  std::vector<std::uint32_t> survivors_;
+  std::vector<block_index> survivors_;
 };
 
 // Thread count that keeps the per-thread winner tables within a few GiB.

@@ -22,16 +22,14 @@ struct bound_terms {
 
 class coarse_unit {
  public:
-  // Converts component 1's terms and sets the slacks for every row of the unit.
+  // Converts both components' terms and sets the slacks for the unit.
   void prepare(const bound_terms& c0, const bound_terms& c1, std::size_t slots, const best_envelope& envelope);
-  // The coarse row of component 0's weight i2.
-  coarse_row row(std::size_t i2) const;
+  // The single-precision grid; valid until the next prepare.
+  const coarse_grid& grid() const { return grid_; }
 
  private:
+  std::vector<float> position0_, share0_, cos0_, sin0_;
   std::vector<float> position1_, share1_, cos1_, sin1_;
-  const bound_terms* c0_ = nullptr;
-  double scale_ = 0.0;
-  double bound_slack_ = 0.0;
   best_envelope envelope_;
-  coarse_row base_{};
+  coarse_grid grid_{};
 };

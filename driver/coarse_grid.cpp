@@ -1,0 +1,79 @@
+#include "driver/coarse_grid.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+// Error budget. Each single-precision value is a double rounded once (relative error 2^-24, about
+// 6e-8), and the first test adds a handful of single-precision operations, each again at most 2^-24
+// relative to the magnitudes involved. So the coarse position differs from the exact slot position
+// by less than 3e-7 (1 + |position0| + |position1|), plus the double rounding of the exact position
+// itself (1e-16 of |vp_share| + |P_1| + |C_1|, times the scale); and the coarse bound test's sides
+// differ from the exact ones by less than 3e-7 times the sum of the magnitudes of the shares,
+// amplitudes and envelope terms. The slacks take 1e-6 of bounds on the same sums: more than three
+// times the error, so a block the coarse test prunes has an exact lower bound above the envelope,
+// which is above its slot's best.
+
+namespace {
+
+// The float nearest to x that is not below it, and the one that is not above it.
+float float_at_least(double x) {
+  const float f = static_cast<float>(x);
+  return static_cast<double>(f) < x ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
+float float_at_most(double x) {
+  const float f = static_cast<float>(x);
+  return static_cast<double>(f) > x ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+}  // namespace
+
+void coarse_unit::prepare(const bound_terms& c0, const bound_terms& c1, std::size_t slots,
+                          const best_envelope& envelope) {
+  constexpr std::size_t padding = 16;
+  const std::size_t rows = c0.count, columns = c1.count;
+  const double scale = static_cast<double>(slots - 1);
+  for (auto* v : {&position0_, &share0_, &cos0_, &sin0_}) v->resize(rows);
+  for (auto* v : {&position1_, &share1_, &cos1_, &sin1_}) v->assign(columns + padding, 0.0f);
+
+  // Magnitudes: for coefficients and weights in [0, 1], A = a^2 beta, B = b^2 (1 - beta) and
+  // E = 2 a b sqrt(beta (1 - beta)) are at most 1, so |C| <= 1, the cosine and sine amplitudes are at
+  // most 1 and a bound share is within |P| + 2; only the moments can be large.
+  double m_moment0 = 0.0, m_moment1 = 0.0;
+  for (std::size_t r = 0; r < rows; ++r) m_moment0 = std::max(m_moment0, std::fabs(c0.P[r]));
+  for (std::size_t j = 0; j < columns; ++j) m_moment1 = std::max(m_moment1, std::fabs(c1.P[j]));
+  const double m_vp = m_moment0 + m_moment1 + 2.0;
+  const double position_slack = 1e-6 * (2.0 + 2.0 * m_vp * scale) + 1e-15 * scale * m_vp;
+  const double bound_slack = 1e-6 * (9.0 + m_moment0 + m_moment1 + envelope.magnitude);
+
+  for (std::size_t r = 0; r < rows; ++r) {
+    position0_[r] = static_cast<float>(c0.vp_share[r] * scale + 0.5);
+    share0_[r] = static_cast<float>(c0.share[r] - bound_slack);
+    cos0_[r] = static_cast<float>(c0.cos_term[r]);
+    sin0_[r] = static_cast<float>(c0.sin_term[r]);
+  }
+  for (std::size_t j = 0; j < columns; ++j) {
+    position1_[j] = static_cast<float>(c1.vp_share[j] * scale);
+    share1_[j] = static_cast<float>(c1.share[j]);
+    cos1_[j] = static_cast<float>(c1.cos_term[j]);
+    sin1_[j] = static_cast<float>(c1.sin_term[j]);
+  }
+
+  envelope_ = envelope;
+  grid_ = coarse_grid{};
+  grid_.position0 = position0_.data(), grid_.share0 = share0_.data(), grid_.cos0 = cos0_.data(), grid_.sin0 = sin0_.data();
+  grid_.position1 = position1_.data(), grid_.share1 = share1_.data(), grid_.cos1 = cos1_.data(), grid_.sin1 = sin1_.data();
+  const auto [lowest, highest] = std::minmax_element(position1_.begin(), position1_.begin() + static_cast<std::ptrdiff_t>(columns));
+  grid_.position1_min = *lowest;
+  grid_.position1_max = *highest;
+  grid_.position_slack = float_at_least(position_slack);
+  const bool usable = envelope.segments > 0 && std::isfinite(position_slack) && std::isfinite(bound_slack);
+  // Strictly inside (low, high) the exact position is inside (-1, limit), and the whole part of
+  // position - slack, where the envelope is evaluated, is at least -1 and at most the exact slot.
+  grid_.low = usable ? float_at_least(-1.0 + 2.0 * position_slack) : std::numeric_limits<float>::infinity();
+  grid_.high = usable ? float_at_most(envelope.limit - 2.0 * position_slack) : -std::numeric_limits<float>::infinity();
+  grid_.index_scale = static_cast<float>(envelope.index_scale);
+  grid_.last_segment = usable ? static_cast<float>(envelope.segments - 1) : 0.0f;
+  grid_.intercept = envelope_.intercept;
+  grid_.slope = envelope_.slope;
+}
