@@ -10,6 +10,7 @@
 #include "driver/block_filter.hpp"
 #include "driver/block_minimum.hpp"
 #include "driver/coarse_grid.hpp"
+#include "driver/component_columns.hpp"
 #include "driver/winner_table.hpp"
 #include "model/accurate_moment.hpp"
 #include "model/figures.hpp"
@@ -31,38 +32,38 @@
 // current best s holds no point that could replace the winner, now or later (the best only
 // decreases), so skipping it never changes the table.
 //
-// Margin. The bound is exact arithmetic on the computed P_i and products; the computed s differs from
-// that by its own rounding: about twenty roundings of quantities at most |P_0| + |P_1| + 3 in size
-// (T_i <= 4, each term of magnitude <= 2), each at most 2^-53 relative, plus the rounding of
-// gamma, sqrt(gamma (1 - gamma)) and 1 - gamma (within a few ulps of 1): below 1e-14 (1 + |P_0| + |P_1|)
-// in all. The bound's own arithmetic (a dozen operations on the same magnitudes) adds as much again.
-// The margin subtracted, 1e-12 (1 + |P_0| + |P_1|), is fifty times their sum.
+// Margin. The bound subtracts a margin far above the rounding of s (component_columns.cpp).
 
 namespace {
 
-constexpr double margin_factor = 1e-12;
 
 
 // Per sweep: the axis values and the fraction terms of every weight and mixing fraction.
 struct sweep_axes {
   std::vector<double> value;
-  std::vector<fraction_terms> beta;
-  // Columns of the terms of gamma_0 and gamma_1, padded for vector loads.
+  // Columns of the terms of the weights and of gamma_0 and gamma_1, padded for vector loads.
+  std::vector<double> beta, beta_sqrt_mix, beta_one_minus;
   std::vector<double> gamma0, sqrt_mix0, one_minus0, gamma1, sqrt_mix1, one_minus1;
 
   explicit sweep_axes(const sweep_settings& settings) {
     const std::size_t padded = settings.points + 16;
-    for (auto* column : {&gamma0, &sqrt_mix0, &one_minus0, &gamma1, &sqrt_mix1, &one_minus1}) column->resize(padded);
+    for (auto* column : {&beta, &beta_sqrt_mix, &beta_one_minus, &gamma0, &sqrt_mix0, &one_minus0, &gamma1,
+                         &sqrt_mix1, &one_minus1}) {
+      column->resize(padded);
+    }
     for (std::uint32_t i = 0; i < settings.points; ++i) {
       const double v = grid_value(i, settings.points);
       value.push_back(v);
-      beta.push_back(fraction_terms_of(v));
+      const fraction_terms w = fraction_terms_of(v);
+      beta[i] = w.value, beta_sqrt_mix[i] = w.sqrt_mix, beta_one_minus[i] = w.one_minus;
       const fraction_terms g0 = fraction_terms_of(v);
       const fraction_terms g1 = fraction_terms_of(completed_gamma(v, settings.crossed));
       gamma0[i] = g0.value, sqrt_mix0[i] = g0.sqrt_mix, one_minus0[i] = g0.one_minus;
       gamma1[i] = g1.value, sqrt_mix1[i] = g1.sqrt_mix, one_minus1[i] = g1.one_minus;
     }
   }
+
+  weight_columns weights() const { return {beta.data(), beta_sqrt_mix.data(), beta_one_minus.data(), value.size()}; }
 
   gamma_columns columns() const {
     return {gamma0.data(), sqrt_mix0.data(), one_minus0.data(), gamma1.data(), sqrt_mix1.data(), one_minus1.data(),
@@ -72,29 +73,23 @@ struct sweep_axes {
 
 // One component's terms for fixed coefficients, per weight index j.
 struct component_terms {
-  std::vector<mixing_parts> parts;
-  std::vector<double> P, C;
-  std::vector<double> bound;                // share of the bound: P - 1.5 (A + B) / 3 - margin
-  std::vector<double> cos_term, sin_term;  // amplitudes of T's cosine and sine terms
+  std::vector<double> a2_beta, ab2_sqrt_beta, b2_one_minus, P, C, bound, cos_term, sin_term;
 
   void fill(double a, double b, const sweep_axes& axes, bool flip_cos, moment_mode mode) {
     const std::size_t n = axes.value.size();
-    const std::size_t padded = n + 16;
-    parts.resize(n), P.resize(padded), C.resize(padded), bound.resize(padded), cos_term.resize(padded), sin_term.resize(padded);
-    const coefficient_terms coefficients = coefficient_terms_of(a, b);
-    const bool has = has_correction(a, b);
-    const moment_basis basis = moment_basis_of(a, b);
-    for (std::size_t j = 0; j < n; ++j) {
-      const mixing_parts& p = parts[j] = mixing_parts_of(coefficients, axes.beta[j]);
-      P[j] = mode == moment_mode::strict ? moment_at(basis, axes.value[j])
-                                         : component_moment(a, b, axes.value[j], mode);
-      C[j] = correction(has, coefficients, p);
-      const double margin = margin_factor * (0.5 + std::fabs(P[j]));
-      bound[j] = (P[j] - 0.5 * (p.a2_beta + p.b2_one_minus)) - margin;  // P - 1.5 (A + B) / 3
-      cos_term[j] = (flip_cos ? -0.5 : 0.5) * (p.a2_beta - p.b2_one_minus);
-      sin_term[j] = 0.5 * p.ab2_sqrt_beta;
+    for (auto* column : {&a2_beta, &ab2_sqrt_beta, &b2_one_minus, &P, &C, &bound, &cos_term, &sin_term}) {
+      column->resize(n + 16);
     }
+    const bool given = mode != moment_mode::strict;
+    if (given) {
+      for (std::size_t j = 0; j < n; ++j) P[j] = component_moment(a, b, axes.value[j], mode);
+    }
+    fill_component_columns(a, b, flip_cos, given, axes.weights(),
+                           {a2_beta.data(), ab2_sqrt_beta.data(), b2_one_minus.data(), P.data(), C.data(),
+                            bound.data(), cos_term.data(), sin_term.data()});
   }
+
+  mixing_parts parts(std::size_t j) const { return {a2_beta[j], ab2_sqrt_beta[j], b2_one_minus[j]}; }
 };
 
 // Sweeps units (a_0, b_0) into a winner table; one per thread.
@@ -153,7 +148,7 @@ class unit_sweeper {
   // block in gamma order would leave there.
   void sweep_block(grid_point point, std::size_t slot, winner_table& winners) const {
     const std::uint32_t i2 = point.i[2], i3 = point.i[3];
-    const block_point best = block_minimum(c0_.parts[i2], c0_.P[i2], c1_.parts[i3], c1_.P[i3], axes_.columns());
+    const block_point best = block_minimum(c0_.parts(i2), c0_.P[i2], c1_.parts(i3), c1_.P[i3], axes_.columns());
     point.i[4] = best.index;
     winners.offer(slot, best.s, point);
   }

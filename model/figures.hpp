@@ -42,11 +42,12 @@ struct mixing_parts {
   double b2_one_minus;   // b^2 * (1 - beta)
 };
 
-inline mixing_parts mixing_parts_of(const coefficient_terms& c, const fraction_terms& beta) {
-  return {c.a2 * beta.value, c.ab2 * beta.sqrt_mix, c.b2 * beta.one_minus};
-}
-
 #include "model/lane_arith-inl.h"
+
+inline mixing_parts mixing_parts_of(const coefficient_terms& c, const fraction_terms& beta) {
+  const auto p = mixing_products_of(c.a2, c.ab2, c.b2, beta.value, beta.sqrt_mix, beta.one_minus);
+  return {p.a2_beta, p.ab2_sqrt_beta, p.b2_one_minus};
+}
 
 // Mixing term T of one component for the mixing fraction gamma, summed in the record's order.
 inline double mixing_term(const mixing_parts& p, const fraction_terms& gamma) {
@@ -61,9 +62,7 @@ inline bool has_correction(double a, double b) {
 // Correction C of one component, (X^2 * 0.5) / (a^2 + b^2) with X = a^2 beta + b^2 (1 - beta);
 // exactly 0 when it has none, which subtracts as nothing (x - 0 is x bit for bit, -0 included).
 inline double correction(bool has, const coefficient_terms& c, const mixing_parts& p) {
-  if (!has) return 0.0;
-  const double x = p.a2_beta + p.b2_one_minus;
-  return ((x * x) * 0.5) / (c.a2 + c.b2);
+  return has ? correction_sum(p.a2_beta, p.b2_one_minus, c.a2 + c.b2, 0.5) : 0.0;
 }
 
 // The mixing term and the correction of one component straight from its coefficients and fractions.

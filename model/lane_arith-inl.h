@@ -6,6 +6,27 @@
 // target from this same definition. Any T whose +, - and * are IEEE double operations gives the same
 // bits lane by lane.
 
+// The gamma-free products of a mixing term: a^2 beta, (2 a b) sqrt(beta (1 - beta)), b^2 (1 - beta).
+template <class T>
+struct mixing_products {
+  T a2_beta;
+  T ab2_sqrt_beta;
+  T b2_one_minus;
+};
+
+template <class T>
+inline mixing_products<T> mixing_products_of(T a2, T ab2, T b2, T beta, T sqrt_mix, T one_minus) {
+  return {a2 * beta, ab2 * sqrt_mix, b2 * one_minus};
+}
+
+// Correction from the products: ((X * X) * half) / a2_plus_b2 with X = a2_beta + b2_one_minus and
+// half = 0.5.
+template <class T>
+inline T correction_sum(T a2_beta, T b2_one_minus, T a2_plus_b2, T half) {
+  const T x = a2_beta + b2_one_minus;
+  return ((x * x) * half) / a2_plus_b2;
+}
+
 // vp from component 0's share and component 1's moment and correction: (partial + P_1) - C_1.
 template <class T>
 inline T vp_finish(T partial, T p1, T c1) {

@@ -35,24 +35,8 @@ moment_basis moment_basis_of(double a, double b) {
   return m;
 }
 
+#include "model/moment_lanes-inl.h"
+
 double moment_at(const moment_basis& m, double beta) {
-  switch (m.kind) {
-    case moment_case::a_zero: {
-      const double beta_minus_one = beta - 1.0;
-      return (beta_minus_one * beta_minus_one) * m.half_square;
-    }
-    case moment_case::b_zero:
-      return (beta * beta) * m.half_square;
-    case moment_case::equal:
-      return m.a2 * one_third;
-    case moment_case::general:
-      break;
-  }
-  const double one_minus_beta = 1.0 - beta;
-  const double sum = ((m.a6 * (beta * beta) + m.b6 * (one_minus_beta * one_minus_beta)) +
-                      ((m.a4 * m.b2) * beta) * (4.0 - 7.0 * beta)) +
-                     ((m.a2 * m.b4) * one_minus_beta) * (7.0 * beta - 3.0);
-  const double first = sum / m.d2_twice;
-  const double w = (1.0 - one_minus_beta * (6.0 * beta)) * m.w_ab;
-  return first + w * m.log_ab;
+  return moment_from_basis(m, beta, [](double x) { return x; });
 }
