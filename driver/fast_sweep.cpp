@@ -10,9 +10,9 @@
 #include "driver/block_filter.hpp"
 #include "driver/block_minimum.hpp"
 #include "driver/coarse_grid.hpp"
-#include "driver/component_columns.hpp"
+#include "driver/sweep_axes.hpp"
+#include "driver/unit_terms.hpp"
 #include "driver/winner_table.hpp"
-#include "model/accurate_moment.hpp"
 #include "model/figures.hpp"
 
 // How the fast sweep reaches the literal sweep's table.
@@ -38,102 +38,27 @@ namespace {
 
 
 
-// Per sweep: the axis values and the fraction terms of every weight and mixing fraction.
-struct sweep_axes {
-  std::vector<double> value;
-  // Columns of the terms of the weights and of gamma_0 and gamma_1, padded for vector loads.
-  std::vector<double> beta, beta_sqrt_mix, beta_one_minus;
-  std::vector<double> gamma0, sqrt_mix0, one_minus0, gamma1, sqrt_mix1, one_minus1;
-
-  explicit sweep_axes(const sweep_settings& settings) {
-    const std::size_t padded = settings.points + 16;
-    for (auto* column : {&beta, &beta_sqrt_mix, &beta_one_minus, &gamma0, &sqrt_mix0, &one_minus0, &gamma1,
-                         &sqrt_mix1, &one_minus1}) {
-      column->resize(padded);
-    }
-    for (std::uint32_t i = 0; i < settings.points; ++i) {
-      const double v = grid_value(i, settings.points);
-      value.push_back(v);
-      const fraction_terms w = fraction_terms_of(v);
-      beta[i] = w.value, beta_sqrt_mix[i] = w.sqrt_mix, beta_one_minus[i] = w.one_minus;
-      const fraction_terms g0 = fraction_terms_of(v);
-      const fraction_terms g1 = fraction_terms_of(completed_gamma(v, settings.crossed));
-      gamma0[i] = g0.value, sqrt_mix0[i] = g0.sqrt_mix, one_minus0[i] = g0.one_minus;
-      gamma1[i] = g1.value, sqrt_mix1[i] = g1.sqrt_mix, one_minus1[i] = g1.one_minus;
-    }
-  }
-
-  weight_columns weights() const { return {beta.data(), beta_sqrt_mix.data(), beta_one_minus.data(), value.size()}; }
-
-  gamma_columns columns() const {
-    return {gamma0.data(), sqrt_mix0.data(), one_minus0.data(), gamma1.data(), sqrt_mix1.data(), one_minus1.data(),
-            value.size()};
-  }
-};
-
-// One component's terms for fixed coefficients, per weight index j.
-struct component_terms {
-  std::vector<double> a2_beta, ab2_sqrt_beta, b2_one_minus, P, C, bound, cos_term, sin_term;
-
-  void fill(double a, double b, const sweep_axes& axes, bool flip_cos, moment_mode mode) {
-    const std::size_t n = axes.value.size();
-    for (auto* column : {&a2_beta, &ab2_sqrt_beta, &b2_one_minus, &P, &C, &bound, &cos_term, &sin_term}) {
-      column->resize(n + 16);
-    }
-    const bool given = mode != moment_mode::strict;
-    if (given) {
-      for (std::size_t j = 0; j < n; ++j) P[j] = component_moment(a, b, axes.value[j], mode);
-    }
-    fill_component_columns(a, b, flip_cos, given, axes.weights(),
-                           {a2_beta.data(), ab2_sqrt_beta.data(), b2_one_minus.data(), P.data(), C.data(),
-                            bound.data(), cos_term.data(), sin_term.data()});
-  }
-
-  mixing_parts parts(std::size_t j) const { return {a2_beta[j], ab2_sqrt_beta[j], b2_one_minus[j]}; }
-};
-
 // Sweeps units (a_0, b_0) into a winner table; one per thread.
 class unit_sweeper {
  public:
   unit_sweeper(const sweep_settings& settings, const sweep_axes& axes)
-      : settings_(settings),
-        axes_(axes),
-        vp_share0_(settings.points),
-        bound_share0_(settings.points),
-        vp_share1_(settings.points),
-        survivors_(settings.points) {}
+      : settings_(settings), axes_(axes), survivors_(settings.points) {}
 
   void run(std::uint32_t i0, std::uint32_t i1, winner_table& winners, std::uint64_t& out_of_range) {
     const std::uint32_t n = settings_.points;
-    const double a_0 = axes_.value[i0];
-    const double b_0 = axes_.value[i1];
-    c0_.fill(a_0, b_0, axes_, false, settings_.moment);
-    c1_.fill(completed_coefficient(settings_.crossed ? b_0 : a_0), completed_coefficient(settings_.crossed ? a_0 : b_0),
-             axes_, settings_.crossed, settings_.moment);
-    for (std::uint32_t j = 0; j < n; ++j) {
-      vp_share0_[j] = vp_partial(c0_.P[j], c0_.C[j]);
-      bound_share0_[j] = c0_.bound[j] + one_third;
-      vp_share1_[j] = c1_.P[j] - c1_.C[j];
-    }
+    unit_.build(axes_.value[i0], axes_.value[i1], settings_, axes_);
     if (!envelope_ || envelope_version_ != winners.version()) {
       envelope_ = envelope_of(winners.best_s_data(), winners.size(), segments_);
       envelope_version_ = winners.version();
     }
-    const best_envelope& envelope = *envelope_;
-    const bound_terms terms0{vp_share0_.data(), bound_share0_.data(), c0_.cos_term.data(), c0_.sin_term.data(),
-                             c0_.P.data(), c0_.C.data(), n};
-    const bound_terms terms1{vp_share1_.data(), c1_.bound.data(), c1_.cos_term.data(), c1_.sin_term.data(),
-                             c1_.P.data(), c1_.C.data(), n};
-    coarse_.prepare(terms0, terms1, winners.size(), envelope);
-    const block_grid grid{vp_share0_.data(),   bound_share0_.data(), c0_.cos_term.data(), c0_.sin_term.data(),
-                          c1_.P.data(),        c1_.C.data(),         c1_.bound.data(),    c1_.cos_term.data(),
-                          c1_.sin_term.data(), n,                    coarse_.grid()};
+    coarse_.prepare(unit_.bound_terms0(), unit_.bound_terms1(), winners.size(), *envelope_);
+    const block_grid grid = unit_.grid(coarse_.grid());
     for (std::size_t row = 0; row < n;) {
       const filter_progress found = surviving_blocks(grid, row, n, winners.best_s_data(), winners.size(), survivors_.data());
       row = found.next_row;
       for (std::size_t at = 0; at < found.survivors; ++at) {
         const std::uint32_t i2 = survivors_[at].row, i3 = survivors_[at].column;
-        const auto slot = slot_index(vp_finish(vp_share0_[i2], c1_.P[i3], c1_.C[i3]), winners.size());
+        const auto slot = slot_index(unit_.vp(i2, i3), winners.size());
         if (!slot) {
           out_of_range += n;
           continue;
@@ -148,15 +73,16 @@ class unit_sweeper {
   // block in gamma order would leave there.
   void sweep_block(grid_point point, std::size_t slot, winner_table& winners) const {
     const std::uint32_t i2 = point.i[2], i3 = point.i[3];
-    const block_point best = block_minimum(c0_.parts(i2), c0_.P[i2], c1_.parts(i3), c1_.P[i3], axes_.columns());
+    const component_terms& c0 = unit_.component0();
+    const component_terms& c1 = unit_.component1();
+    const block_point best = block_minimum(c0.parts(i2), c0.P[i2], c1.parts(i3), c1.P[i3], axes_.columns());
     point.i[4] = best.index;
     winners.offer(slot, best.s, point);
   }
 
   const sweep_settings& settings_;
   const sweep_axes& axes_;
-  component_terms c0_, c1_;
-  std::vector<double> vp_share0_, bound_share0_, vp_share1_;
+  unit_terms unit_;
   coarse_unit coarse_;
   std::size_t segments_ = envelope_segments();
   std::optional<best_envelope> envelope_;  // of the winner table as it was at envelope_version_
