@@ -13,13 +13,18 @@ namespace {
 
 // The option values as typed; the validators below have checked them before they are converted.
 struct raw_scan {
-  std::string points = "100", slots = "1000", pairing = "direct", threads, format = "tsv", output,
-              progress = "auto";
+  std::string points = "100", slots = "1000", pairing = "direct", moment = "strict", threads, format = "tsv",
+              output, progress = "auto", plot;
 };
 
 struct raw_point {
   std::array<std::string, 5> values;
-  std::string pairing = "direct", format = "tsv";
+  std::string pairing = "direct", moment = "strict", format = "tsv";
+};
+
+struct raw_plot {
+  std::vector<std::string> inputs, titles;
+  std::string output, size;
 };
 
 CLI::Validator count_in(std::uint64_t min, std::uint64_t max) {
@@ -41,6 +46,27 @@ CLI::Validator one_of(std::vector<std::string> choices) {
         return "'" + text + "' is not one of " + list;
       },
       "");
+}
+
+CLI::Validator picture_size() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        int width = 0, height = 0;
+        if (parse_picture_size(text, width, height)) return "";
+        return "'" + text + "' is not WIDTHxHEIGHT with each side " + std::to_string(min_picture_side) + " to " +
+               std::to_string(max_picture_side);
+      },
+      "");
+}
+
+// The --moment option of scan and point.
+void add_moment_option(CLI::App& command, std::string& moment) {
+  command
+      .add_option("--moment", moment,
+                  "Component moment: strict (the programs' formula, bit for bit) or accurate (within 1e-14 "
+                  "where the strict formula cancels) (default strict)")
+      ->type_name("strict|accurate")
+      ->check(one_of({"strict", "accurate"}));
 }
 
 std::uint64_t count_of(const std::string& text) { return parse_count(text, 0, UINT64_MAX).value; }
@@ -73,6 +99,7 @@ void register_scan(CLI::App& app, raw_scan& raw) {
   scan->add_option("--pairing", raw.pairing, "Completion of component 1: direct or crossed (default direct)")
       ->type_name("direct|crossed")
       ->check(one_of({"direct", "crossed"}));
+  add_moment_option(*scan, raw.moment);
   scan->add_option("--threads", raw.threads,
                    "Worker threads, 1 to " + std::to_string(max_threads) +
                        " (default: all cores the process may use); the result does not depend on it")
@@ -87,6 +114,9 @@ void register_scan(CLI::App& app, raw_scan& raw) {
                    "Progress bar on standard error: auto (when it is a terminal), always or never (default auto)")
       ->type_name("auto|always|never")
       ->check(one_of({"auto", "always", "never"}));
+  scan->add_option("--plot", raw.plot,
+                   "Also draw the frontier (smallest s per vp slot) into FILE: .png, .svg or .pdf, by gnuplot")
+      ->type_name("FILE");
 }
 
 void register_point(CLI::App& app, raw_point& raw) {
@@ -103,9 +133,39 @@ void register_point(CLI::App& app, raw_point& raw) {
   point->add_option("--pairing", raw.pairing, "Completion of component 1: direct or crossed (default direct)")
       ->type_name("direct|crossed")
       ->check(one_of({"direct", "crossed"}));
+  add_moment_option(*point, raw.moment);
   point->add_option("--format", raw.format, "Output format: tsv (name<TAB>value lines) or json (default tsv)")
       ->type_name("tsv|json")
       ->check(one_of({"tsv", "json"}));
+}
+
+void register_plot(CLI::App& app, raw_plot& raw) {
+  CLI::App* plot = app.add_subcommand("plot", "Draw the frontier (smallest s per vp slot) of listings into a "
+                                              "picture, one curve per listing, by gnuplot.");
+  plot->add_option("LISTING", raw.inputs,
+                   "Listing files, tsv (the programs' listing) or json (vpexplore scan's); - is standard input; "
+                   "after -- a name may begin with a dash")
+      ->type_name("")
+      ->required();
+  plot->add_option("-o,--output", raw.output, "The picture; its extension names the format: .png, .svg or .pdf")
+      ->type_name("FILE")
+      ->required();
+  plot->add_option("--title", raw.titles,
+                   "Legend entry of the next listing in order, once per listing (default: the file name)")
+      ->type_name("T")
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  plot->add_option("--size", raw.size,
+                   "Picture size in pixels, each side " + std::to_string(min_picture_side) + " to " +
+                       std::to_string(max_picture_side) + " (default " + std::to_string(default_picture_width) + "x" +
+                       std::to_string(default_picture_height) + ")")
+      ->type_name("WxH")
+      ->check(picture_size());
+}
+
+moment_mode moment_of(const std::string& text) {
+  return text == "accurate" ? moment_mode::accurate : moment_mode::strict;
 }
 
 scan_options scan_options_of(const raw_scan& raw) {
@@ -113,10 +173,12 @@ scan_options scan_options_of(const raw_scan& raw) {
   options.settings.points = static_cast<std::uint32_t>(count_of(raw.points));
   options.settings.slots = static_cast<std::size_t>(count_of(raw.slots));
   options.settings.crossed = raw.pairing == "crossed";
+  options.settings.moment = moment_of(raw.moment);
   options.threads = raw.threads.empty() ? 0u : static_cast<unsigned>(count_of(raw.threads));
   options.format = format_of(raw.format);
   options.output_path = raw.output;
   options.progress = progress_of(raw.progress);
+  options.plot_path = raw.plot;
   return options;
 }
 
@@ -125,30 +187,42 @@ point_options point_options_of(const raw_point& raw) {
   double* fields[] = {&options.a_0, &options.b_0, &options.beta_0, &options.beta_1, &options.gamma_0};
   for (std::size_t i = 0; i < raw.values.size(); ++i) *fields[i] = parse_fraction(raw.values[i]).value;
   options.crossed = raw.pairing == "crossed";
+  options.moment = moment_of(raw.moment);
   options.format = format_of(raw.format);
   return options;
+}
+
+plot_request plot_request_of(const raw_plot& raw) {
+  plot_request request;
+  request.inputs = raw.inputs;
+  request.titles = raw.titles;
+  request.picture.output = raw.output;
+  if (!raw.size.empty()) parse_picture_size(raw.size, request.picture.width, request.picture.height);
+  return request;
 }
 
 }  // namespace
 
 parsed_command parse_command_line(int argc, const char* const* argv) {
-  CLI::App app("Explore the two-component model: grid scans and single points.", "vpexplore");
+  CLI::App app("Explore the two-component model: grid scans, single points and frontier plots.", "vpexplore");
   app.set_version_flag("--version", "vpexplore " VPSCAN_VERSION, "Print the version and exit");
   app.require_subcommand(1);
 
   // The subcommands; each adds its options and fills its raw values.
   raw_scan scan;
   raw_point point;
+  raw_plot plot;
   register_scan(app, scan);
   register_point(app, point);
+  register_plot(app, plot);
 
   const std::string top_hint = "Run 'vpexplore --help' for more information.";
-  if (argc < 2) return usage_error{"a subcommand is required (scan or point)", top_hint};
+  if (argc < 2) return usage_error{"a subcommand is required (scan, point or plot)", top_hint};
   const std::string first = argv[1];
   const CLI::App& registered = app;
   const auto known = registered.get_subcommands([&first](const CLI::App* sub) { return sub->get_name() == first; });
   if (!first.empty() && first.front() != '-' && known.empty()) {
-    return usage_error{"unknown subcommand '" + first + "' (scan or point)", top_hint};
+    return usage_error{"unknown subcommand '" + first + "' (scan, point or plot)", top_hint};
   }
   // Before a subcommand only the help and version flags exist; CLI11 would report the missing
   // subcommand instead of the stray option.
@@ -168,5 +242,6 @@ parsed_command parse_command_line(int argc, const char* const* argv) {
     return usage_error{error.what(), "Run 'vpexplore " + active.front()->get_name() + " --help' for more information."};
   }
   if (app.got_subcommand("scan")) return scan_options_of(scan);
+  if (app.got_subcommand("plot")) return plot_request_of(plot);
   return point_options_of(point);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 // The command line of vpexplore: its subcommands and options, parsed into plain option structs.
+// The subcommands are scan, point and plot.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <variant>
 
 #include "driver/grid.hpp"
+#include "explorer/plot_command.hpp"
 
 enum class output_format { tsv, csv, json };
 enum class progress_mode { automatic, always, never };
@@ -18,16 +20,18 @@ inline constexpr std::uint64_t max_slots = 100000000;
 inline constexpr std::uint64_t max_threads = 1024;
 
 struct scan_options {
-  sweep_settings settings;      // points, slots, pairing
+  sweep_settings settings;      // points, slots, pairing, moment
   unsigned threads = 0;         // 0: every core the process may use
   output_format format = output_format::tsv;
   std::string output_path;      // empty: standard output
   progress_mode progress = progress_mode::automatic;
+  std::string plot_path;        // --plot: picture of the frontier; empty: none
 };
 
 struct point_options {
   double a_0 = 0, b_0 = 0, beta_0 = 0, beta_1 = 0, gamma_0 = 0;
   bool crossed = false;
+  moment_mode moment = moment_mode::strict;
   output_format format = output_format::tsv;  // tsv or json
 };
 
@@ -42,7 +46,8 @@ struct usage_error {
   std::string help_hint;  // e.g. "Run with --help for more information."
 };
 
-using parsed_command = std::variant<scan_options, point_options, help_request, usage_error>;
+// `vpexplore plot` parses straight into the plot command's request.
+using parsed_command = std::variant<scan_options, point_options, plot_request, help_request, usage_error>;
 
 // Parses the whole command line (argv[0] included). Never prints and never exits.
 parsed_command parse_command_line(int argc, const char* const* argv);

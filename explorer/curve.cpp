@@ -14,8 +14,13 @@ std::string slots_phrase(double slots) { return number_text(slots) + " slots"; }
 
 std::string pairing_phrase(std::string_view pairing) { return std::string(pairing) + " pairing"; }
 
-std::vector<std::string> scan_description(double points_per_axis, double slots, std::string_view pairing) {
-  return {points_phrase(points_per_axis), slots_phrase(slots), pairing_phrase(pairing)};
+std::string moment_phrase(std::string_view moment) { return std::string(moment) + " moments"; }
+
+std::vector<std::string> scan_description(double points_per_axis, double slots, std::string_view pairing,
+                                          std::string_view moment) {
+  std::vector<std::string> phrases{points_phrase(points_per_axis), slots_phrase(slots), pairing_phrase(pairing)};
+  if (moment != "strict") phrases.push_back(moment_phrase(moment));
+  return phrases;
 }
 
 curve curve_of_table(const slot_table& table, std::string title, std::vector<std::string> scan) {

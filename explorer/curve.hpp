@@ -24,13 +24,16 @@ struct curve {
 // Shortest text that reads back as the same double ("100", "0.25", "1e-17").
 std::string number_text(double value);
 
-// "N points per axis", "N slots", "P pairing".
+// "N points per axis", "N slots", "P pairing", "M moments".
 std::string points_phrase(double points_per_axis);
 std::string slots_phrase(double slots);
 std::string pairing_phrase(std::string_view pairing);
+std::string moment_phrase(std::string_view moment);
 
-// The three phrases above in that order, e.g. for (100, 1000, "direct").
-std::vector<std::string> scan_description(double points_per_axis, double slots, std::string_view pairing);
+// The phrases above in that order, e.g. for (100, 1000, "direct"); the moment phrase only for a
+// moment other than "strict", the programs' own.
+std::vector<std::string> scan_description(double points_per_axis, double slots, std::string_view pairing,
+                                          std::string_view moment = "strict");
 
 // The curve of a swept table: one point per occupied slot, in slot order.
 curve curve_of_table(const slot_table& table, std::string title, std::vector<std::string> scan);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "explorer/exact_number.hpp"
+#include "explorer/scan_names.hpp"
 
 std::string json_number(double x) { return std::isfinite(x) ? exact_number(x) : "null"; }
 
@@ -11,8 +12,8 @@ int export_json(std::ostream& out, const sweep_settings& settings, const sweep_r
   static constexpr const char* names[] = {"vp", "s", "a_0", "a_1", "b_0", "b_1", "beta_0", "beta_1", "gamma_0", "gamma_1"};
   errno = 0;
   out << "{\n  \"points\": " << settings.points << ",\n  \"slots\": " << settings.slots << ",\n  \"pairing\": \""
-      << (settings.crossed ? "crossed" : "direct") << "\",\n  \"out_of_range\": " << result.out_of_range
-      << ",\n  \"rows\": [";
+      << pairing_name(settings.crossed) << "\",\n  \"moment\": \"" << moment_name(settings.moment)
+      << "\",\n  \"out_of_range\": " << result.out_of_range << ",\n  \"rows\": [";
   bool first = true;
   for (std::size_t k = 0; k < result.table.size(); ++k) {
     const s_vp_tp* r = result.table.at(k);

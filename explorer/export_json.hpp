@@ -1,8 +1,8 @@
 #pragma once
 
-// The scan's json output: one object with "points", "slots", "pairing", "out_of_range" and "rows",
-// an array of {"slot": k, "vp": ..., ..., "gamma_1": ...} per occupied slot in slot order, numbers
-// in %.17g.
+// The scan's json output: one object with "points", "slots", "pairing", "moment" ("strict" or
+// "accurate"), "out_of_range" and "rows", an array of {"slot": k, "vp": ..., ..., "gamma_1": ...}
+// per occupied slot in slot order, numbers in %.17g.
 
 #include <ostream>
 

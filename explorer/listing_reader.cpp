@@ -118,6 +118,10 @@ std::string parse_json_listing(std::string_view text, const std::string& name, c
   if (points != nullptr && points->type == json_value::kind::number) out.scan.push_back(points_phrase(points->number));
   if (slots != nullptr && slots->type == json_value::kind::number) out.scan.push_back(slots_phrase(slots->number));
   if (pairing != nullptr && pairing->type == json_value::kind::string) out.scan.push_back(pairing_phrase(pairing->text));
+  const json_value* moment = root.find("moment");
+  if (moment != nullptr && moment->type == json_value::kind::string && moment->text != "strict") {
+    out.scan.push_back(moment_phrase(moment->text));
+  }
   return {};
 }
 

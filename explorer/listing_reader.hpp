@@ -1,8 +1,8 @@
 #pragma once
 
 // Reads a listing into a curve: the tsv the programs write, or the explorer's JSON output
-// (an object whose "rows" hold objects with "vp" and "s"; "points", "slots" and "pairing" describe
-// the scan). Errors read "NAME:LINE: reason", or "NAME: reason" when no line applies.
+// (an object whose "rows" hold objects with "vp" and "s"; "points", "slots", "pairing" and "moment"
+// describe the scan). Errors read "NAME:LINE: reason", or "NAME: reason" when no line applies.
 
 #include <string>
 #include <string_view>

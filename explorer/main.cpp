@@ -1,5 +1,6 @@
-// vpexplore: grid scans and single model points from the command line. Data on standard output,
-// one-line errors on standard error; exit status 0, 1 after a failed write, 2 for a bad command line.
+// vpexplore: grid scans, single model points and frontier plots from the command line. Data on
+// standard output, one-line errors on standard error; exit status 0, 1 after a failed write, 2 for a
+// bad command line or a picture that could not be drawn.
 
 #include <exception>
 #include <iostream>
@@ -7,6 +8,7 @@
 #include <variant>
 
 #include "explorer/cli.hpp"
+#include "explorer/plot_command.hpp"
 #include "explorer/point_command.hpp"
 #include "explorer/scan_command.hpp"
 
@@ -23,6 +25,8 @@ int main(int argc, char** argv) try {
           return std::cout ? 0 : 1;
         } else if constexpr (std::is_same_v<T, scan_options>) {
           return run_scan(parsed, std::cout, std::cerr);
+        } else if constexpr (std::is_same_v<T, plot_request>) {
+          return run_plot(parsed, std::cerr);
         } else {
           return run_point(parsed, std::cout, std::cerr);
         }

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int min_picture_side = 16;
-
 int fail(std::ostream& err, const std::string& reason) {
   err << "vpexplore: " << reason << '\n' << std::flush;
   return 2;

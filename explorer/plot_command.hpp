@@ -13,11 +13,12 @@
 
 inline constexpr int default_picture_width = 900;
 inline constexpr int default_picture_height = 600;
+inline constexpr int min_picture_side = 16;
 inline constexpr int max_picture_side = 10000;
 
 struct picture_target {
   std::string output;                 // .png, .svg or .pdf; taken as a plain file name
-  int width = default_picture_width;  // pixels, 16 to max_picture_side
+  int width = default_picture_width;  // pixels, min_picture_side to max_picture_side
   int height = default_picture_height;
   std::string gnuplot = "gnuplot";    // program to run
 };

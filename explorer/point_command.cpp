@@ -9,7 +9,8 @@
 #include "model/s_vp_tp.hpp"
 
 int run_point(const point_options& options, std::ostream& out, std::ostream& err) {
-  const s_vp_tp r(options.a_0, options.b_0, options.beta_0, options.beta_1, options.gamma_0, options.crossed);
+  const s_vp_tp r(options.a_0, options.b_0, options.beta_0, options.beta_1, options.gamma_0, options.crossed,
+                   options.moment);
   const double values[] = {r.s,       r.vp,      r.a[0],     r.a[1],     r.b[0], r.b[1],
                            r.beta[0], r.beta[1], r.gamma[0], r.gamma[1], r.P[0], r.P[1]};
   static_assert(std::size(values) == std::size(record_field_names));

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -13,7 +14,9 @@
 #include "explorer/export_csv.hpp"
 #include "explorer/export_json.hpp"
 #include "explorer/export_tsv.hpp"
+#include "explorer/plot_command.hpp"
 #include "explorer/progress_bar.hpp"
+#include "explorer/scan_names.hpp"
 #include "explorer/stdio_stream.hpp"
 
 namespace {
@@ -49,6 +52,29 @@ int export_result(std::ostream& out, const scan_options& options, const sweep_re
   return export_tsv(out, result);
 }
 
+// The --plot picture of a finished scan; its legend is the output file's name, else "scan".
+int plot_scan(const scan_options& options, const sweep_result& result, std::ostream& err) {
+  if (options.plot_path.empty()) return 0;
+  std::string legend = std::filesystem::path(options.output_path).filename().string();
+  if (legend.empty()) legend = "scan";
+  const sweep_settings& s = options.settings;
+  const curve frontier = curve_of_table(
+      result.table, legend,
+      scan_description(s.points, static_cast<double>(s.slots), pairing_name(s.crossed), moment_name(s.moment)));
+  return plot_curves({frontier}, picture_target{options.plot_path}, err);
+}
+
+// Sweeps and writes the chosen format to `out`, then plots; see run_scan.
+int scan_to_stream(const scan_options& options, std::ostream& out, std::ostream& err) {
+  const sweep_result result = sweep_with_progress(options);
+  warn_out_of_range(err, result.out_of_range, options.settings.slots);
+  if (const int error = export_result(out, options, result); error != 0) {
+    err << "vpexplore: write error: " << std::strerror(error) << '\n' << std::flush;
+    return 1;
+  }
+  return plot_scan(options, result, err);
+}
+
 }  // namespace
 
 void warn_out_of_range(std::ostream& err, std::uint64_t out_of_range, std::size_t slots) {
@@ -70,14 +96,13 @@ unsigned available_threads() {
 }
 
 int run_scan(const scan_options& options, std::ostream& out, std::ostream& err) {
-  if (options.output_path.empty()) {
-    const sweep_result result = sweep_with_progress(options);
-    warn_out_of_range(err, result.out_of_range, options.settings.slots);
-    const int error = export_result(out, options, result);
-    if (error == 0) return 0;
-    err << "vpexplore: write error: " << std::strerror(error) << '\n' << std::flush;
-    return 1;
+  if (!options.plot_path.empty()) {
+    if (const std::string problem = check_picture_target(picture_target{options.plot_path}); !problem.empty()) {
+      err << "vpexplore: " << problem << '\n' << std::flush;
+      return 2;
+    }
   }
+  if (options.output_path.empty()) return scan_to_stream(options, out, err);
   // The file is opened before the sweep, so that an unwritable path fails at once, not after it.
   atomic_file file(options.output_path);
   if (!file.ok()) {
@@ -94,5 +119,5 @@ int run_scan(const scan_options& options, std::ostream& out, std::ostream& err) 
         << std::flush;
     return 1;
   }
-  return 0;
+  return plot_scan(options, result, err);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// `vpexplore scan`: the sweep with progress, the out-of-range warning, and the export.
+// `vpexplore scan`: the sweep with progress, the out-of-range warning, the export and the plot.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,8 @@ unsigned available_threads();
 // The warning line for points that fell outside the table; nothing when there were none.
 void warn_out_of_range(std::ostream& err, std::uint64_t out_of_range, std::size_t slots);
 
-// Sweeps, then writes the chosen format to `out` (or atomically to options.output_path). Warnings
-// and errors go to `err` as single lines. Returns 0, or 1 after a write failure (no file left behind).
+// Sweeps, then writes the chosen format to `out` (or atomically to options.output_path), then draws
+// the frontier into options.plot_path when set. Warnings and errors go to `err` as single lines.
+// Returns 0; 1 after a write failure (no file left behind, no picture drawn); 2 when the picture
+// target is refused (before the sweep) or drawing it failed (after the output was written).
 int run_scan(const scan_options& options, std::ostream& out, std::ostream& err);

@@ -14,11 +14,12 @@ struct bad_input {
 
 const char* const scan_hint = "Run 'vpexplore scan --help' for more information.";
 const char* const point_hint = "Run 'vpexplore point --help' for more information.";
+const char* const plot_hint = "Run 'vpexplore plot --help' for more information.";
 const char* const top_hint = "Run 'vpexplore --help' for more information.";
 
 const bad_input bad_inputs[] = {
-    {{}, "vpexplore: a subcommand is required (scan or point)"},
-    {{"plot"}, "vpexplore: unknown subcommand 'plot' (scan or point)"},
+    {{}, "vpexplore: a subcommand is required (scan, point or plot)"},
+    {{"draw"}, "vpexplore: unknown subcommand 'draw' (scan, point or plot)"},
     {{"--bogus"}, "vpexplore: The following argument was not expected: --bogus"},
     {{"scan", "--bogus"}, "vpexplore: The following argument was not expected: --bogus"},
     {{"scan", "extra"}, "vpexplore: The following argument was not expected: extra"},
@@ -41,6 +42,9 @@ const bad_input bad_inputs[] = {
     {{"scan", "--pairing", "both"}, "vpexplore: --pairing: 'both' is not one of direct, crossed"},
     {{"scan", "--format", "xml"}, "vpexplore: --format: 'xml' is not one of tsv, csv, json"},
     {{"scan", "--progress", "sometimes"}, "vpexplore: --progress: 'sometimes' is not one of auto, always, never"},
+    {{"scan", "--moment", "exact"}, "vpexplore: --moment: 'exact' is not one of strict, accurate"},
+    {{"scan", "--moment", "Accurate"}, "vpexplore: --moment: 'Accurate' is not one of strict, accurate"},
+    {{"scan", "--plot"}, "vpexplore: --plot: 1 required FILE missing"},
     {{"point", "0", "0", "0", "0"}, "vpexplore: GAMMA0 is required"},
     {{"point", "0", "0", "0", "0", "0", "0"}, "vpexplore: The following argument was not expected: 0"},
     {{"point", "abc", "0", "0", "0", "0"}, "vpexplore: A0: 'abc' is not a number"},
@@ -51,11 +55,27 @@ const bad_input bad_inputs[] = {
     {{"point", "0", "0", "0", "0", "nan"}, "vpexplore: GAMMA0: 'nan' is not a number in [0, 1]"},
     {{"point", "inf", "0", "0", "0", "0"}, "vpexplore: A0: inf is outside [0, 1]"},
     {{"point", "0", "0", "0", "0", "0", "--format", "csv"}, "vpexplore: --format: 'csv' is not one of tsv, json"},
+    {{"point", "0", "0", "0", "0", "0", "--moment", ""}, "vpexplore: --moment: '' is not one of strict, accurate"},
+    {{"point", "0", "0", "0", "0", "0", "--plot=p.png"},
+     "vpexplore: The following argument was not expected: --plot=p.png"},
+    {{"plot"}, "vpexplore: LISTING is required"},
+    {{"plot", "-o", "p.png"}, "vpexplore: LISTING is required"},
+    {{"plot", "a.tsv"}, "vpexplore: --output is required"},
+    {{"plot", "a.tsv", "-o"}, "vpexplore: --output: 1 required FILE missing"},
+    {{"plot", "a.tsv", "-o", "p.png", "--bogus"}, "vpexplore: The following argument was not expected: --bogus"},
+    {{"plot", "a.tsv", "-o", "p.png", "--title"}, "vpexplore: --title: 1 required T missing"},
+    {{"plot", "a.tsv", "-o", "p.png", "--size", "900"},
+     "vpexplore: --size: '900' is not WIDTHxHEIGHT with each side 16 to 10000"},
+    {{"plot", "a.tsv", "-o", "p.png", "--size", "15x600"},
+     "vpexplore: --size: '15x600' is not WIDTHxHEIGHT with each side 16 to 10000"},
+    {{"plot", "a.tsv", "-o", "p.png", "--size", "900x10001"},
+     "vpexplore: --size: '900x10001' is not WIDTHxHEIGHT with each side 16 to 10000"},
 };
 
 std::string hint_for(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "scan") return scan_hint;
   if (!args.empty() && args[0] == "point") return point_hint;
+  if (!args.empty() && args[0] == "plot") return plot_hint;
   return top_hint;
 }
 
@@ -92,11 +112,20 @@ TEST(ExplorerCommandLine, HelpShowsTheCapsAndVersionTheProjectVersion) {
   const process_result point_help = vpexplore({"point", "--help"});
   EXPECT_EQ(point_help.exit_status, 0);
   EXPECT_NE(point_help.out.find("A0 B0 BETA0 BETA1 GAMMA0"), std::string::npos) << point_help.out;
+  EXPECT_NE(point_help.out.find("--moment strict|accurate"), std::string::npos) << point_help.out;
+  EXPECT_NE(scan_help.out.find("--moment strict|accurate"), std::string::npos) << scan_help.out;
+  EXPECT_NE(scan_help.out.find("--plot FILE"), std::string::npos) << scan_help.out;
+
+  const process_result plot_help = vpexplore({"plot", "--help"});
+  EXPECT_EQ(plot_help.exit_status, 0);
+  EXPECT_NE(plot_help.out.find("LISTING..."), std::string::npos) << plot_help.out;
+  EXPECT_NE(plot_help.out.find("each side 16 to 10000 (default 900x600)"), std::string::npos) << plot_help.out;
 
   const process_result help = vpexplore({"--help"});
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_NE(help.out.find("scan"), std::string::npos);
   EXPECT_NE(help.out.find("point"), std::string::npos);
+  EXPECT_NE(help.out.find("plot"), std::string::npos);
 
   const process_result version = vpexplore({"--version"});
   EXPECT_EQ(version.exit_status, 0);

@@ -45,6 +45,10 @@ const small_grid small_grids[] = {
     {{12, 1000, false}, {"--points", "12"}},
     {{9, 500, true}, {"--points", "9", "--slots", "500", "--pairing", "crossed"}},
     {{5, 1, false}, {"--points", "5", "--slots", "1"}},
+    {{12, 1000, false, moment_mode::strict}, {"--points", "12", "--moment", "strict"}},
+    {{12, 1000, false, moment_mode::accurate}, {"--points", "12", "--moment", "accurate"}},
+    {{9, 500, true, moment_mode::accurate},
+     {"--moment", "accurate", "--points", "9", "--slots", "500", "--pairing", "crossed"}},
 };
 
 std::vector<std::string> scan_args(const std::vector<std::string>& extra) {
@@ -76,16 +80,19 @@ TEST(ExplorerScan, EveryFormatCarriesTheLiteralSweepsRecords) {
     const process_result json = vpexplore(args);
     EXPECT_EQ(json.exit_status, 0);
     const auto fields = parse_flat_json(json.out);
-    ASSERT_GE(fields.size(), 5u);
+    ASSERT_GE(fields.size(), 6u);
     EXPECT_EQ(fields[0], std::make_pair(std::string("points"), std::to_string(grid.settings.points)));
     EXPECT_EQ(fields[1], std::make_pair(std::string("slots"), std::to_string(grid.settings.slots)));
     EXPECT_EQ(fields[2], std::make_pair(std::string("pairing"),
                                         std::string(grid.settings.crossed ? "\"crossed\"" : "\"direct\"")));
-    EXPECT_EQ(fields[3], std::make_pair(std::string("out_of_range"), std::string("0")));
-    EXPECT_EQ(fields[4].first, "rows");
+    EXPECT_EQ(fields[3],
+              std::make_pair(std::string("moment"),
+                             std::string(grid.settings.moment == moment_mode::accurate ? "\"accurate\"" : "\"strict\"")));
+    EXPECT_EQ(fields[4], std::make_pair(std::string("out_of_range"), std::string("0")));
+    EXPECT_EQ(fields[5].first, "rows");
     const std::vector<std::string> keys{"slot", "vp", "s", "a_0", "a_1", "b_0", "b_1",
                                         "beta_0", "beta_1", "gamma_0", "gamma_1"};
-    for (std::size_t i = 0; i < keys.size() && 5 + i < fields.size(); ++i) EXPECT_EQ(fields[5 + i].first, keys[i]);
+    for (std::size_t i = 0; i < keys.size() && 6 + i < fields.size(); ++i) EXPECT_EQ(fields[6 + i].first, keys[i]);
     expect_rows_match(parse_json_rows(json.out), expected);
   }
 }
@@ -132,8 +139,8 @@ TEST(ExplorerScan, OutOfRangeCountGoesToTheWarningAndTheJson) {
   std::ostringstream json;
   EXPECT_EQ(export_json(json, sweep_settings{3, 7, true}, empty), 0);
   EXPECT_EQ(json.str(),
-            "{\n  \"points\": 3,\n  \"slots\": 7,\n  \"pairing\": \"crossed\",\n  \"out_of_range\": 123,\n"
-            "  \"rows\": []\n}\n");
+            "{\n  \"points\": 3,\n  \"slots\": 7,\n  \"pairing\": \"crossed\",\n  \"moment\": \"strict\",\n"
+            "  \"out_of_range\": 123,\n  \"rows\": []\n}\n");
 }
 
 }  // namespace

@@ -186,6 +186,17 @@ TEST(ListingReader, ReadsExplorerJsonWithItsScanDescription) {
   EXPECT_TRUE(same_bits(c.points[1].s, 3.5e-6));
   EXPECT_EQ(c.scan, (std::vector<std::string>{"100 points per axis", "1000 slots", "crossed pairing"}));
 
+  // The moment is named only when it is not the programs' strict one.
+  for (const auto& [moment, phrases] :
+       {std::pair{"strict", std::vector<std::string>{"1000 slots"}},
+        std::pair{"accurate", std::vector<std::string>{"1000 slots", "accurate moments"}}}) {
+    curve with_moment;
+    ASSERT_EQ(parse_listing(std::string(R"({"slots": 1000, "moment": ")") + moment + R"(", "rows": []})", "m.json",
+                            with_moment),
+              "");
+    EXPECT_EQ(with_moment.scan, phrases) << moment;
+  }
+
   curve bare;
   ASSERT_EQ(parse_listing(R"({"rows": []})", "b.json", bare), "");
   EXPECT_TRUE(bare.points.empty());
@@ -245,6 +256,16 @@ TEST(PlotFigure, TitleKeepsSharedScanPhrasesAndLegendsTheRest) {
   EXPECT_EQ(both.title, "smallest s per vp slot: 100 points per axis, 1000 slots");
   EXPECT_EQ(both.series.at(0).label, "direct.json (direct pairing)");
   EXPECT_EQ(both.series.at(1).label, "crossed.json (crossed pairing)");
+
+  const curve accurate{"accurate.json", scan_description(100, 1000, "direct", "accurate"), {{0, 1}}};
+  EXPECT_EQ(scan_description(100, 1000, "direct", "strict"), scan_description(100, 1000, "direct"));
+  plot_figure one_accurate = figure_of({accurate}, 900, 600, picture_format::svg);
+  EXPECT_EQ(one_accurate.title,
+            "smallest s per vp slot: 100 points per axis, 1000 slots, direct pairing, accurate moments");
+  plot_figure modes = figure_of({direct, accurate}, 900, 600, picture_format::svg);
+  EXPECT_EQ(modes.title, "smallest s per vp slot: 100 points per axis, 1000 slots, direct pairing");
+  EXPECT_EQ(modes.series.at(0).label, "direct.json");
+  EXPECT_EQ(modes.series.at(1).label, "accurate.json (accurate moments)");
 
   plot_figure mixed = figure_of({plain, direct}, 900, 600, picture_format::svg);
   EXPECT_EQ(mixed.title, "smallest s per vp slot");

@@ -8,7 +8,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <stdexcept>
+
+extern char** environ;
 
 namespace {
 
@@ -19,10 +22,20 @@ std::vector<char*> argv_of(const std::vector<std::string>& args) {
   return argv;
 }
 
+// The inherited environment, with PATH replaced when `path` is set. The strings live in `storage`.
+std::vector<char*> environment_of(const std::optional<std::string>& path, std::vector<std::string>& storage) {
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!path || std::strncmp(*entry, "PATH=", 5) != 0) storage.emplace_back(*entry);
+  }
+  if (path) storage.push_back("PATH=" + *path);
+  return argv_of(storage);
+}
+
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void exec_child(std::vector<char*>& argv, int out_fd, int err_fd, long long file_size_limit) {
+[[noreturn]] void exec_child(std::vector<char*>& argv, std::vector<char*>& envp, int in_fd, int out_fd, int err_fd,
+                             long long file_size_limit) {
   const int null_fd = ::open("/dev/null", O_RDWR);
-  ::dup2(null_fd, STDIN_FILENO);
+  ::dup2(in_fd >= 0 ? in_fd : null_fd, STDIN_FILENO);
   ::dup2(out_fd >= 0 ? out_fd : null_fd, STDOUT_FILENO);
   ::dup2(err_fd >= 0 ? err_fd : null_fd, STDERR_FILENO);
   if (file_size_limit >= 0) {
@@ -30,7 +43,7 @@ std::vector<char*> argv_of(const std::vector<std::string>& args) {
     const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
-  ::execv(argv[0], argv.data());
+  ::execve(argv[0], argv.data(), envp.data());
   ::_exit(127);
 }
 
@@ -60,6 +73,13 @@ process_result wait_for(pid_t pid) {
 
 process_result run_process(const std::vector<std::string>& args, const process_setup& setup) {
   std::vector<char*> argv = argv_of(args);
+  std::vector<std::string> environment;
+  std::vector<char*> envp = environment_of(setup.path_variable, environment);
+  int in_file = -1;
+  if (!setup.stdin_path.empty()) {
+    in_file = ::open(setup.stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in_file < 0) throw std::runtime_error("cannot open " + setup.stdin_path);
+  }
   int out_pipe[2] = {-1, -1};
   int err_pipe[2];
   int out_file = -1;
@@ -72,7 +92,10 @@ process_result run_process(const std::vector<std::string>& args, const process_s
   if (::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) exec_child(argv, out_file >= 0 ? out_file : out_pipe[1], err_pipe[1], setup.file_size_limit);
+  if (pid == 0) {
+    exec_child(argv, envp, in_file, out_file >= 0 ? out_file : out_pipe[1], err_pipe[1], setup.file_size_limit);
+  }
+  if (in_file >= 0) ::close(in_file);
   if (out_pipe[1] >= 0) ::close(out_pipe[1]);
   if (out_file >= 0) ::close(out_file);
   ::close(err_pipe[1]);
@@ -97,8 +120,10 @@ process_result run_process(const std::vector<std::string>& args, const process_s
 
 pid_t start_detached(const std::vector<std::string>& args) {
   std::vector<char*> argv = argv_of(args);
+  std::vector<std::string> environment;
+  std::vector<char*> envp = environment_of(std::nullopt, environment);
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) exec_child(argv, -1, -1, -1);
+  if (pid == 0) exec_child(argv, envp, -1, -1, -1, -1);
   return pid;
 }

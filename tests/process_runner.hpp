@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,12 @@ struct process_result {
 
 struct process_setup {
   std::string stdout_path;         // when set, standard output goes to this file instead of being captured
+  std::string stdin_path;          // when set, standard input comes from this file (default /dev/null)
   long long file_size_limit = -1;  // when >= 0, RLIMIT_FSIZE in bytes (SIGXFSZ ignored: writes fail with EFBIG)
+  std::optional<std::string> path_variable;  // when set, the child's PATH instead of the inherited one
 };
 
-// Runs args[0] with args, standard input from /dev/null, and waits for it.
+// Runs args[0] with args and waits for it.
 process_result run_process(const std::vector<std::string>& args, const process_setup& setup = {});
 
 // Starts args[0] with all three standard streams on /dev/null; returns its pid.
