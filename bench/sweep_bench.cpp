@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "driver/block_filter.hpp"
+#include "driver/coarse_grid.hpp"
+#include "driver/sweep_axes.hpp"
+#include "driver/unit_terms.hpp"
 #include "driver/fast_sweep.hpp"
 #include "driver/grid.hpp"
 #include "driver/reference_sweep.hpp"
@@ -99,72 +102,66 @@ BENCHMARK(parallel_sweep_200)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
-// A synthetic stretch of block rows for the block filter: component-1 arrays of one row length,
-// several component-0 settings, and a slot table whose first 84 slots are occupied (as on the grid).
-// The values put every vp in the occupied slots and the bounds around the slots' best s, so that
-// both the envelope test and the per-slot test do real work.
+// Real units of the default grid against the final best s of its sweep, so that both the envelope
+// test and the per-slot test do the work they do in a sweep.
 struct filter_fixture {
-  static constexpr std::size_t slots = default_slots;
-  static constexpr std::size_t occupied = 84;
-  static constexpr std::size_t rows = 64;
+  static constexpr std::size_t units = 64;
 
-  std::size_t count;
-  std::vector<double> p1, c1, bound1, cos1, sin1;
+  sweep_settings settings{default_points, default_slots, false};
+  sweep_axes axes{settings};
   std::vector<double> best_s;
-  std::vector<block_row> row;
-  std::vector<std::uint32_t> out;
+  std::vector<unit_terms> terms{units};
+  std::vector<coarse_unit> coarse{units};
+  std::vector<block_index> out;
 
-  // Deterministic values in [0, 1): the fractional parts of k times the golden ratio.
-  static double spread(std::size_t k) {
-    const double x = static_cast<double>(k) * 0.6180339887498949;
-    return x - std::floor(x);
-  }
-
-  explicit filter_fixture(std::size_t n) : count(n), out(n) {
-    const std::size_t padded = (n + 15) / 16 * 16;
-    p1.resize(padded), c1.resize(padded), bound1.resize(padded), cos1.resize(padded), sin1.resize(padded);
-    for (std::size_t j = 0; j < padded; ++j) {
-      p1[j] = 0.04 * spread(5 * j + 1);
-      c1[j] = 0.02 * spread(5 * j + 2);
-      bound1[j] = 0.15 + 0.1 * spread(5 * j + 3);
-      cos1[j] = 0.4 * spread(5 * j + 4) - 0.2;
-      sin1[j] = 0.3 * spread(5 * j + 5);
+  filter_fixture() : out(settings.points) {
+    const sweep_result result = fast_sweep(settings, nullptr);
+    best_s.assign(settings.slots + 1, std::numeric_limits<double>::infinity());
+    for (std::size_t k = 0; k < settings.slots; ++k) {
+      if (const s_vp_tp* r = result.table.at(k)) best_s[k] = r->s;
     }
-    best_s.assign(slots + 1, std::numeric_limits<double>::infinity());
-    for (std::size_t k = 0; k < occupied; ++k) best_s[k] = 0.01 + 0.02 * static_cast<double>(k) / occupied;
-    best_s[slots] = std::numeric_limits<double>::quiet_NaN();
-    const best_envelope envelope = envelope_of(best_s.data(), slots);
-    for (std::size_t r = 0; r < rows; ++r) {
-      row.push_back(block_row{0.04 * spread(7 * r + 1), 0.1 * spread(7 * r + 2), 0.4 * spread(7 * r + 3) - 0.2,
-                              0.3 * spread(7 * r + 4), p1.data(), c1.data(), bound1.data(), cos1.data(),
-                              sin1.data(), n, envelope});
+    best_s[settings.slots] = std::numeric_limits<double>::quiet_NaN();
+    const best_envelope envelope = envelope_of(best_s.data(), settings.slots, envelope_segments());
+    for (std::size_t u = 0; u < units; ++u) {
+      const std::uint32_t i0 = static_cast<std::uint32_t>((u * 37) % settings.points);
+      const std::uint32_t i1 = static_cast<std::uint32_t>((u * 61 + 11) % settings.points);
+      terms[u].build(axes.value[i0], axes.value[i1], settings, axes);
+      coarse[u].prepare(terms[u].bound_terms0(), terms[u].bound_terms1(), settings.slots, envelope);
     }
   }
 };
 
-using filter_kernel = std::size_t (*)(const block_row&, const double*, std::size_t, std::uint32_t*);
+using filter_kernel = filter_progress (*)(const block_grid&, std::size_t, std::size_t, const double*, std::size_t,
+                                          block_index*);
 
-// Blocks per second of one kernel over the fixture's rows, with the share of blocks that survive.
+// Blocks per second of one kernel over the fixture's units, with the share of blocks that survive.
 void run_filter(benchmark::State& state, filter_kernel kernel) {
-  filter_fixture fixture(static_cast<std::size_t>(state.range(0)));
+  static const filter_fixture fixture;
+  std::vector<block_index> out(fixture.settings.points);
   std::size_t survivors = 0;
+  const std::size_t n = fixture.settings.points;
   for (auto _ : state) {
     survivors = 0;
-    for (const block_row& row : fixture.row) {
-      survivors += kernel(row, fixture.best_s.data(), filter_fixture::slots, fixture.out.data());
-      benchmark::DoNotOptimize(fixture.out.data());
+    for (std::size_t u = 0; u < filter_fixture::units; ++u) {
+      const block_grid grid = fixture.terms[u].grid(fixture.coarse[u].grid());
+      for (std::size_t row = 0; row < n;) {
+        const filter_progress found = kernel(grid, row, n, fixture.best_s.data(), fixture.settings.slots, out.data());
+        survivors += found.survivors;
+        row = found.next_row;
+        benchmark::DoNotOptimize(out.data());
+      }
     }
     benchmark::ClobberMemory();
   }
-  const double blocks = static_cast<double>(filter_fixture::rows * fixture.count);
+  const double blocks = static_cast<double>(filter_fixture::units * n * n);
   state.counters["blocks_per_second"] = benchmark::Counter(blocks, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["surviving_share"] = static_cast<double>(survivors) / blocks;
 }
 
 void block_filter_vector(benchmark::State& state) { run_filter(state, surviving_blocks); }
 void block_filter_scalar(benchmark::State& state) { run_filter(state, surviving_blocks_scalar); }
-BENCHMARK(block_filter_vector)->ArgName("count")->Arg(100)->Arg(200)->Repetitions(5)->UseRealTime();
-BENCHMARK(block_filter_scalar)->ArgName("count")->Arg(100)->Arg(200)->Repetitions(5)->UseRealTime();
+BENCHMARK(block_filter_vector)->Repetitions(5)->UseRealTime();
+BENCHMARK(block_filter_scalar)->Repetitions(5)->UseRealTime();
 
 }  // namespace
 
