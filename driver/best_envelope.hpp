@@ -1,17 +1,17 @@
 #pragma once
 
 // A piecewise-linear upper envelope of the slots' best s, so that most blocks can be pruned without
-// looking up their slot. For every occupied slot k below `limit` and every whole x in [k - 1, k]
-// (x >= -1), the line of x's segment, or of either neighbouring segment, evaluated at x is at least
-// best_s[k] (computed in double from the float coefficients).
+// looking up their slot. For every slot k below `limit` and x = k - 1 or x = k (x >= -1), the line
+// of segment floor((x + 1.5) / width) evaluated at x is at least best_s[k] (computed in double from
+// the float coefficients).
 
 #include <cstddef>
 
 struct best_envelope {
   static constexpr std::size_t max_segments = 16;
-  std::size_t segments = 0;  // 0 when slot 0 is empty: nothing is covered
-  double limit = 0.0;        // slots [0, limit) are all occupied and covered
-  double index_scale = 0.0;  // segment of x: trunc((x + 1) * index_scale), clamped to [0, segments - 1]
+  std::size_t segments = 0;  // 0 when nothing is covered (slot 0 empty, or too many slots)
+  double limit = 0.0;        // slots [0, limit) are covered (all occupied)
+  double width = 1.0;        // a whole number of slots per segment
   alignas(64) float intercept[max_segments] = {};
   alignas(64) float slope[max_segments] = {};  // line s at x: intercept[s] + slope[s] * x
   double magnitude = 0.0;                      // max over segments of |intercept| + |slope| (limit + 1)

@@ -35,8 +35,7 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
   const auto f_slack = hn::Set(f, c.position_slack);
   const auto f_low = hn::Set(f, c.low);
   const auto f_high = hn::Set(f, c.high);
-  const auto f_index_scale = hn::Set(f, c.index_scale);
-  const auto f_one = hn::Set(f, 1.0f);
+  const auto f_inverse_width = hn::Set(f, c.inverse_width);
   const auto f_three = hn::Set(f, 3.0f);
   const auto f_zero = hn::Zero(f);
   const auto intercepts = hn::LoadU(f, c.intercept);
@@ -49,12 +48,11 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
   const auto zero = hn::Zero(d);
   HWY_ALIGN int32_t index[HWY_MAX_BYTES / sizeof(double)];
   HWY_ALIGN double best_lanes[HWY_MAX_BYTES / sizeof(double)];
-  // The envelope's segment from x: (x + 1) * index_scale clamped to [0.5, last + 0.49], plus
-  // 2^23 - 0.5, is a float of spacing 1 whose low bits are the clamped value less 0.5 rounded to
-  // nearest: the truncation, or at an exact half the segment next to it, which the envelope covers.
-  const auto f_lowest_segment = hn::Set(f, 0.5f);
-  const auto f_highest_segment = hn::Set(f, c.last_segment + 0.49f);
-  const auto f_segment_bias = hn::Set(f, 8388607.5f);
+  // The envelope's segment of x is floor((x + 1.5) / width), clamped to [0, last]; plus 2^23 it is a
+  // float whose low bits are that whole number.
+  const auto f_one_and_half = hn::Set(f, 1.5f);
+  const auto f_last_segment = hn::Set(f, c.last_segment);
+  const auto f_segment_bias = hn::Set(f, 8388608.0f);
   const auto segment_mask = hn::Set(fi, static_cast<int32_t>(float_lanes - 1));
   std::size_t written = 0;
   for (std::size_t r = row_begin; r < row_end; ++r) {
@@ -69,7 +67,8 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
       {
         const auto position = hn::Add(f_position0, hn::LoadU(f, c.position1 + group));
         const auto x = hn::Floor(hn::Sub(position, f_slack));
-        const auto clamped = hn::Min(hn::Max(hn::Mul(hn::Add(x, f_one), f_index_scale), f_lowest_segment), f_highest_segment);
+        const auto segment = hn::Floor(hn::Mul(hn::Add(x, f_one_and_half), f_inverse_width));
+        const auto clamped = hn::Min(hn::Max(segment, f_zero), f_last_segment);
         const auto which =
             hn::IndicesFromVec(f, hn::And(hn::BitCast(fi, hn::Add(clamped, f_segment_bias)), segment_mask));
         const auto roof =

@@ -10,7 +10,7 @@
 
 // The bound test in single precision, with slacks that make it conservative: a block it prunes is
 // pruned by the exact test too. Positions are slot positions; the envelope is evaluated at the whole
-// part of position - position_slack, which is at most the exact slot and at least one below it.
+// part of position - position_slack, which is the exact slot or the one below it.
 struct coarse_grid {
   const float* position0;  // per row: vp share * (slots - 1) + 0.5
   const float* share0;     // per row: bound share, less the bound slack
@@ -23,7 +23,7 @@ struct coarse_grid {
   float position1_min, position1_max;  // over the columns
   float position_slack;  // bounds the error of position0 + position1 against the exact position
   float low, high;       // positions strictly inside (low, high) lie inside the envelope's cover
-  float index_scale;     // the envelope's segment of x: trunc((x + 1) * index_scale), at most last_segment
+  float inverse_width;   // the envelope's segment of x: floor((x + 1.5) * inverse_width), at most last_segment
   float last_segment;
   const float* intercept;  // the envelope's lines, readable for as many entries as float lanes
   const float* slope;

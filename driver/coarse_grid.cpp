@@ -67,12 +67,14 @@ void coarse_unit::prepare(const bound_terms& c0, const bound_terms& c1, std::siz
   grid_.position1_min = *lowest;
   grid_.position1_max = *highest;
   grid_.position_slack = float_at_least(position_slack);
-  const bool usable = envelope.segments > 0 && std::isfinite(position_slack) && std::isfinite(bound_slack);
+  // The envelope covers x = slot - 1 and x = slot only, so the position slack must stay below 1/2.
+  const bool usable = envelope.segments > 0 && position_slack < 0.25 && std::isfinite(bound_slack);
   // Strictly inside (low, high) the exact position is inside (-1, limit), and the whole part of
-  // position - slack, where the envelope is evaluated, is at least -1 and at most the exact slot.
+  // position - slack, where the envelope is evaluated, is the exact slot or the one below it (and
+  // at least -1).
   grid_.low = usable ? float_at_least(-1.0 + 2.0 * position_slack) : std::numeric_limits<float>::infinity();
   grid_.high = usable ? float_at_most(envelope.limit - 2.0 * position_slack) : -std::numeric_limits<float>::infinity();
-  grid_.index_scale = static_cast<float>(envelope.index_scale);
+  grid_.inverse_width = static_cast<float>(1.0 / envelope.width);
   grid_.last_segment = usable ? static_cast<float>(envelope.segments - 1) : 0.0f;
   grid_.intercept = envelope_.intercept;
   grid_.slope = envelope_.slope;
