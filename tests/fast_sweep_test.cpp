@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,13 @@ void expect_same_tables(const sweep_result& expected, const sweep_result& got, c
   }
 }
 
+// Set by the sanitizer test preset, where the literal sweep runs some ten times slower.
+bool sanitized_build() { return std::getenv("VPSCAN_SANITIZED") != nullptr; }
+
 class engines : public testing::TestWithParam<engine_case> {};
 
 TEST_P(engines, match_the_literal_sweep_in_every_slot) {
+  if (sanitized_build() && GetParam().points > 17) GTEST_SKIP() << "literal sweep too slow under sanitizers";
   for (const bool crossed : {false, true}) {
     const sweep_settings settings{GetParam().points, GetParam().slots, crossed};
     const std::string what = "points " + std::to_string(settings.points) + ", slots " +

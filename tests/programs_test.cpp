@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -77,6 +79,9 @@ class BuiltProgram : public testing::TestWithParam<std::tuple<built_program, run
 
 TEST_P(BuiltProgram, WritesReferenceLinesProgressAndTheCommittedListing) {
   const auto& [program, variation] = GetParam();
+  // Under sanitizers a full run takes seconds: the plain run is enough to check memory use there.
+  if (std::getenv("VPSCAN_SANITIZED") != nullptr && std::strcmp(variation.name, "plain") != 0)
+    GTEST_SKIP() << "variations run in the plain build only";
   const std::string golden = read_golden(program.golden);
   const child_result got = run_child(program.path, variation.options);
   EXPECT_TRUE(WIFEXITED(got.wait_status) && WEXITSTATUS(got.wait_status) == 0)
