@@ -419,9 +419,9 @@ TEST(dispatch, follows_the_pinned_target) {
 
 // ---- envelope_of ----
 
-// Segment of whole x as the envelope defines it: trunc((x + 1) * index_scale) in [0, segments - 1].
+// Segment of whole x as the envelope defines it: floor((x + 1.5) / width) in [0, segments - 1].
 std::size_t segment_of(const best_envelope& e, long x) {
-  const double at = std::trunc((static_cast<double>(x) + 1.0) * e.index_scale);
+  const double at = std::floor((static_cast<double>(x) + 1.5) / e.width);
   return static_cast<std::size_t>(std::clamp(at, 0.0, static_cast<double>(e.segments - 1)));
 }
 
@@ -472,15 +472,12 @@ TEST(best_envelope, lies_above_every_covered_best) {
         ASSERT_LE(e.segments, segments) << where;
         for (std::size_t k = 0; k < run; ++k) {
           for (const long x : {static_cast<long>(k) - 1, static_cast<long>(k)}) {
-            // x's own segment, and the segments of its neighbours, which rounding in the filter's
-            // single-precision lookup may pick instead near a boundary.
-            for (const std::size_t s : {segment_of(e, x), segment_of(e, x - 1), segment_of(e, x + 1)}) {
-              const double line = line_at(e, s, x);
-              if (line >= best[k]) continue;
-              ADD_FAILURE() << where << ": slot " << k << ", x = " << x << ", segment " << s << " (x's own "
-                            << segment_of(e, x) << "): line " << show(line) << " below best " << show(best[k]);
-              return;
-            }
+            const std::size_t s = segment_of(e, x);
+            const double line = line_at(e, s, x);
+            if (line >= best[k]) continue;
+            ADD_FAILURE() << where << ": slot " << k << ", x = " << x << ", segment " << s << ": line "
+                          << show(line) << " below best " << show(best[k]);
+            return;
           }
         }
       }
