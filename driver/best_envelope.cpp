@@ -51,8 +51,8 @@ best_envelope envelope_of(const double* best_s, std::size_t slots, std::size_t s
     }
     e.intercept[s] = fi;
     e.slope[s] = fs;
-    e.magnitude = std::max(e.magnitude, std::fabs(static_cast<double>(fi)) +
-                                            std::fabs(static_cast<double>(fs)) * (e.limit + 1.0));
+    e.magnitude = std::max(e.magnitude,
+                           std::fabs(static_cast<double>(fi)) + std::fabs(static_cast<double>(fs)) * (e.limit + 1.0));
   }
   return e;
 }

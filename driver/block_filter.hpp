@@ -21,9 +21,9 @@ struct coarse_grid {
   const float* cos1;
   const float* sin1;
   float position1_min, position1_max;  // over the columns
-  float position_slack;  // bounds the error of position0 + position1 against the exact position
-  float low, high;       // positions strictly inside (low, high) lie inside the envelope's cover
-  float inverse_width;   // the envelope's segment of x: floor((x + 1.5) * inverse_width), at most last_segment
+  float position_slack;                // bounds the error of position0 + position1 against the exact position
+  float low, high;                     // positions strictly inside (low, high) lie inside the envelope's cover
+  float inverse_width;  // the envelope's segment of x: floor((x + 1.5) * inverse_width), at most last_segment
   float last_segment;
   const float* intercept;  // the envelope's lines, readable for as many entries as float lanes
   const float* slope;

@@ -20,8 +20,10 @@ block_point block_minimum(const mixing_parts& parts0, double p0, const mixing_pa
                           const gamma_columns& g) {
   const hn::ScalableTag<double> d;
   const std::size_t lanes = hn::Lanes(d);
-  const auto a0 = hn::Set(d, parts0.a2_beta), e0 = hn::Set(d, parts0.ab2_sqrt_beta), b0 = hn::Set(d, parts0.b2_one_minus);
-  const auto a1 = hn::Set(d, parts1.a2_beta), e1 = hn::Set(d, parts1.ab2_sqrt_beta), b1 = hn::Set(d, parts1.b2_one_minus);
+  const auto a0 = hn::Set(d, parts0.a2_beta), e0 = hn::Set(d, parts0.ab2_sqrt_beta),
+             b0 = hn::Set(d, parts0.b2_one_minus);
+  const auto a1 = hn::Set(d, parts1.a2_beta), e1 = hn::Set(d, parts1.ab2_sqrt_beta),
+             b1 = hn::Set(d, parts1.b2_one_minus);
   const auto vp0 = hn::Set(d, p0), vp1 = hn::Set(d, p1);
   const auto zero = hn::Zero(d), third = hn::Set(d, one_third);
   const auto step = hn::Set(d, static_cast<double>(lanes));

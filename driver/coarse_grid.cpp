@@ -61,9 +61,12 @@ void coarse_unit::prepare(const bound_terms& c0, const bound_terms& c1, std::siz
 
   envelope_ = envelope;
   grid_ = coarse_grid{};
-  grid_.position0 = position0_.data(), grid_.share0 = share0_.data(), grid_.cos0 = cos0_.data(), grid_.sin0 = sin0_.data();
-  grid_.position1 = position1_.data(), grid_.share1 = share1_.data(), grid_.cos1 = cos1_.data(), grid_.sin1 = sin1_.data();
-  const auto [lowest, highest] = std::minmax_element(position1_.begin(), position1_.begin() + static_cast<std::ptrdiff_t>(columns));
+  grid_.position0 = position0_.data(), grid_.share0 = share0_.data(), grid_.cos0 = cos0_.data(),
+  grid_.sin0 = sin0_.data();
+  grid_.position1 = position1_.data(), grid_.share1 = share1_.data(), grid_.cos1 = cos1_.data(),
+  grid_.sin1 = sin1_.data();
+  const auto [lowest, highest] =
+      std::minmax_element(position1_.begin(), position1_.begin() + static_cast<std::ptrdiff_t>(columns));
   grid_.position1_min = *lowest;
   grid_.position1_max = *highest;
   grid_.position_slack = float_at_least(position_slack);

@@ -63,8 +63,8 @@ void fill_component_columns(double a, double b, bool flip_cos, bool moments_give
   HWY_DYNAMIC_DISPATCH(component_columns_simd::fill_component_columns)(a, b, flip_cos, moments_given, weights, out);
 }
 
-void fill_component_columns_scalar(double a, double b, bool flip_cos, bool moments_given,
-                                   const weight_columns& w, const component_columns& out) {
+void fill_component_columns_scalar(double a, double b, bool flip_cos, bool moments_given, const weight_columns& w,
+                                   const component_columns& out) {
   const coefficient_terms c = coefficient_terms_of(a, b);
   const bool has = has_correction(a, b);
   const moment_basis basis = moment_basis_of(a, b);

@@ -37,5 +37,5 @@ void fill_component_columns(double a, double b, bool flip_cos, bool moments_give
                             const component_columns& out);
 
 // The same written plainly, one weight at a time: the reference for the vector kernel.
-void fill_component_columns_scalar(double a, double b, bool flip_cos, bool moments_given,
-                                   const weight_columns& weights, const component_columns& out);
+void fill_component_columns_scalar(double a, double b, bool flip_cos, bool moments_given, const weight_columns& weights,
+                                   const component_columns& out);

@@ -36,8 +36,6 @@
 
 namespace {
 
-
-
 // Sweeps units (a_0, b_0) into a winner table; one per thread.
 class unit_sweeper {
  public:
@@ -54,7 +52,8 @@ class unit_sweeper {
     coarse_.prepare(unit_.bound_terms0(), unit_.bound_terms1(), winners.size(), *envelope_);
     const block_grid grid = unit_.grid(coarse_.grid());
     for (std::size_t row = 0; row < n;) {
-      const filter_progress found = surviving_blocks(grid, row, n, winners.best_s_data(), winners.size(), survivors_.data());
+      const filter_progress found =
+          surviving_blocks(grid, row, n, winners.best_s_data(), winners.size(), survivors_.data());
       row = found.next_row;
       for (std::size_t at = 0; at < found.survivors; ++at) {
         const std::uint32_t i2 = survivors_[at].row, i3 = survivors_[at].column;

@@ -16,9 +16,9 @@ sweep_result reference_sweep(const sweep_settings& settings, std::uint32_t i0_be
       for (std::uint32_t i2 = 0; i2 < n; ++i2) {
         for (std::uint32_t i3 = 0; i3 < n; ++i3) {
           for (std::uint32_t i4 = 0; i4 < n; ++i4) {
-            auto record = std::make_unique<s_vp_tp>(grid_value(i0, n), grid_value(i1, n), grid_value(i2, n),
-                                                    grid_value(i3, n), grid_value(i4, n), settings.crossed,
-                                                    settings.moment);
+            auto record =
+                std::make_unique<s_vp_tp>(grid_value(i0, n), grid_value(i1, n), grid_value(i2, n), grid_value(i3, n),
+                                          grid_value(i4, n), settings.crossed, settings.moment);
             const auto k = slot_index(record->vp, settings.slots);
             if (!k) {
               ++result.out_of_range;

@@ -19,7 +19,7 @@ struct sweep_axes {
 
   weight_columns weights() const { return {beta.data(), beta_sqrt_mix.data(), beta_one_minus.data(), value.size()}; }
   gamma_columns columns() const {
-    return {gamma0.data(), sqrt_mix0.data(), one_minus0.data(), gamma1.data(), sqrt_mix1.data(), one_minus1.data(),
-            value.size()};
+    return {gamma0.data(),    sqrt_mix0.data(),  one_minus0.data(), gamma1.data(),
+            sqrt_mix1.data(), one_minus1.data(), value.size()};
   }
 };

@@ -16,8 +16,7 @@ void winner_table::merge(const winner_table& other) {
   for (std::size_t k = 0; k < size(); ++k) {
     if (!other.occupied(k)) continue;
     const double s = other.best_s_[k];
-    const bool takes = !occupied(k) || s < best_s_[k] ||
-                       (!(best_s_[k] < s) && precedes(other.where_[k], where_[k]));
+    const bool takes = !occupied(k) || s < best_s_[k] || (!(best_s_[k] < s) && precedes(other.where_[k], where_[k]));
     if (takes) {
       best_s_[k] = s;
       where_[k] = other.where_[k];
@@ -33,10 +32,9 @@ sweep_result winner_table::to_result(const sweep_settings& settings, std::uint64
   for (std::size_t k = 0; k < size(); ++k) {
     if (!occupied(k)) continue;
     const grid_point& p = where_[k];
-    result.table.offer(k, std::make_unique<s_vp_tp>(grid_value(p.i[0], n), grid_value(p.i[1], n),
-                                                    grid_value(p.i[2], n), grid_value(p.i[3], n),
-                                                    grid_value(p.i[4], n), settings.crossed,
-                                                    settings.moment));
+    result.table.offer(
+        k, std::make_unique<s_vp_tp>(grid_value(p.i[0], n), grid_value(p.i[1], n), grid_value(p.i[2], n),
+                                     grid_value(p.i[3], n), grid_value(p.i[4], n), settings.crossed, settings.moment));
   }
   return result;
 }

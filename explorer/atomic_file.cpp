@@ -74,11 +74,12 @@ atomic_file::atomic_file(std::string path) : path_(std::move(path)) {
   }
   temp_path_ = buffer.data();
   register_pending(temp_path_);
-  ::fchmod(fd, 0666 & ~[] {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-  }());
+  ::fchmod(
+      fd, 0666 & ~[] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return mask;
+      }());
   stream_ = ::fdopen(fd, "wb");
   if (stream_ == nullptr) {
     fail(path_, errno);

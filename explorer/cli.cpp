@@ -13,8 +13,8 @@ namespace {
 
 // The option values as typed; the validators below have checked them before they are converted.
 struct raw_scan {
-  std::string points = "100", slots = "1000", pairing = "direct", moment = "strict", threads, format = "tsv",
-              output, progress = "auto", plot;
+  std::string points = "100", slots = "1000", pairing = "direct", moment = "strict", threads, format = "tsv", output,
+              progress = "auto", plot;
 };
 
 struct raw_point {
@@ -84,16 +84,17 @@ progress_mode progress_of(const std::string& text) {
 }
 
 void register_scan(CLI::App& app, raw_scan& raw) {
-  CLI::App* scan = app.add_subcommand("scan", "Sweep the five-dimensional grid and list, per vp slot, the point "
-                                              "with the smallest s.");
-  scan->add_option("--points", raw.points,
-                   "Grid values per axis, i / (N - 1) for i = 0 .. N - 1; 2 to " + std::to_string(max_points) +
-                       " (default 100)")
+  CLI::App* scan = app.add_subcommand("scan",
+                                      "Sweep the five-dimensional grid and list, per vp slot, the point "
+                                      "with the smallest s.");
+  scan->add_option(
+          "--points", raw.points,
+          "Grid values per axis, i / (N - 1) for i = 0 .. N - 1; 2 to " + std::to_string(max_points) + " (default 100)")
       ->type_name("N")
       ->check(count_in(2, max_points));
   scan->add_option("--slots", raw.slots,
-                   "Slot count; a point goes to slot vp * (M - 1) + 0.5, truncated; 1 to " +
-                       std::to_string(max_slots) + " (default 1000)")
+                   "Slot count; a point goes to slot vp * (M - 1) + 0.5, truncated; 1 to " + std::to_string(max_slots) +
+                       " (default 1000)")
       ->type_name("M")
       ->check(count_in(1, max_slots));
   scan->add_option("--pairing", raw.pairing, "Completion of component 1: direct or crossed (default direct)")
@@ -108,8 +109,7 @@ void register_scan(CLI::App& app, raw_scan& raw) {
   scan->add_option("--format", raw.format, "Output format: tsv (the programs' listing), csv or json (default tsv)")
       ->type_name("tsv|csv|json")
       ->check(one_of({"tsv", "csv", "json"}));
-  scan->add_option("-o,--output", raw.output, "Write to FILE, atomically (default standard output)")
-      ->type_name("FILE");
+  scan->add_option("-o,--output", raw.output, "Write to FILE, atomically (default standard output)")->type_name("FILE");
   scan->add_option("--progress", raw.progress,
                    "Progress bar on standard error: auto (when it is a terminal), always or never (default auto)")
       ->type_name("auto|always|never")
@@ -120,8 +120,9 @@ void register_scan(CLI::App& app, raw_scan& raw) {
 }
 
 void register_point(CLI::App& app, raw_point& raw) {
-  CLI::App* point = app.add_subcommand("point", "Evaluate one model point and print every field of its record "
-                                                "(%.17g, exact round trip).");
+  CLI::App* point = app.add_subcommand("point",
+                                       "Evaluate one model point and print every field of its record "
+                                       "(%.17g, exact round trip).");
   const char* names[] = {"A0", "B0", "BETA0", "BETA1", "GAMMA0"};
   const char* what[] = {"a_0", "b_0", "beta_0", "beta_1", "gamma_0"};
   for (std::size_t i = 0; i < raw.values.size(); ++i) {
@@ -140,8 +141,9 @@ void register_point(CLI::App& app, raw_point& raw) {
 }
 
 void register_plot(CLI::App& app, raw_plot& raw) {
-  CLI::App* plot = app.add_subcommand("plot", "Draw the frontier (smallest s per vp slot) of listings into a "
-                                              "picture, one curve per listing, by gnuplot.");
+  CLI::App* plot = app.add_subcommand("plot",
+                                      "Draw the frontier (smallest s per vp slot) of listings into a "
+                                      "picture, one curve per listing, by gnuplot.");
   plot->add_option("LISTING", raw.inputs,
                    "Listing files, tsv (the programs' listing) or json (vpexplore scan's); - is standard input; "
                    "after -- a name may begin with a dash")

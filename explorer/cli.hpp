@@ -20,12 +20,12 @@ inline constexpr std::uint64_t max_slots = 100000000;
 inline constexpr std::uint64_t max_threads = 1024;
 
 struct scan_options {
-  sweep_settings settings;      // points, slots, pairing, moment
-  unsigned threads = 0;         // 0: every core the process may use
+  sweep_settings settings;  // points, slots, pairing, moment
+  unsigned threads = 0;     // 0: every core the process may use
   output_format format = output_format::tsv;
-  std::string output_path;      // empty: standard output
+  std::string output_path;  // empty: standard output
   progress_mode progress = progress_mode::automatic;
-  std::string plot_path;        // --plot: picture of the frontier; empty: none
+  std::string plot_path;  // --plot: picture of the frontier; empty: none
 };
 
 struct point_options {

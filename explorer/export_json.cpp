@@ -9,7 +9,8 @@
 std::string json_number(double x) { return std::isfinite(x) ? exact_number(x) : "null"; }
 
 int export_json(std::ostream& out, const sweep_settings& settings, const sweep_result& result) {
-  static constexpr const char* names[] = {"vp", "s", "a_0", "a_1", "b_0", "b_1", "beta_0", "beta_1", "gamma_0", "gamma_1"};
+  static constexpr const char* names[] = {"vp",  "s",      "a_0",    "a_1",     "b_0",
+                                          "b_1", "beta_0", "beta_1", "gamma_0", "gamma_1"};
   errno = 0;
   out << "{\n  \"points\": " << settings.points << ",\n  \"slots\": " << settings.slots << ",\n  \"pairing\": \""
       << pairing_name(settings.crossed) << "\",\n  \"moment\": \"" << moment_name(settings.moment)
@@ -18,7 +19,8 @@ int export_json(std::ostream& out, const sweep_settings& settings, const sweep_r
   for (std::size_t k = 0; k < result.table.size(); ++k) {
     const s_vp_tp* r = result.table.at(k);
     if (r == nullptr) continue;
-    const double values[] = {r->vp, r->s, r->a[0], r->a[1], r->b[0], r->b[1], r->beta[0], r->beta[1], r->gamma[0], r->gamma[1]};
+    const double values[] = {r->vp,   r->s,       r->a[0],    r->a[1],     r->b[0],
+                             r->b[1], r->beta[0], r->beta[1], r->gamma[0], r->gamma[1]};
     out << (first ? "\n" : ",\n") << "    {\"slot\": " << k;
     for (std::size_t i = 0; i < std::size(names); ++i) out << ", \"" << names[i] << "\": " << json_number(values[i]);
     out << '}';

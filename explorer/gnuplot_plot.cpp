@@ -28,10 +28,14 @@ std::size_t utf8_length(std::string_view text) {
   const unsigned char lead = byte(0);
   std::size_t length = 0;
   std::uint32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2, code = lead & 0x1Fu;
-  else if (lead >= 0xE0 && lead <= 0xEF) length = 3, code = lead & 0x0Fu;
-  else if (lead >= 0xF0 && lead <= 0xF4) length = 4, code = lead & 0x07u;
-  else return 0;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2, code = lead & 0x1Fu;
+  else if (lead >= 0xE0 && lead <= 0xEF)
+    length = 3, code = lead & 0x0Fu;
+  else if (lead >= 0xF0 && lead <= 0xF4)
+    length = 4, code = lead & 0x07u;
+  else
+    return 0;
   if (text.size() < length) return 0;
   for (std::size_t i = 1; i < length; ++i) {
     if ((byte(i) & 0xC0) != 0x80) return 0;
@@ -52,9 +56,12 @@ std::string data_number(double value) {
 std::string terminal_line(const plot_figure& figure) {
   const std::string w = std::to_string(figure.width), h = std::to_string(figure.height);
   switch (figure.format) {
-    case picture_format::png: return "set terminal pngcairo noenhanced size " + w + "," + h + "\n";
-    case picture_format::svg: return "set terminal svg noenhanced size " + w + "," + h + "\n";
-    case picture_format::pdf: break;
+    case picture_format::png:
+      return "set terminal pngcairo noenhanced size " + w + "," + h + "\n";
+    case picture_format::svg:
+      return "set terminal svg noenhanced size " + w + "," + h + "\n";
+    case picture_format::pdf:
+      break;
   }
   char buffer[96];
   std::snprintf(buffer, sizeof buffer, "set terminal pdfcairo noenhanced size %.2fin,%.2fin\n", figure.width / 100.0,
@@ -64,18 +71,24 @@ std::string terminal_line(const plot_figure& figure) {
 
 bool has_signature(picture_format format, std::string_view head) {
   switch (format) {
-    case picture_format::png: return head.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8);
-    case picture_format::pdf: return head.substr(0, 5) == "%PDF-";
-    case picture_format::svg: return head.substr(0, 5) == "<?xml" || head.substr(0, 4) == "<svg";
+    case picture_format::png:
+      return head.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8);
+    case picture_format::pdf:
+      return head.substr(0, 5) == "%PDF-";
+    case picture_format::svg:
+      return head.substr(0, 5) == "<?xml" || head.substr(0, 4) == "<svg";
   }
   return false;
 }
 
 const char* format_name(picture_format format) {
   switch (format) {
-    case picture_format::png: return "PNG";
-    case picture_format::svg: return "SVG";
-    case picture_format::pdf: return "PDF";
+    case picture_format::png:
+      return "PNG";
+    case picture_format::svg:
+      return "SVG";
+    case picture_format::pdf:
+      return "PDF";
   }
   return "";
 }
@@ -165,8 +178,8 @@ std::string gnuplot_script(const plot_figure& figure) {
     // Filled circle, square, triangles, diamond, pentagon: curves that coincide stay apart by marker.
     static constexpr int point_types[] = {7, 5, 9, 11, 13, 15};
     const std::string style = " with linespoints linetype " + std::to_string(i + 1) + " linewidth 1.5 pointtype " +
-                              std::to_string(point_types[i % std::size(point_types)]) +
-                              " pointsize 0.7 title " + gnuplot_string(figure.series[i].label);
+                              std::to_string(point_types[i % std::size(point_types)]) + " pointsize 0.7 title " +
+                              gnuplot_string(figure.series[i].label);
     script += i == 0 ? " " : ", ";
     script += figure.series[i].points.empty() ? "keyentry" + style : "$d" + std::to_string(i) + " using 1:2" + style;
   }
@@ -174,7 +187,8 @@ std::string gnuplot_script(const plot_figure& figure) {
 }
 
 std::string render_plot(const plot_figure& figure, const std::string& path, const std::string& gnuplot) {
-  if (std::none_of(figure.series.begin(), figure.series.end(), [](const plot_series& s) { return !s.points.empty(); })) {
+  if (std::none_of(figure.series.begin(), figure.series.end(),
+                   [](const plot_series& s) { return !s.points.empty(); })) {
     return "nothing to plot: no curve has a point";
   }
   atomic_file file(path);
@@ -191,14 +205,16 @@ std::string render_plot(const plot_figure& figure, const std::string& path, cons
     return "cannot run " + gnuplot + ": " + std::strerror(outcome.spawn_error) + " (is gnuplot installed?)";
   }
   if (outcome.signal != 0) return gnuplot + " was ended by signal " + std::to_string(outcome.signal);
-  if (outcome.exit_status == 127 && size == 0) return "cannot run " + gnuplot + " (exit status 127; is gnuplot installed?)";
+  if (outcome.exit_status == 127 && size == 0)
+    return "cannot run " + gnuplot + " (exit status 127; is gnuplot installed?)";
   if (outcome.exit_status != 0) {
     const std::string complaint = gnuplot_complaint(outcome.error_output);
     return gnuplot + " failed (exit status " + std::to_string(outcome.exit_status) + ")" +
            (complaint.empty() ? "" : ": " + complaint);
   }
   if (size == 0) return gnuplot + " wrote no picture";
-  if (!has_signature(figure.format, head)) return gnuplot + "'s output is not a " + format_name(figure.format) + " picture";
+  if (!has_signature(figure.format, head))
+    return gnuplot + "'s output is not a " + format_name(figure.format) + " picture";
   if (!file.commit()) return file.error();
   return {};
 }

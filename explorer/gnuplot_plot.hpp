@@ -26,7 +26,7 @@ struct plot_figure {
   std::string x_label;
   std::string y_label;
   std::vector<plot_series> series;
-  int width = 900;   // pixels; the PDF page is width/100 by height/100 inches
+  int width = 900;  // pixels; the PDF page is width/100 by height/100 inches
   int height = 600;
   picture_format format = picture_format::png;
 };

@@ -55,13 +55,27 @@ class json_parser {
     if (at_end()) return fail("unexpected end of JSON text");
     out.line = line_;
     switch (peek()) {
-      case '{': return object(out, depth);
-      case '[': return array(out, depth);
-      case '"': out.type = json_value::kind::string; return string(out.text);
-      case 't': out.type = json_value::kind::boolean; out.boolean = true; return literal("true");
-      case 'f': out.type = json_value::kind::boolean; out.boolean = false; return literal("false");
-      case 'n': out.type = json_value::kind::null; return literal("null");
-      default: out.type = json_value::kind::number; return number(out.number);
+      case '{':
+        return object(out, depth);
+      case '[':
+        return array(out, depth);
+      case '"':
+        out.type = json_value::kind::string;
+        return string(out.text);
+      case 't':
+        out.type = json_value::kind::boolean;
+        out.boolean = true;
+        return literal("true");
+      case 'f':
+        out.type = json_value::kind::boolean;
+        out.boolean = false;
+        return literal("false");
+      case 'n':
+        out.type = json_value::kind::null;
+        return literal("null");
+      default:
+        out.type = json_value::kind::number;
+        return number(out.number);
     }
   }
 
@@ -180,12 +194,26 @@ class json_parser {
       if (at_end()) return fail("unterminated string");
       const char e = text_[pos_++];
       switch (e) {
-        case '"': case '\\': case '/': out.push_back(e); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
+        case '"':
+        case '\\':
+        case '/':
+          out.push_back(e);
+          break;
+        case 'b':
+          out.push_back('\b');
+          break;
+        case 'f':
+          out.push_back('\f');
+          break;
+        case 'n':
+          out.push_back('\n');
+          break;
+        case 'r':
+          out.push_back('\r');
+          break;
+        case 't':
+          out.push_back('\t');
+          break;
         case 'u': {
           std::uint32_t code = 0;
           if (!hex4(code)) return false;
@@ -201,7 +229,8 @@ class json_parser {
           append_utf8(out, code);
           break;
         }
-        default: return fail("invalid escape in a string");
+        default:
+          return fail("invalid escape in a string");
       }
     }
   }

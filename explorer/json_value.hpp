@@ -13,10 +13,10 @@ struct json_value {
   kind type = kind::null;
   bool boolean = false;
   double number = 0;
-  std::string text;                                          // a string's value
-  std::vector<json_value> items;                             // an array's elements
-  std::vector<std::pair<std::string, json_value>> members;   // an object's members, in order
-  std::size_t line = 1;                                      // line on which the value starts
+  std::string text;                                         // a string's value
+  std::vector<json_value> items;                            // an array's elements
+  std::vector<std::pair<std::string, json_value>> members;  // an object's members, in order
+  std::size_t line = 1;                                     // line on which the value starts
 
   // The first member named `key` of an object; null when absent or when this is not an object.
   const json_value* find(std::string_view key) const;

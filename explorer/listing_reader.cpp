@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr const char* column_names[] = {"slot", "vp", "s", "a_0", "a_1", "b_0", "b_1",
-                                        "beta_0", "beta_1", "gamma_0", "gamma_1"};
+constexpr const char* column_names[] = {"slot", "vp",     "s",      "a_0",     "a_1",    "b_0",
+                                        "b_1",  "beta_0", "beta_1", "gamma_0", "gamma_1"};
 constexpr std::size_t column_count = std::size(column_names);
 
 std::string at_line(const std::string& name, std::size_t line, const std::string& reason) {
@@ -54,8 +54,7 @@ std::string parse_row(std::string_view line, curve_point& point) {
     start = tab + 1;
   }
   if (fields.size() != column_count) {
-    return "expected " + std::to_string(column_count) + " tab-separated fields, found " +
-           std::to_string(fields.size());
+    return "expected " + std::to_string(column_count) + " tab-separated fields, found " + std::to_string(fields.size());
   }
   if (!whole_unsigned(fields[0])) return "slot is not an unsigned integer: " + quoted(fields[0]);
   double values[column_count] = {};
@@ -75,11 +74,13 @@ std::string parse_tsv(std::string_view text, const std::string& name, curve& out
   std::size_t line_number = 0;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = text.find('\n', start);
-    const std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const std::string_view line =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     start = end == std::string_view::npos ? text.size() : end + 1;
     ++line_number;
     if (line_number == 1) {
-      if (line != listing_header) return at_line(name, 1, "expected the listing header \"" + std::string(listing_header) + "\"");
+      if (line != listing_header)
+        return at_line(name, 1, "expected the listing header \"" + std::string(listing_header) + "\"");
       continue;
     }
     curve_point point;
@@ -117,7 +118,8 @@ std::string parse_json_listing(std::string_view text, const std::string& name, c
   const json_value* pairing = root.find("pairing");
   if (points != nullptr && points->type == json_value::kind::number) out.scan.push_back(points_phrase(points->number));
   if (slots != nullptr && slots->type == json_value::kind::number) out.scan.push_back(slots_phrase(slots->number));
-  if (pairing != nullptr && pairing->type == json_value::kind::string) out.scan.push_back(pairing_phrase(pairing->text));
+  if (pairing != nullptr && pairing->type == json_value::kind::string)
+    out.scan.push_back(pairing_phrase(pairing->text));
   const json_value* moment = root.find("moment");
   if (moment != nullptr && moment->type == json_value::kind::string && moment->text != "strict") {
     out.scan.push_back(moment_phrase(moment->text));

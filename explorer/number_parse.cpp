@@ -36,7 +36,8 @@ parsed_count parse_count(std::string_view text, std::uint64_t min, std::uint64_t
   std::uint64_t value = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec == std::errc::result_out_of_range) return {0, negative ? below : above};
-  if (ec != std::errc() || end != digits.data() + digits.size()) return {0, joined({quoted(text), " is not a whole number"})};
+  if (ec != std::errc() || end != digits.data() + digits.size())
+    return {0, joined({quoted(text), " is not a whole number"})};
   if (negative && value != 0) return {0, below};
   if (value < min) return {0, below};
   if (value > max) return {0, above};

@@ -51,9 +51,8 @@ std::string check_picture_target(const picture_target& target) {
 plot_figure figure_of(const std::vector<curve>& curves, int width, int height, picture_format format) {
   std::vector<std::string> common = curves.empty() ? std::vector<std::string>{} : curves.front().scan;
   std::erase_if(common, [&](const std::string& phrase) {
-    return std::any_of(curves.begin(), curves.end(), [&](const curve& c) {
-      return std::find(c.scan.begin(), c.scan.end(), phrase) == c.scan.end();
-    });
+    return std::any_of(curves.begin(), curves.end(),
+                       [&](const curve& c) { return std::find(c.scan.begin(), c.scan.end(), phrase) == c.scan.end(); });
   });
   plot_figure figure;
   figure.title = "smallest s per vp slot" + (common.empty() ? std::string() : ": " + joined(common));

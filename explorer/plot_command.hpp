@@ -20,7 +20,7 @@ struct picture_target {
   std::string output;                 // .png, .svg or .pdf; taken as a plain file name
   int width = default_picture_width;  // pixels, min_picture_side to max_picture_side
   int height = default_picture_height;
-  std::string gnuplot = "gnuplot";    // program to run
+  std::string gnuplot = "gnuplot";  // program to run
 };
 
 struct plot_request {

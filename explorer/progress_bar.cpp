@@ -42,8 +42,11 @@ std::string duration_text(double seconds) {
 
 progress_bar::progress_bar(std::FILE* out, const std::atomic<std::uint64_t>& units_done, std::uint64_t total_units,
                            double points_per_unit)
-    : out_(out), units_done_(units_done), total_units_(std::max<std::uint64_t>(total_units, 1)),
-      points_per_unit_(points_per_unit), thread_([this] { run(); }) {}
+    : out_(out),
+      units_done_(units_done),
+      total_units_(std::max<std::uint64_t>(total_units, 1)),
+      points_per_unit_(points_per_unit),
+      thread_([this] { run(); }) {}
 
 void progress_bar::stop() {
   {
@@ -70,7 +73,8 @@ void progress_bar::draw(double seconds) const {
   const double share = static_cast<double>(done) / static_cast<double>(total_units_);
   const auto filled = static_cast<int>(share * bar_width);
   const double units_per_second = seconds > 0.0 ? static_cast<double>(done) / seconds : 0.0;
-  const double left = units_per_second > 0.0 ? static_cast<double>(total_units_ - done) / units_per_second : std::numeric_limits<double>::quiet_NaN();
+  const double left = units_per_second > 0.0 ? static_cast<double>(total_units_ - done) / units_per_second
+                                             : std::numeric_limits<double>::quiet_NaN();
   std::string bar(static_cast<std::size_t>(filled), '#');
   bar.resize(bar_width, '.');
   std::fprintf(out_, "\r[%s] %5.1f%%  %s points/s  %s left\033[K", bar.c_str(), 100.0 * share,

@@ -55,9 +55,7 @@ inline double mixing_term(const mixing_parts& p, const fraction_terms& gamma) {
 }
 
 // Whether a component has a correction in vp: either coefficient above default_eps_a in magnitude.
-inline bool has_correction(double a, double b) {
-  return std::fabs(a) > default_eps_a || std::fabs(b) > default_eps_a;
-}
+inline bool has_correction(double a, double b) { return std::fabs(a) > default_eps_a || std::fabs(b) > default_eps_a; }
 
 // Correction C of one component, (X^2 * 0.5) / (a^2 + b^2) with X = a^2 beta + b^2 (1 - beta);
 // exactly 0 when it has none, which subtracts as nothing (x - 0 is x bit for bit, -0 included).
@@ -77,9 +75,7 @@ inline double correction_of(double a, double b, double beta) {
 // Component 0's share of vp: (0 + P_0) - C_0.
 inline double vp_partial(double p0, double c0) { return (0.0 + p0) - c0; }
 
-inline double figure_vp(double p0, double c0, double p1, double c1) {
-  return vp_finish(vp_partial(p0, c0), p1, c1);
-}
+inline double figure_vp(double p0, double c0, double p1, double c1) { return vp_finish(vp_partial(p0, c0), p1, c1); }
 
 // s from both components' moments and mixing terms: 1/3 + (P_0 - T_0 / 3) + (P_1 - T_1 / 3), summed
 // from 0 in the order P_0, T_0, P_1, T_1, 1/3.

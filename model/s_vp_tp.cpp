@@ -1,7 +1,6 @@
 #include "model/s_vp_tp.hpp"
 
-s_vp_tp::s_vp_tp(double a_0, double b_0, double beta_0, double beta_1, double gamma_0, bool crossed,
-                 moment_mode mode)
+s_vp_tp::s_vp_tp(double a_0, double b_0, double beta_0, double beta_1, double gamma_0, bool crossed, moment_mode mode)
     : s(0.0),
       vp(0.0),
       a{a_0, completed_coefficient(crossed ? b_0 : a_0)},

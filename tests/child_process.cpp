@@ -62,9 +62,8 @@ void drain(int out_fd, std::string& out, int err_fd, std::string& err) {
 }  // namespace
 
 child_result run_child(const std::string& path, const child_options& options) {
-  pipe_ends out = options.out == child_stdout::pipe || options.out == child_stdout::reader_gone_early
-                      ? make_pipe()
-                      : pipe_ends{};
+  pipe_ends out =
+      options.out == child_stdout::pipe || options.out == child_stdout::reader_gone_early ? make_pipe() : pipe_ends{};
   pipe_ends err = make_pipe();
 
   posix_spawn_file_actions_t actions;
@@ -109,8 +108,8 @@ child_result run_child(const std::string& path, const child_options& options) {
   envp.push_back(nullptr);
 
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(),
-                                  options.environment ? envp.data() : environ);
+  const int spawned =
+      posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), options.environment ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close_fd(out.write);

@@ -15,9 +15,9 @@ enum class child_stdout {
 };
 
 struct child_options {
-  std::vector<std::string> arguments;                    // after argv[0], which is the path
+  std::vector<std::string> arguments;                   // after argv[0], which is the path
   std::optional<std::vector<std::string>> environment;  // "NAME=value" entries; none: inherit ours
-  bool close_stdin = false;                              // otherwise stdin is /dev/null
+  bool close_stdin = false;                             // otherwise stdin is /dev/null
   child_stdout out = child_stdout::pipe;
 };
 

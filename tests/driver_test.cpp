@@ -70,8 +70,8 @@ std::unique_ptr<s_vp_tp> record_with_s(double s) {
 
 TEST(ReferenceLines, EachListPrintsItsExactLines) {
   const std::vector<std::string> list_a = {
-      "s=0, vp=0.0833333",         "s=0, vp=0.0833333",         "s=0.0833333, vp=0", "s=0.0833333, vp=0",
-      "s=0, vp=0.0833333",         "s=0, vp=0.0833333",         "s=0.0833333, vp=0", "s=0.0833333, vp=0",
+      "s=0, vp=0.0833333",        "s=0, vp=0.0833333",        "s=0.0833333, vp=0", "s=0.0833333, vp=0",
+      "s=0, vp=0.0833333",        "s=0, vp=0.0833333",        "s=0.0833333, vp=0", "s=0.0833333, vp=0",
       "s=0.333333, vp=0.0833333", "s=0.333333, vp=0.0833333",
   };
   std::vector<std::string> list_b = list_a;
@@ -94,8 +94,7 @@ bool same_case(const reference_case& x, const reference_case& y) {
          std::bit_cast<std::uint64_t>(x.b_0) == std::bit_cast<std::uint64_t>(y.b_0) &&
          std::bit_cast<std::uint64_t>(x.beta_0) == std::bit_cast<std::uint64_t>(y.beta_0) &&
          std::bit_cast<std::uint64_t>(x.beta_1) == std::bit_cast<std::uint64_t>(y.beta_1) &&
-         std::bit_cast<std::uint64_t>(x.gamma_0) == std::bit_cast<std::uint64_t>(y.gamma_0) &&
-         x.crossed == y.crossed;
+         std::bit_cast<std::uint64_t>(x.gamma_0) == std::bit_cast<std::uint64_t>(y.gamma_0) && x.crossed == y.crossed;
 }
 
 // Case 8 prints the same text in both lists, so only the data shows that list B builds it directly.
@@ -379,10 +378,10 @@ TEST(Listing, EmptySlotsGiveNoRow) {
   slot_table table(6);
   table.offer(4, record_with_s(0.5));
   table.offer(1, record_with_s(0.75));
-  EXPECT_EQ(listing_text(table),
-            std::string(listing_header) + "\n"
-                "1\t0.0833333\t0.75\t0\t1\t0\t1\t0\t0\t0\t0\n"
-                "4\t0.0833333\t0.5\t0\t1\t0\t1\t0\t0\t0\t0\n");
+  EXPECT_EQ(listing_text(table), std::string(listing_header) +
+                                     "\n"
+                                     "1\t0.0833333\t0.75\t0\t1\t0\t1\t0\t0\t0\t0\n"
+                                     "4\t0.0833333\t0.5\t0\t1\t0\t1\t0\t0\t0\t0\n");
   EXPECT_EQ(listing_text(slot_table(3)), std::string(listing_header) + "\n");
 }
 

@@ -54,7 +54,8 @@ TEST(ExplorerOutputFile, InterruptedRunKeepsTheOldFileAndLeavesNoTemporary) {
   const auto target = folder.path() / "scan.tsv";
   write_file(target, old_contents);
   // A grid far too large to finish: the run is ended by the signal while it sweeps.
-  const pid_t pid = start_detached({VPEXPLORE_PATH, "scan", "--points", "2000", "--threads", "1", "-o", target.string()});
+  const pid_t pid =
+      start_detached({VPEXPLORE_PATH, "scan", "--points", "2000", "--threads", "1", "-o", target.string()});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (folder.names().size() < 2 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -70,9 +71,9 @@ TEST(ExplorerOutputFile, InterruptedRunKeepsTheOldFileAndLeavesNoTemporary) {
 
 TEST(ExplorerOutputFile, FullStandardOutputEndsWithOneLineAndStatusOne) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"scan", "--points", "4"},
-                                              {"scan", "--points", "4", "--format", "csv"},
-                                              {"scan", "--points", "4", "--format", "json"},
-                                              {"point", "0.5", "0.5", "0.5", "0.5", "0.5"}}) {
+                                               {"scan", "--points", "4", "--format", "csv"},
+                                               {"scan", "--points", "4", "--format", "json"},
+                                               {"point", "0.5", "0.5", "0.5", "0.5", "0.5"}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
     process_setup full;
     full.stdout_path = "/dev/full";

@@ -17,9 +17,11 @@ bool have_gnuplot() {
   return outcome.spawn_error == 0 && outcome.exit_status == 0;
 }
 
-#define REQUIRE_GNUPLOT()                                                \
-  do {                                                                   \
-    if (!have_gnuplot()) { GTEST_SKIP() << "gnuplot is not installed"; } \
+#define REQUIRE_GNUPLOT()                         \
+  do {                                            \
+    if (!have_gnuplot()) {                        \
+      GTEST_SKIP() << "gnuplot is not installed"; \
+    }                                             \
   } while (false)
 
 std::uint32_t big_endian(const std::string& bytes, std::size_t at) {
@@ -120,7 +122,8 @@ TEST_F(ExplorerPlot, RefusalsAreOneLineStatusTwoAndNoPicture) {
       {{"plot", "-", "-o", "DIR/f.png"}, "standard input: empty file, expected a listing"},
       {{"plot", "-o", "DIR/f.png", "--", "-missing.tsv"}, "-missing.tsv: No such file or directory"},
       {{"plot", "DIR/direct.tsv", "-o", "DIR/f.png"},
-       "cannot run gnuplot: No such file or directory (is gnuplot installed?)", true},
+       "cannot run gnuplot: No such file or directory (is gnuplot installed?)",
+       true},
       {{"plot", "DIR/direct.tsv", "-o", "DIR/no-such-folder/f.png"},
        "DIR/no-such-folder/f.png: No such file or directory"},
       // Far too large a grid to finish: the target is refused before the sweep, and no listing is written.
@@ -153,8 +156,8 @@ TEST_F(ExplorerPlot, ScanWhosePictureFailsKeepsItsListing) {
   const scratch_folder empty_path;
   process_setup no_gnuplot;
   no_gnuplot.path_variable = empty_path.path().string();
-  const process_result result = vpexplore({"scan", "--points", "6", "-o", file("scan.tsv"), "--plot", file("scan.png")},
-                                          no_gnuplot);
+  const process_result result =
+      vpexplore({"scan", "--points", "6", "-o", file("scan.tsv"), "--plot", file("scan.png")}, no_gnuplot);
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_EQ(result.err, "vpexplore: cannot run gnuplot: No such file or directory (is gnuplot installed?)\n");
   EXPECT_EQ(read_file(file("scan.tsv")), read_file(file("direct.tsv")));

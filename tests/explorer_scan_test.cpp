@@ -85,13 +85,13 @@ TEST(ExplorerScan, EveryFormatCarriesTheLiteralSweepsRecords) {
     EXPECT_EQ(fields[1], std::make_pair(std::string("slots"), std::to_string(grid.settings.slots)));
     EXPECT_EQ(fields[2], std::make_pair(std::string("pairing"),
                                         std::string(grid.settings.crossed ? "\"crossed\"" : "\"direct\"")));
-    EXPECT_EQ(fields[3],
-              std::make_pair(std::string("moment"),
-                             std::string(grid.settings.moment == moment_mode::accurate ? "\"accurate\"" : "\"strict\"")));
+    EXPECT_EQ(fields[3], std::make_pair(std::string("moment"),
+                                        std::string(grid.settings.moment == moment_mode::accurate ? "\"accurate\""
+                                                                                                  : "\"strict\"")));
     EXPECT_EQ(fields[4], std::make_pair(std::string("out_of_range"), std::string("0")));
     EXPECT_EQ(fields[5].first, "rows");
-    const std::vector<std::string> keys{"slot", "vp", "s", "a_0", "a_1", "b_0", "b_1",
-                                        "beta_0", "beta_1", "gamma_0", "gamma_1"};
+    const std::vector<std::string> keys{"slot", "vp",     "s",      "a_0",     "a_1",    "b_0",
+                                        "b_1",  "beta_0", "beta_1", "gamma_0", "gamma_1"};
     for (std::size_t i = 0; i < keys.size() && 6 + i < fields.size(); ++i) EXPECT_EQ(fields[6 + i].first, keys[i]);
     expect_rows_match(parse_json_rows(json.out), expected);
   }

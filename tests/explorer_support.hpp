@@ -37,7 +37,7 @@ struct scan_row {
   std::vector<double> values;
 };
 
-std::vector<scan_row> parse_csv(const std::string& text);   // skips the header line
+std::vector<scan_row> parse_csv(const std::string& text);  // skips the header line
 std::vector<scan_row> parse_json_rows(const std::string& text);
 // The "name": value pairs of a flat JSON object (values as text), in order of appearance.
 std::vector<std::pair<std::string, std::string>> parse_flat_json(const std::string& text);

@@ -50,8 +50,8 @@ TEST_P(engines, match_the_literal_sweep_in_every_slot) {
   if (sanitized_build() && GetParam().points > 17) GTEST_SKIP() << "literal sweep too slow under sanitizers";
   for (const bool crossed : {false, true}) {
     const sweep_settings settings{GetParam().points, GetParam().slots, crossed};
-    const std::string what = "points " + std::to_string(settings.points) + ", slots " +
-                             std::to_string(settings.slots) + (crossed ? ", crossed" : ", direct");
+    const std::string what = "points " + std::to_string(settings.points) + ", slots " + std::to_string(settings.slots) +
+                             (crossed ? ", crossed" : ", direct");
     std::vector<std::uint32_t> reference_steps, fast_steps;
     const sweep_result expected = reference_sweep(settings, [&](std::uint32_t i0) { reference_steps.push_back(i0); });
     expect_same_tables(expected, fast_sweep(settings, [&](std::uint32_t i0) { fast_steps.push_back(i0); }),

@@ -7,8 +7,8 @@
 
 namespace oracle {
 
-inline constexpr double eps = 1e-10;                   // inclusive absolute tolerance
-inline constexpr double third = 0.3333333333333333;    // nearest double to 1/3
+inline constexpr double eps = 1e-10;                 // inclusive absolute tolerance
+inline constexpr double third = 0.3333333333333333;  // nearest double to 1/3
 
 // The twelve fields of one record, in the record's declaration order.
 struct record {

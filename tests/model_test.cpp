@@ -292,19 +292,18 @@ class oracle_check {
     ++points_;
     const s_vp_tp got(p.a_0, p.b_0, p.beta_0, p.beta_1, p.gamma_0, p.crossed);
     const oracle::record want = oracle::evaluate(p.a_0, p.b_0, p.beta_0, p.beta_1, p.gamma_0, p.crossed);
-    const std::array<double, 12> g = {got.s,       got.vp,       got.a[0],     got.a[1],     got.b[0], got.b[1],
+    const std::array<double, 12> g = {got.s,       got.vp,      got.a[0],     got.a[1],     got.b[0], got.b[1],
                                       got.beta[0], got.beta[1], got.gamma[0], got.gamma[1], got.P[0], got.P[1]};
-    const std::array<double, 12> w = {want.s,       want.vp,       want.a[0],     want.a[1],
-                                      want.b[0],    want.b[1],     want.beta[0],  want.beta[1],
-                                      want.gamma[0], want.gamma[1], want.P[0],     want.P[1]};
+    const std::array<double, 12> w = {want.s,       want.vp,      want.a[0],     want.a[1],     want.b[0], want.b[1],
+                                      want.beta[0], want.beta[1], want.gamma[0], want.gamma[1], want.P[0], want.P[1]};
     bool bad = false;
     for (std::size_t f = 0; f < 12; ++f) {
       if (bits(g[f]) == bits(w[f])) continue;
       bad = true;
       if (reported_ < 10) {
-        report_ += "  (" + show(p.a_0) + ", " + show(p.b_0) + ", " + show(p.beta_0) + ", " + show(p.beta_1) +
-                   ", " + show(p.gamma_0) + (p.crossed ? ", crossed" : ", direct") + ") " + field_names[f] +
-                   ": expected " + show(w[f]) + ", got " + show(g[f]) + "\n";
+        report_ += "  (" + show(p.a_0) + ", " + show(p.b_0) + ", " + show(p.beta_0) + ", " + show(p.beta_1) + ", " +
+                   show(p.gamma_0) + (p.crossed ? ", crossed" : ", direct") + ") " + field_names[f] + ": expected " +
+                   show(w[f]) + ", got " + show(g[f]) + "\n";
       }
     }
     if (bad) {
@@ -373,8 +372,7 @@ TEST(Oracle, RandomPointsBitIdentical) {
 // ill-conditioned stretch of the general formula just beyond it.
 TEST(Oracle, NearlyEqualCoefficientsBitIdentical) {
   const double bases[] = {0.0, 1e-9, 1e-6, 1e-3, 0.1, 0.5, 0.70710678118655, 0.9, 1.0 - 1e-3, 1.0 - 1e-6, 1.0};
-  const double gaps[] = {0.0,  5e-11, 1e-10, 2e-10, 5e-10, 1e-9, 1e-8,
-                         1e-7, 1e-6,  1e-5,  1e-4,  1e-3,  5.1e-5};
+  const double gaps[] = {0.0, 5e-11, 1e-10, 2e-10, 5e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 5.1e-5};
   const double weights[] = {0.0, 0.3, 0.5, 1.0};
   oracle_check check;
   for (double c : bases) {
@@ -412,9 +410,9 @@ TEST(Figures, CorrectionBound) {
     bool used;
   };
   const row rows[] = {
-      {0, 0, false},           {1e-10, 0, false},         {0, 1e-10, false},        {1e-10, 1e-10, false},
-      {-1e-10, 0, false},      {next_up(1e-10), 0, true}, {0, next_up(1e-10), true}, {2e-10, 0, true},
-      {0, 2e-10, true},        {2e-10, 2e-10, true},
+      {0, 0, false},      {1e-10, 0, false},         {0, 1e-10, false},         {1e-10, 1e-10, false},
+      {-1e-10, 0, false}, {next_up(1e-10), 0, true}, {0, next_up(1e-10), true}, {2e-10, 0, true},
+      {0, 2e-10, true},   {2e-10, 2e-10, true},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(::testing::Message() << "a=" << show(r.a) << " b=" << show(r.b));

@@ -92,9 +92,11 @@ bool have_gnuplot() {
   return outcome.spawn_error == 0 && outcome.exit_status == 0;
 }
 
-#define REQUIRE_GNUPLOT()                                         \
-  do {                                                            \
-    if (!have_gnuplot()) { GTEST_SKIP() << "gnuplot is not installed"; } \
+#define REQUIRE_GNUPLOT()                         \
+  do {                                            \
+    if (!have_gnuplot()) {                        \
+      GTEST_SKIP() << "gnuplot is not installed"; \
+    }                                             \
   } while (false)
 
 // Runs python3 on an SVG: one line "series ID PATHS" per plotted series, then "text CONTENT" per text element.
@@ -152,8 +154,10 @@ TEST(ListingReader, RefusesMalformedTsvNamingFileAndLine) {
       {"", "f.tsv: empty file, expected a listing"},
       {ok, "f.tsv:1: expected the listing header \"" + std::string(listing_header) + "\""},
       {"# slot vp s\n" + ok, "f.tsv:1: expected the listing header \"" + std::string(listing_header) + "\""},
-      {header + ok + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\n", "f.tsv:3: expected 11 tab-separated fields, found 10"},
-      {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\t0.25\t\n", "f.tsv:2: expected 11 tab-separated fields, found 12"},
+      {header + ok + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\n",
+       "f.tsv:3: expected 11 tab-separated fields, found 10"},
+      {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\t0.25\t\n",
+       "f.tsv:2: expected 11 tab-separated fields, found 12"},
       {header + "0 0.1 0.2 0 0 1 1 0.5 0.5 0.25 0.25\n", "f.tsv:2: expected 11 tab-separated fields, found 1"},
       {header + ok + "\n" + ok, "f.tsv:3: expected 11 tab-separated fields, found 1"},
       {header + ok + row("1", "abc", "0.2"), "f.tsv:3: vp is not a number: \"abc\""},
@@ -354,8 +358,8 @@ TEST_F(PlotRender, SvgIsXmlWithAPathPerCurveAndTheLegend) {
   EXPECT_EQ(report.find("series gnuplot_plot_3 "), std::string::npos) << report;
   EXPECT_EQ(report.find("series gnuplot_plot_1 0\n"), std::string::npos) << report;
   EXPECT_EQ(report.find("series gnuplot_plot_2 0\n"), std::string::npos) << report;
-  for (const char* text : {"text smallest s per vp slot\n", "text first\n", "text b.tsv\n", "text vp\n",
-                           "text smallest s\n"}) {
+  for (const char* text :
+       {"text smallest s per vp slot\n", "text first\n", "text b.tsv\n", "text vp\n", "text smallest s\n"}) {
     EXPECT_NE(report.find(text), std::string::npos) << text << report;
   }
 }
@@ -392,8 +396,9 @@ TEST_F(PlotRender, UserTitlesAreTextNeverScript) {
   EXPECT_FALSE(exists(marker));
   std::string report;
   ASSERT_TRUE(inspect_svg(r.picture.output, report)) << report;
-  for (const std::string& text : {std::string("text say \"hi\" it's C:\\dir\\ \\n\n"), "text second `touch " + marker + "` @d0 $d0 <&>\n",
-                                  "text '; system('touch " + marker + "'); '?? caf\xC3\xA9\n"}) {
+  for (const std::string& text :
+       {std::string("text say \"hi\" it's C:\\dir\\ \\n\n"), "text second `touch " + marker + "` @d0 $d0 <&>\n",
+        "text '; system('touch " + marker + "'); '?? caf\xC3\xA9\n"}) {
     EXPECT_NE(report.find(text), std::string::npos) << text << "\n" << report;
   }
 }
@@ -451,18 +456,39 @@ TEST_F(PlotRender, RefusalsExitTwoWithOneLineAndLeaveNoFile) {
     std::string gnuplot;
     std::string message;
   } cases[] = {
-      {"out.jpg", {a}, {}, 900, "gnuplot",
+      {"out.jpg",
+       {a},
+       {},
+       900,
+       "gnuplot",
        "cannot tell the picture format of \"" + dir.file("out.jpg") + "\": the name must end in .png, .svg or .pdf"},
-      {"png", {a}, {}, 900, "gnuplot",
+      {"png",
+       {a},
+       {},
+       900,
+       "gnuplot",
        "cannot tell the picture format of \"" + dir.file("png") + "\": the name must end in .png, .svg or .pdf"},
-      {".png", {a}, {}, 900, "gnuplot",
+      {".png",
+       {a},
+       {},
+       900,
+       "gnuplot",
        "cannot tell the picture format of \"" + dir.file(".png") + "\": the name must end in .png, .svg or .pdf"},
       {"out.png", {a}, {}, 15, "gnuplot", "picture size 15x600 is out of range (16 to 10000 pixels a side)"},
       {"out.png", {}, {}, 900, "gnuplot", "no listing to plot"},
       {"out.png", {a}, {"x", "y"}, 900, "gnuplot", "2 titles for 1 listings"},
-      {"out.png", {a, dir.file("missing.tsv")}, {}, 900, "gnuplot", dir.file("missing.tsv") + ": No such file or directory"},
+      {"out.png",
+       {a, dir.file("missing.tsv")},
+       {},
+       900,
+       "gnuplot",
+       dir.file("missing.tsv") + ": No such file or directory"},
       {"out.png", {dir.path()}, {}, 900, "gnuplot", dir.path() + ": Is a directory"},
-      {"out.png", {a}, {}, 900, "vpscan-no-such-gnuplot",
+      {"out.png",
+       {a},
+       {},
+       900,
+       "vpscan-no-such-gnuplot",
        "cannot run vpscan-no-such-gnuplot: No such file or directory (is gnuplot installed?)"},
       {"out.png", {a}, {}, 900, "false", "false failed (exit status 1)"},
       {"out.png", {a}, {}, 900, "cat", "cat's output is not a PNG picture"},

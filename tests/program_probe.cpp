@@ -4,4 +4,6 @@
 
 #include "driver/program.hpp"
 
-int main() { return run_program(program_definition{"vpscan", reference_list::a, false}, 3, 1000, std::cout, std::cerr); }
+int main() {
+  return run_program(program_definition{"vpscan", reference_list::a, false}, 3, 1000, std::cout, std::cerr);
+}

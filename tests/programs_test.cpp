@@ -50,7 +50,9 @@ const run_variation variations[] = {
     {"closed_stdin", {{}, std::nullopt, true, child_stdout::pipe}},
     {"empty_environment", {{}, std::vector<std::string>{}, false, child_stdout::pipe}},
     {"german_locale",
-     {{}, std::vector<std::string>{"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "LC_NUMERIC=de_DE.UTF-8"}, false,
+     {{},
+      std::vector<std::string>{"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "LC_NUMERIC=de_DE.UTF-8"},
+      false,
       child_stdout::pipe}},
 };
 
@@ -84,17 +86,16 @@ TEST_P(BuiltProgram, WritesReferenceLinesProgressAndTheCommittedListing) {
     GTEST_SKIP() << "variations run in the plain build only";
   const std::string golden = read_golden(program.golden);
   const child_result got = run_child(program.path, variation.options);
-  EXPECT_TRUE(WIFEXITED(got.wait_status) && WEXITSTATUS(got.wait_status) == 0)
-      << describe_wait_status(got.wait_status);
+  EXPECT_TRUE(WIFEXITED(got.wait_status) && WEXITSTATUS(got.wait_status) == 0) << describe_wait_status(got.wait_status);
   EXPECT_EQ(got.err, expected_err(program.list));
   EXPECT_EQ(got.out, golden);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, BuiltProgram, testing::Combine(testing::ValuesIn(built_programs), testing::ValuesIn(variations)),
-    [](const testing::TestParamInfo<BuiltProgram::ParamType>& run) {
-      return std::string(std::get<0>(run.param).name) + "_" + std::get<1>(run.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Programs, BuiltProgram,
+                         testing::Combine(testing::ValuesIn(built_programs), testing::ValuesIn(variations)),
+                         [](const testing::TestParamInfo<BuiltProgram::ParamType>& run) {
+                           return std::string(std::get<0>(run.param).name) + "_" + std::get<1>(run.param).name;
+                         });
 
 // The committed listings themselves: the header, then one row for each of slots 0 to 83 in order.
 TEST(GoldenListings, HaveOneRowForEachOfSlots0To83) {

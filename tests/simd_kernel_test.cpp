@@ -64,9 +64,13 @@ double uniform(std::mt19937_64& random) { return static_cast<double>(random() >>
 std::vector<std::pair<double, double>> units_of(const sweep_axes& axes) {
   const std::vector<double>& v = axes.value;
   const std::size_t n = v.size();
-  return {{0.0, 0.0},       {0.0, 1.0},     {1.0, 0.0},  {1.0, 1.0},        {0.5, 0.5},
-          {0.3, 0.7},       {0.7, 0.3},     {0.0, 0.5},  {1e-3, 2e-3},      {1e-8, 0.0},
-          {0.3, 0.3 + 1e-9}, {v[1], v[1]},  {v[1], v[n / 2]}, {v[n - 1 - n / 3], v[1]}};
+  return {{0.0, 0.0},        {0.0, 1.0},
+          {1.0, 0.0},        {1.0, 1.0},
+          {0.5, 0.5},        {0.3, 0.7},
+          {0.7, 0.3},        {0.0, 0.5},
+          {1e-3, 2e-3},      {1e-8, 0.0},
+          {0.3, 0.3 + 1e-9}, {v[1], v[1]},
+          {v[1], v[n / 2]},  {v[n - 1 - n / 3], v[1]}};
 }
 
 struct kernel_case {
@@ -83,7 +87,8 @@ std::string describe(const kernel_case& c) {
 std::vector<kernel_case> cases_of(std::uint32_t points) {
   std::vector<kernel_case> cases;
   for (const bool crossed : {false, true}) {
-    for (const moment_mode mode : {moment_mode::strict, moment_mode::accurate}) cases.push_back({points, crossed, mode});
+    for (const moment_mode mode : {moment_mode::strict, moment_mode::accurate})
+      cases.push_back({points, crossed, mode});
   }
   return cases;
 }
@@ -213,8 +218,13 @@ TEST(block_minimum_kernel, takes_the_first_of_equal_minima_and_ignores_the_paddi
         columns[0][i] = g.value, columns[1][i] = g.sqrt_mix, columns[2][i] = g.one_minus;
         columns[3][i] = g1.value, columns[4][i] = g1.sqrt_mix, columns[5][i] = g1.one_minus;
       }
-      const gamma_columns gammas{columns[0].data(), columns[1].data(), columns[2].data(),
-                                 columns[3].data(), columns[4].data(), columns[5].data(), count};
+      const gamma_columns gammas{columns[0].data(),
+                                 columns[1].data(),
+                                 columns[2].data(),
+                                 columns[3].data(),
+                                 columns[4].data(),
+                                 columns[5].data(),
+                                 count};
       const block_point expected = block_minimum_scalar(rising, 0.25, none, -0.5, gammas);
       // The scalar reference itself: the first index holding the largest gamma of the cycle.
       std::size_t first = 0;
@@ -316,9 +326,9 @@ std::string show_block(const unit_terms& unit, const block_grid& grid, const std
   const double vp = unit.vp(b.row, b.column);
   const auto k = slot_index(vp, slots);
   const double best_k = best[k ? *k : slots];
-  const bound_test<double> t = block_bound_test(grid.bound0[b.row] + grid.bound1[b.column], best_k,
-                                                grid.cos0[b.row] + grid.cos1[b.column],
-                                                grid.sin0[b.row] + grid.sin1[b.column], 3.0);
+  const bound_test<double> t =
+      block_bound_test(grid.bound0[b.row] + grid.bound1[b.column], best_k, grid.cos0[b.row] + grid.cos1[b.column],
+                       grid.sin0[b.row] + grid.sin1[b.column], 3.0);
   return "(row " + std::to_string(b.row) + ", column " + std::to_string(b.column) + ": vp " + show(vp) + ", slot " +
          (k ? std::to_string(*k) : "none") + ", best " + show(best_k) + ", above " + show(t.above) + ", gap " +
          show(t.gap) + ")";
@@ -358,8 +368,8 @@ TEST_P(kernels, surviving_blocks_match_the_exact_scalar_decision) {
               std::size_t row = begin;
               for (const filter_call& e : expected) {
                 const auto where = [&] {
-                  return std::string(target) + ", " + describe(c) + ", slots " + std::to_string(slots) + ", " +
-                         v.name + ", " + unit_name(a_0, b_0) + ", rows from " + std::to_string(row) + " to " +
+                  return std::string(target) + ", " + describe(c) + ", slots " + std::to_string(slots) + ", " + v.name +
+                         ", " + unit_name(a_0, b_0) + ", rows from " + std::to_string(row) + " to " +
                          std::to_string(end);
                 };
                 const filter_progress got = surviving_blocks(grid, row, end, v.best.data(), slots, out.data());
@@ -405,8 +415,8 @@ INSTANTIATE_TEST_SUITE_P(points, kernels, testing::Values(2u, 3u, 7u, 8u, 9u, 15
 
 // Pinning a target must reach the kernels, or every comparison above compares one target with itself.
 TEST(dispatch, follows_the_pinned_target) {
-  const std::map<std::string, std::size_t> float_lanes = {{"SCALAR", 1}, {"EMU128", 4}, {"SSSE3", 4}, {"SSE4", 4},
-                                                          {"AVX2", 8},   {"AVX3", 16}, {"AVX3_DL", 16}};
+  const std::map<std::string, std::size_t> float_lanes = {{"SCALAR", 1}, {"EMU128", 4}, {"SSSE3", 4},   {"SSE4", 4},
+                                                          {"AVX2", 8},   {"AVX3", 16},  {"AVX3_DL", 16}};
   std::size_t known = 0;
   for_each_target([&](const char* target) {
     const auto lanes = float_lanes.find(target);
@@ -464,8 +474,8 @@ TEST(best_envelope, lies_above_every_covered_best) {
       std::size_t run = 0;
       while (run < slots && std::isfinite(best[run])) ++run;
       for (std::size_t segments = 1; segments <= best_envelope::max_segments; ++segments) {
-        const std::string where = "slots " + std::to_string(slots) + ", " + name + ", " + std::to_string(segments) +
-                                  " segments";
+        const std::string where =
+            "slots " + std::to_string(slots) + ", " + name + ", " + std::to_string(segments) + " segments";
         const best_envelope e = envelope_of(best.data(), slots, segments);
         ASSERT_EQ(e.limit, static_cast<double>(run)) << where;
         ASSERT_GE(e.segments, 1u) << where;
@@ -475,8 +485,8 @@ TEST(best_envelope, lies_above_every_covered_best) {
             const std::size_t s = segment_of(e, x);
             const double line = line_at(e, s, x);
             if (line >= best[k]) continue;
-            ADD_FAILURE() << where << ": slot " << k << ", x = " << x << ", segment " << s << ": line "
-                          << show(line) << " below best " << show(best[k]);
+            ADD_FAILURE() << where << ": slot " << k << ", x = " << x << ", segment " << s << ": line " << show(line)
+                          << " below best " << show(best[k]);
             return;
           }
         }
