@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdlib>
 #include <future>
 
 #include "tests/explorer_support.hpp"
@@ -41,6 +42,8 @@ std::string json_field(const std::string& json, const std::string& name) {
 // table, winners sit in slots beyond the true maximum vp of 1/12 (slot 83) and some have s < 0. The
 // accurate moment keeps every point in the table and every winner's s at zero or above (to 1e-12).
 TEST(ExplorerPrograms, FineGridNeedsTheAccurateMoment) {
+  // 4.9e12 points: seconds in a release build, many minutes under the sanitizers.
+  if (std::getenv("VPSCAN_SANITIZED") != nullptr) GTEST_SKIP() << "too slow under the sanitizers";
   const auto run = [](const char* moment) {
     return vpexplore({"scan", "--points", "300", "--moment", moment, "--format", "json"});
   };
