@@ -4,6 +4,8 @@
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 #include "hwy/highway.h"
 
+#include <type_traits>
+
 #include "driver/block_filter.hpp"
 #include "driver/slot_table.hpp"
 #include "model/figures.hpp"
@@ -32,7 +34,6 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
   const std::size_t float_lanes = hn::Lanes(f);
   const std::size_t lanes = hn::Lanes(d);
   const coarse_grid& c = grid.coarse;
-  const auto f_slack = hn::Set(f, c.position_slack);
   const auto f_low = hn::Set(f, c.low);
   const auto f_high = hn::Set(f, c.high);
   const auto f_inverse_width = hn::Set(f, c.inverse_width);
@@ -63,25 +64,33 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
     // Rounding is monotone, so the row's positions lie between these two: the whole row is covered
     // when both are, and the loop below need not test each position.
     const bool row_covered = c.position0[r] + c.position1_min > c.low && c.position0[r] + c.position1_max < c.high;
+    // The single-precision test of the group at `group`; in a covered row every x lies in
+    // [-1, limit - 1], so its segment needs no clamp, and on targets whose lane permute reads only
+    // the low bits of each index the bias bits need no mask.
+    const auto f_lowest_position = hn::Set(f, c.position0[r] - c.position_slack);
+    const auto coarse_prunes = [&](std::size_t group, auto covered_row) {
+      const auto lowest = hn::Add(f_lowest_position, hn::LoadU(f, c.position1 + group));
+      const auto x = hn::Floor(lowest);
+      auto segment = hn::Floor(hn::Mul(hn::Add(x, f_one_and_half), f_inverse_width));
+      if constexpr (!covered_row) segment = hn::Min(hn::Max(segment, f_zero), f_last_segment);
+      auto lane_index = hn::BitCast(fi, hn::Add(segment, f_segment_bias));
+#if HWY_TARGET != HWY_AVX2 && HWY_TARGET != HWY_AVX3 && HWY_TARGET != HWY_AVX3_DL
+      lane_index = hn::And(lane_index, segment_mask);
+#endif
+      const auto which = hn::IndicesFromVec(f, lane_index);
+      const auto roof = hn::Add(hn::TableLookupLanes(intercepts, which), hn::Mul(hn::TableLookupLanes(slopes, which), x));
+      const auto test = block_bound_test(hn::Add(f_share0, hn::LoadU(f, c.share1 + group)), roof,
+                                         hn::Add(f_cos0, hn::LoadU(f, c.cos1 + group)),
+                                         hn::Add(f_sin0, hn::LoadU(f, c.sin1 + group)), f_three);
+      const auto pruned = hn::And(hn::Gt(test.above, f_zero), hn::Gt(test.gap, f_zero));
+      if constexpr (covered_row) return hn::AllTrue(f, pruned);
+      const auto position = hn::Add(f_position0, hn::LoadU(f, c.position1 + group));
+      return hn::AllTrue(f, hn::And(pruned, hn::And(hn::Gt(position, f_low), hn::Lt(position, f_high))));
+    };
     for (std::size_t group = 0; group < grid.columns; group += float_lanes) {
       {
-        const auto position = hn::Add(f_position0, hn::LoadU(f, c.position1 + group));
-        const auto x = hn::Floor(hn::Sub(position, f_slack));
-        const auto segment = hn::Floor(hn::Mul(hn::Add(x, f_one_and_half), f_inverse_width));
-        const auto clamped = hn::Min(hn::Max(segment, f_zero), f_last_segment);
-        const auto which =
-            hn::IndicesFromVec(f, hn::And(hn::BitCast(fi, hn::Add(clamped, f_segment_bias)), segment_mask));
-        const auto roof =
-            hn::Add(hn::TableLookupLanes(intercepts, which), hn::Mul(hn::TableLookupLanes(slopes, which), x));
-        const auto test = block_bound_test(hn::Add(f_share0, hn::LoadU(f, c.share1 + group)), roof,
-                                           hn::Add(f_cos0, hn::LoadU(f, c.cos1 + group)),
-                                           hn::Add(f_sin0, hn::LoadU(f, c.sin1 + group)), f_three);
-        const auto pruned = hn::And(hn::Gt(test.above, f_zero), hn::Gt(test.gap, f_zero));
-        if (row_covered) {
-          if (hn::AllTrue(f, pruned)) continue;
-        } else if (hn::AllTrue(f, hn::And(pruned, hn::And(hn::Gt(position, f_low), hn::Lt(position, f_high))))) {
-          continue;
-        }
+        const bool pruned = row_covered ? coarse_prunes(group, std::true_type{}) : coarse_prunes(group, std::false_type{});
+        if (pruned) continue;
       }
       const auto vp_share = hn::Set(d, grid.vp_share0[r]);
       const auto bound0 = hn::Set(d, grid.bound0[r]);
