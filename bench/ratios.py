@@ -126,14 +126,13 @@ def main(argv):
     for t, time in parallel.items():
         print(f"  {t} thread{'s' if t > 1 else ' '}                       {time:10.3f} s   speed-up "
               f"{parallel[1] / time:5.2f}")
-    filters = [k for k in runs if k.startswith("block_filter_vector/")]
+    filters = [k for k in runs if k.startswith("block_filter_vector")]
     if filters:
-        print("block filter kernel (median of 5):")
+        print("block filter kernel on 64 units of the default grid against its final best (median of 5):")
         for key in filters:
-            count = key.split(":")[-1]
             vector = runs[key]
             scalar = runs.get(key.replace("vector", "scalar"))
-            line = f"  row of {count:4s} vector {vector['blocks_per_second']:10.3e} blocks/s"
+            line = f"  vector {vector['blocks_per_second']:10.3e} blocks/s"
             if scalar:
                 line += f", scalar {scalar['blocks_per_second']:10.3e} blocks/s, ratio {seconds(scalar) / seconds(vector):5.2f}"
             print(line)
