@@ -68,15 +68,34 @@ class unit_sweeper {
   }
 
  private:
-  // Offers the block's first point of smallest s to the slot: what offering every point of the
-  // block in gamma order would leave there.
+  // Offers, chunk by chunk of gamma, each chunk's first point of smallest s to the slot: what
+  // offering every point of the block in gamma order would leave there. A chunk whose lower bound
+  // of s lies above the slot's best is skipped, since none of its points could be stored: over the
+  // chunk's range of t the amplitude term alpha cos t + beta sin t is a sinusoid with its peak
+  // R = |(alpha, beta)| at an angle in [0, pi], so its maximum there is R when the peak falls inside
+  // and the larger end value otherwise (the bound's margin covers the rounding of the ends).
   void sweep_block(grid_point point, std::size_t slot, winner_table& winners) const {
     const std::uint32_t i2 = point.i[2], i3 = point.i[3];
     const component_terms& c0 = unit_.component0();
     const component_terms& c1 = unit_.component1();
-    const block_point best = block_minimum(c0.parts(i2), c0.P[i2], c1.parts(i3), c1.P[i3], axes_.columns());
-    point.i[4] = best.index;
-    winners.offer(slot, best.s, point);
+    const bound_terms rows = unit_.bound_terms0();
+    const double share = rows.share[i2] + c1.bound[i3];
+    const double alpha = c0.cos_term[i2] + c1.cos_term[i3];
+    const double beta = c0.sin_term[i2] + c1.sin_term[i3];
+    const double peak = std::sqrt(alpha * alpha + beta * beta);
+    for (const gamma_chunk& chunk : axes_.chunks()) {
+      if (winners.occupied(slot)) {
+        const auto f = [&](double cos_t, double sin_t) { return alpha * cos_t + beta * sin_t; };
+        const auto rising = [&](double cos_t, double sin_t) { return beta * cos_t - alpha * sin_t; };
+        double high = std::max(f(chunk.cos_low, chunk.sin_low), f(chunk.cos_high, chunk.sin_high));
+        if (rising(chunk.cos_low, chunk.sin_low) > 0.0 && rising(chunk.cos_high, chunk.sin_high) < 0.0) high = peak;
+        if (share - high / 3.0 > winners.best_s(slot)) continue;
+      }
+      const block_point best =
+          block_minimum(c0.parts(i2), c0.P[i2], c1.parts(i3), c1.P[i3], axes_.columns(chunk.first, chunk.count));
+      point.i[4] = chunk.first + best.index;
+      winners.offer(slot, best.s, point);
+    }
   }
 
   const sweep_settings& settings_;
