@@ -54,7 +54,6 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
   const auto f_one_and_half = hn::Set(f, 1.5f);
   const auto f_last_segment = hn::Set(f, c.last_segment);
   const auto f_segment_bias = hn::Set(f, 8388608.0f);
-  const auto segment_mask = hn::Set(fi, static_cast<int32_t>(float_lanes - 1));
   std::size_t written = 0;
   for (std::size_t r = row_begin; r < row_end; ++r) {
     const auto f_position0 = hn::Set(f, c.position0[r]);
@@ -75,7 +74,7 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
       if constexpr (!covered_row) segment = hn::Min(hn::Max(segment, f_zero), f_last_segment);
       auto lane_index = hn::BitCast(fi, hn::Add(segment, f_segment_bias));
 #if HWY_TARGET != HWY_AVX2 && HWY_TARGET != HWY_AVX3 && HWY_TARGET != HWY_AVX3_DL
-      lane_index = hn::And(lane_index, segment_mask);
+      lane_index = hn::And(lane_index, hn::Set(fi, static_cast<int32_t>(float_lanes - 1)));
 #endif
       const auto which = hn::IndicesFromVec(f, lane_index);
       const auto roof = hn::Add(hn::TableLookupLanes(intercepts, which), hn::Mul(hn::TableLookupLanes(slopes, which), x));
