@@ -84,8 +84,8 @@ TEST(ExplorerCommandLine, BadInputsGiveOneLineAHintAndStatusTwo) {
     std::string shown;
     for (const std::string& arg : bad.args) shown += " '" + arg + "'";
     SCOPED_TRACE("vpexplore" + shown);
-    const process_result result = vpexplore(bad.args);
-    EXPECT_EQ(result.exit_status, 2);
+    const child_result result = vpexplore(bad.args);
+    EXPECT_EQ(result.exit_status(), 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, bad.message + "\n" + hint_for(bad.args) + "\n");
   }
@@ -96,39 +96,39 @@ TEST(ExplorerCommandLine, BadInputCreatesNoOutputFileAndKeepsAnOldOne) {
   const auto fresh = folder.path() / "fresh.tsv";
   const auto old = folder.path() / "old.tsv";
   write_file(old, "old contents\n");
-  EXPECT_EQ(vpexplore({"scan", "--points", "3", "-o", fresh.string(), "--slots", "0"}).exit_status, 2);
-  EXPECT_EQ(vpexplore({"scan", "-o", old.string(), "--threads", "x"}).exit_status, 2);
+  EXPECT_EQ(vpexplore({"scan", "--points", "3", "-o", fresh.string(), "--slots", "0"}).exit_status(), 2);
+  EXPECT_EQ(vpexplore({"scan", "-o", old.string(), "--threads", "x"}).exit_status(), 2);
   EXPECT_EQ(folder.names(), std::vector<std::string>{"old.tsv"});
   EXPECT_EQ(read_file(old), "old contents\n");
 }
 
 TEST(ExplorerCommandLine, HelpShowsTheCapsAndVersionTheProjectVersion) {
-  const process_result scan_help = vpexplore({"scan", "--help"});
-  EXPECT_EQ(scan_help.exit_status, 0);
+  const child_result scan_help = vpexplore({"scan", "--help"});
+  EXPECT_EQ(scan_help.exit_status(), 0);
   EXPECT_EQ(scan_help.err, "");
   EXPECT_NE(scan_help.out.find("2 to 100000 "), std::string::npos) << scan_help.out;
   EXPECT_NE(scan_help.out.find("1 to 100000000 "), std::string::npos) << scan_help.out;
 
-  const process_result point_help = vpexplore({"point", "--help"});
-  EXPECT_EQ(point_help.exit_status, 0);
+  const child_result point_help = vpexplore({"point", "--help"});
+  EXPECT_EQ(point_help.exit_status(), 0);
   EXPECT_NE(point_help.out.find("A0 B0 BETA0 BETA1 GAMMA0"), std::string::npos) << point_help.out;
   EXPECT_NE(point_help.out.find("--moment strict|accurate"), std::string::npos) << point_help.out;
   EXPECT_NE(scan_help.out.find("--moment strict|accurate"), std::string::npos) << scan_help.out;
   EXPECT_NE(scan_help.out.find("--plot FILE"), std::string::npos) << scan_help.out;
 
-  const process_result plot_help = vpexplore({"plot", "--help"});
-  EXPECT_EQ(plot_help.exit_status, 0);
+  const child_result plot_help = vpexplore({"plot", "--help"});
+  EXPECT_EQ(plot_help.exit_status(), 0);
   EXPECT_NE(plot_help.out.find("LISTING..."), std::string::npos) << plot_help.out;
   EXPECT_NE(plot_help.out.find("each side 16 to 10000 (default 900x600)"), std::string::npos) << plot_help.out;
 
-  const process_result help = vpexplore({"--help"});
-  EXPECT_EQ(help.exit_status, 0);
+  const child_result help = vpexplore({"--help"});
+  EXPECT_EQ(help.exit_status(), 0);
   EXPECT_NE(help.out.find("scan"), std::string::npos);
   EXPECT_NE(help.out.find("point"), std::string::npos);
   EXPECT_NE(help.out.find("plot"), std::string::npos);
 
-  const process_result version = vpexplore({"--version"});
-  EXPECT_EQ(version.exit_status, 0);
+  const child_result version = vpexplore({"--version"});
+  EXPECT_EQ(version.exit_status(), 0);
   EXPECT_EQ(version.out, "vpexplore 1.0.0\n");
 }
 

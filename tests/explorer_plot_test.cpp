@@ -42,10 +42,10 @@ void expect_png(const std::string& png, std::uint32_t width, std::uint32_t heigh
 class ExplorerPlot : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(vpexplore({"scan", "--points", "6", "-o", file("direct.tsv")}).exit_status, 0);
+    ASSERT_EQ(vpexplore({"scan", "--points", "6", "-o", file("direct.tsv")}).exit_status(), 0);
     ASSERT_EQ(vpexplore({"scan", "--points", "6", "--pairing", "crossed", "--moment", "accurate", "--format", "json",
                          "-o", file("crossed.json")})
-                  .exit_status,
+                  .exit_status(),
               0);
   }
   std::string file(const std::string& name) const { return (folder.path() / name).string(); }
@@ -54,52 +54,53 @@ class ExplorerPlot : public ::testing::Test {
 
 TEST_F(ExplorerPlot, ListingsBecomeAPngOfTheAskedSize) {
   REQUIRE_GNUPLOT();
-  const process_result drawn = vpexplore({"plot", file("direct.tsv"), file("crossed.json"), "-o", file("frontier.png"),
-                                          "--title", "direct", "--title", "crossed", "--size", "320x200"});
-  EXPECT_EQ(drawn.exit_status, 0);
+  const child_result drawn = vpexplore({"plot", file("direct.tsv"), file("crossed.json"), "-o", file("frontier.png"),
+                                        "--title", "direct", "--title", "crossed", "--size", "320x200"});
+  EXPECT_EQ(drawn.exit_status(), 0);
   EXPECT_EQ(drawn.out, "");
   EXPECT_EQ(drawn.err, "");
   expect_png(read_file(file("frontier.png")), 320, 200);
 
-  const process_result plain = vpexplore({"plot", file("direct.tsv"), "-o", file("plain.png")});
-  EXPECT_EQ(plain.exit_status, 0);
+  const child_result plain = vpexplore({"plot", file("direct.tsv"), "-o", file("plain.png")});
+  EXPECT_EQ(plain.exit_status(), 0);
   expect_png(read_file(file("plain.png")), 900, 600);
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"crossed.json", "direct.tsv", "frontier.png", "plain.png"}));
 }
 
 TEST_F(ExplorerPlot, DashIsStandardInputAndDoubleDashPassesADashedName) {
   REQUIRE_GNUPLOT();
-  process_setup from_json;
+  child_options from_json;
+  from_json.in = child_stdin::file;
   from_json.stdin_path = file("crossed.json");
-  const process_result piped = vpexplore({"plot", "-", "-o", file("piped.svg")}, from_json);
-  EXPECT_EQ(piped.exit_status, 0) << piped.err;
+  const child_result piped = vpexplore({"plot", "-", "-o", file("piped.svg")}, from_json);
+  EXPECT_EQ(piped.exit_status(), 0) << piped.err;
   const std::string svg = read_file(file("piped.svg"));
   EXPECT_NE(svg.find("<text>standard input</text>"), std::string::npos);
   EXPECT_NE(svg.find("smallest s per vp slot: 6 points per axis, 1000 slots, crossed pairing, accurate moments"),
             std::string::npos);
 
   write_file(folder.path() / "-dashed.tsv", read_file(file("direct.tsv")));
-  const process_result dashed = vpexplore({"plot", "-o", file("dashed.svg"), "--", file("-dashed.tsv")});
-  EXPECT_EQ(dashed.exit_status, 0) << dashed.err;
+  const child_result dashed = vpexplore({"plot", "-o", file("dashed.svg"), "--", file("-dashed.tsv")});
+  EXPECT_EQ(dashed.exit_status(), 0) << dashed.err;
   EXPECT_NE(read_file(file("dashed.svg")).find("<text>-dashed.tsv</text>"), std::string::npos);
 }
 
 TEST_F(ExplorerPlot, ScanPlotWritesTheNormalOutputAndThePictureOfItsListing) {
   REQUIRE_GNUPLOT();
-  const process_result plain = vpexplore({"scan", "--points", "6"});
-  const process_result with_plot = vpexplore({"scan", "--points", "6", "--plot", file("scan.png")});
-  EXPECT_EQ(with_plot.exit_status, 0);
+  const child_result plain = vpexplore({"scan", "--points", "6"});
+  const child_result with_plot = vpexplore({"scan", "--points", "6", "--plot", file("scan.png")});
+  EXPECT_EQ(with_plot.exit_status(), 0);
   EXPECT_EQ(with_plot.err, "");
   EXPECT_EQ(with_plot.out, plain.out);
   expect_png(read_file(file("scan.png")), 900, 600);
 
   // The picture a scan draws is the one its json listing draws: same points, legend and title.
-  const process_result to_file = vpexplore({"scan", "--points", "6", "--pairing", "crossed", "--moment", "accurate",
-                                            "--format", "json", "-o", file("again.json"), "--plot", file("scan.svg")});
-  EXPECT_EQ(to_file.exit_status, 0);
+  const child_result to_file = vpexplore({"scan", "--points", "6", "--pairing", "crossed", "--moment", "accurate",
+                                          "--format", "json", "-o", file("again.json"), "--plot", file("scan.svg")});
+  EXPECT_EQ(to_file.exit_status(), 0);
   EXPECT_EQ(to_file.out, "");
   EXPECT_EQ(read_file(file("again.json")), read_file(file("crossed.json")));
-  ASSERT_EQ(vpexplore({"plot", file("again.json"), "-o", file("listing.svg")}).exit_status, 0);
+  ASSERT_EQ(vpexplore({"plot", file("again.json"), "-o", file("listing.svg")}).exit_status(), 0);
   const std::string svg = read_file(file("scan.svg"));
   EXPECT_EQ(svg, read_file(file("listing.svg")));
   EXPECT_NE(svg.find("<text>again.json</text>"), std::string::npos);
@@ -140,12 +141,12 @@ TEST_F(ExplorerPlot, RefusalsAreOneLineStatusTwoAndNoPicture) {
     std::vector<std::string> args;
     for (const std::string& arg : r.args) args.push_back(expand(arg));
     SCOPED_TRACE(::testing::PrintToString(args));
-    process_setup setup;
-    if (r.without_gnuplot) setup.path_variable = empty_path.path().string();
+    child_options setup;
+    if (r.without_gnuplot) setup.environment = inherited_environment_with("PATH=" + empty_path.path().string());
     const auto start = std::chrono::steady_clock::now();
-    const process_result result = vpexplore(args, setup);
+    const child_result result = vpexplore(args, setup);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.exit_status(), 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "vpexplore: " + expand(r.message) + "\n");
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"crossed.json", "direct.tsv"}));
@@ -154,11 +155,11 @@ TEST_F(ExplorerPlot, RefusalsAreOneLineStatusTwoAndNoPicture) {
 
 TEST_F(ExplorerPlot, ScanWhosePictureFailsKeepsItsListing) {
   const scratch_folder empty_path;
-  process_setup no_gnuplot;
-  no_gnuplot.path_variable = empty_path.path().string();
-  const process_result result =
+  child_options no_gnuplot;
+  no_gnuplot.environment = inherited_environment_with("PATH=" + empty_path.path().string());
+  const child_result result =
       vpexplore({"scan", "--points", "6", "-o", file("scan.tsv"), "--plot", file("scan.png")}, no_gnuplot);
-  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.exit_status(), 2);
   EXPECT_EQ(result.err, "vpexplore: cannot run gnuplot: No such file or directory (is gnuplot installed?)\n");
   EXPECT_EQ(read_file(file("scan.tsv")), read_file(file("direct.tsv")));
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"crossed.json", "direct.tsv", "scan.tsv"}));

@@ -54,8 +54,8 @@ TEST(ExplorerPoint, TsvAndJsonReadBackToTheRecordsBits) {
       args.insert(args.end(), point.begin(), point.end());
       args.insert(args.end(), {"--pairing", crossed ? "crossed" : "direct"});
 
-      const process_result tsv = vpexplore(args);
-      ASSERT_EQ(tsv.exit_status, 0);
+      const child_result tsv = vpexplore(args);
+      ASSERT_EQ(tsv.exit_status(), 0);
       EXPECT_EQ(tsv.err, "");
       std::istringstream lines(tsv.out);
       std::size_t i = 0;
@@ -68,8 +68,8 @@ TEST(ExplorerPoint, TsvAndJsonReadBackToTheRecordsBits) {
       EXPECT_EQ(i, want.size());
 
       args.insert(args.end(), {"--format", "json"});
-      const process_result json = vpexplore(args);
-      ASSERT_EQ(json.exit_status, 0);
+      const child_result json = vpexplore(args);
+      ASSERT_EQ(json.exit_status(), 0);
       EXPECT_EQ(json.out.front(), '{');
       EXPECT_TRUE(json.out.ends_with("}\n"));
       const auto pairs = parse_flat_json(json.out);
@@ -95,8 +95,8 @@ TEST(ExplorerPoint, AccurateMomentPrintsTheAccurateRecord) {
       std::vector<std::string> args{"point"};
       args.insert(args.end(), point.begin(), point.end());
       args.insert(args.end(), {"--pairing", crossed ? "crossed" : "direct", "--moment", "accurate"});
-      const process_result run = vpexplore(args);
-      ASSERT_EQ(run.exit_status, 0);
+      const child_result run = vpexplore(args);
+      ASSERT_EQ(run.exit_status(), 0);
       EXPECT_EQ(run.err, "");
       const auto fields = tsv_fields(run.out);
       ASSERT_EQ(fields.size(), field_names.size());
@@ -113,7 +113,7 @@ TEST(ExplorerPoint, AccurateMomentPrintsTheAccurateRecord) {
       }
 
       args.back() = "strict";
-      const process_result strict = vpexplore(args);
+      const child_result strict = vpexplore(args);
       args.resize(args.size() - 2);
       EXPECT_EQ(strict.out, vpexplore(args).out) << "--moment strict is the default";
       if (point == ill_conditioned && !crossed) {

@@ -16,8 +16,8 @@ void expect_listing(const std::vector<std::string>& args, const char* golden_nam
   SCOPED_TRACE(::testing::PrintToString(args));
   const std::filesystem::path golden = std::filesystem::path(VPSCAN_SOURCE_DIR) / "tests" / "golden" / golden_name;
   ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
-  const process_result scan = vpexplore(args);
-  EXPECT_EQ(scan.exit_status, 0);
+  const child_result scan = vpexplore(args);
+  EXPECT_EQ(scan.exit_status(), 0);
   EXPECT_EQ(scan.err, "");
   EXPECT_EQ(scan.out, read_file(golden));
 }
@@ -49,10 +49,10 @@ TEST(ExplorerPrograms, FineGridNeedsTheAccurateMoment) {
   };
   auto strict_run = std::async(std::launch::async, run, "strict");
   auto accurate_run = std::async(std::launch::async, run, "accurate");
-  const process_result strict = strict_run.get();
-  const process_result accurate = accurate_run.get();
+  const child_result strict = strict_run.get();
+  const child_result accurate = accurate_run.get();
 
-  ASSERT_EQ(accurate.exit_status, 0);
+  ASSERT_EQ(accurate.exit_status(), 0);
   EXPECT_EQ(accurate.err, "");
   EXPECT_EQ(json_field(accurate.out, "moment"), "\"accurate\"");
   EXPECT_EQ(json_field(accurate.out, "out_of_range"), "0");
@@ -61,7 +61,7 @@ TEST(ExplorerPrograms, FineGridNeedsTheAccurateMoment) {
   EXPECT_EQ(accurate_rows.back().slot, 83u);
   for (const scan_row& row : accurate_rows) EXPECT_GE(row.values[1], -1e-12) << "slot " << row.slot;
 
-  ASSERT_EQ(strict.exit_status, 0);
+  ASSERT_EQ(strict.exit_status(), 0);
   EXPECT_EQ(strict.err, "vpexplore: warning: 4860000 points had vp outside the 1000 slots and were not stored\n");
   EXPECT_EQ(json_field(strict.out, "moment"), "\"strict\"");
   EXPECT_EQ(json_field(strict.out, "out_of_range"), "4860000");

@@ -65,20 +65,20 @@ TEST(ExplorerScan, EveryFormatCarriesTheLiteralSweepsRecords) {
     write_listing(listing, expected.table);
 
     std::vector<std::string> args = scan_args(grid.args);
-    const process_result tsv = vpexplore(args);
-    EXPECT_EQ(tsv.exit_status, 0);
+    const child_result tsv = vpexplore(args);
+    EXPECT_EQ(tsv.exit_status(), 0);
     EXPECT_EQ(tsv.err, "");
     EXPECT_EQ(tsv.out, listing.str());
 
     args.insert(args.end(), {"--format", "csv"});
-    const process_result csv = vpexplore(args);
-    EXPECT_EQ(csv.exit_status, 0);
+    const child_result csv = vpexplore(args);
+    EXPECT_EQ(csv.exit_status(), 0);
     EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')), "slot,vp,s,a_0,a_1,b_0,b_1,beta_0,beta_1,gamma_0,gamma_1");
     expect_rows_match(parse_csv(csv.out), expected);
 
     args.back() = "json";
-    const process_result json = vpexplore(args);
-    EXPECT_EQ(json.exit_status, 0);
+    const child_result json = vpexplore(args);
+    EXPECT_EQ(json.exit_status(), 0);
     const auto fields = parse_flat_json(json.out);
     ASSERT_GE(fields.size(), 6u);
     EXPECT_EQ(fields[0], std::make_pair(std::string("points"), std::to_string(grid.settings.points)));
@@ -104,8 +104,8 @@ TEST(ExplorerScan, MidSizeGridIsTheSameOnOneTwoAndSevenThreads) {
   auto one = std::async(std::launch::async, run, "1");
   auto two = std::async(std::launch::async, run, "2");
   auto seven = std::async(std::launch::async, run, "7");
-  const process_result single = one.get();
-  EXPECT_EQ(single.exit_status, 0);
+  const child_result single = one.get();
+  EXPECT_EQ(single.exit_status(), 0);
   EXPECT_GT(parse_csv(single.out).size(), 10u);
   EXPECT_EQ(two.get().out, single.out);
   EXPECT_EQ(seven.get().out, single.out);
@@ -114,12 +114,12 @@ TEST(ExplorerScan, MidSizeGridIsTheSameOnOneTwoAndSevenThreads) {
 TEST(ExplorerScan, ProgressBarOnlyWhenAskedForOrOnATerminal) {
   // Standard error is a pipe here, so auto draws nothing.
   for (const char* mode : {"auto", "never"}) {
-    const process_result quiet = vpexplore({"scan", "--points", "6", "--progress", mode});
-    EXPECT_EQ(quiet.exit_status, 0);
+    const child_result quiet = vpexplore({"scan", "--points", "6", "--progress", mode});
+    EXPECT_EQ(quiet.exit_status(), 0);
     EXPECT_EQ(quiet.err, "") << mode;
   }
-  const process_result shown = vpexplore({"scan", "--points", "6", "--progress", "always"});
-  EXPECT_EQ(shown.exit_status, 0);
+  const child_result shown = vpexplore({"scan", "--points", "6", "--progress", "always"});
+  EXPECT_EQ(shown.exit_status(), 0);
   EXPECT_EQ(shown.err.front(), '\r');
   EXPECT_NE(shown.err.find("points/s"), std::string::npos);
   EXPECT_TRUE(shown.err.ends_with("\r\033[K")) << "the bar is cleared at the end";

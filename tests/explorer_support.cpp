@@ -8,10 +8,9 @@
 #include <sstream>
 #include <stdexcept>
 
-process_result vpexplore(const std::vector<std::string>& args, const process_setup& setup) {
-  std::vector<std::string> all{VPEXPLORE_PATH};
-  all.insert(all.end(), args.begin(), args.end());
-  return run_process(all, setup);
+child_result vpexplore(const std::vector<std::string>& args, child_options options) {
+  options.arguments = args;
+  return run_child(VPEXPLORE_PATH, options);
 }
 
 scratch_folder::scratch_folder() {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/process_runner.hpp"
+#include "tests/child_process.hpp"
 
-// Runs the built vpexplore with the given arguments.
-process_result vpexplore(const std::vector<std::string>& args, const process_setup& setup = {});
+// Runs the built vpexplore with the given arguments (in place of options.arguments).
+child_result vpexplore(const std::vector<std::string>& args, child_options options = {});
 
 // A fresh empty folder, removed with everything in it at the end of the test.
 class scratch_folder {

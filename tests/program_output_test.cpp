@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "child_process.hpp"
 #include "driver/program.hpp"
+#include "tests/child_process.hpp"
 
 namespace {
 
@@ -28,9 +28,11 @@ in_process_run expected_run() {
   return {out.str(), err.str()};
 }
 
-child_result run_probe(child_stdout out) {
+// Runs the probe with standard output as `out` (`path` for child_stdout::file).
+child_result run_probe(child_stdout out, const std::string& path = {}) {
   child_options options;
   options.out = out;
+  options.stdout_path = path;
   return run_child(PROGRAM_PROBE_PATH, options);
 }
 
@@ -43,7 +45,7 @@ TEST(ProgramOutput, RealStreamsCarryWhatTheInProcessRunWrites) {
 }
 
 TEST(ProgramOutput, FullDiskGivesExit1AndOneErrorLine) {
-  const child_result got = run_probe(child_stdout::dev_full);
+  const child_result got = run_probe(child_stdout::file, "/dev/full");
   ASSERT_TRUE(WIFEXITED(got.wait_status) && WEXITSTATUS(got.wait_status) == 1) << describe_wait_status(got.wait_status);
   EXPECT_EQ(got.err, expected_run().err + "vpscan: write error: No space left on device\n");
 }

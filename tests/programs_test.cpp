@@ -16,9 +16,9 @@
 #include <tuple>
 #include <vector>
 
-#include "child_process.hpp"
 #include "driver/listing.hpp"
 #include "driver/reference_cases.hpp"
+#include "tests/child_process.hpp"
 
 namespace {
 
@@ -46,14 +46,11 @@ std::ostream& operator<<(std::ostream& out, const run_variation& v) { return out
 
 const run_variation variations[] = {
     {"plain", {}},
-    {"extra_arguments", {{"--help", "-o", "out.tsv", "100", ""}, std::nullopt, false, child_stdout::pipe}},
-    {"closed_stdin", {{}, std::nullopt, true, child_stdout::pipe}},
-    {"empty_environment", {{}, std::vector<std::string>{}, false, child_stdout::pipe}},
+    {"extra_arguments", {.arguments = {"--help", "-o", "out.tsv", "100", ""}}},
+    {"closed_stdin", {.in = child_stdin::closed}},
+    {"empty_environment", {.environment = std::vector<std::string>{}}},
     {"german_locale",
-     {{},
-      std::vector<std::string>{"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "LC_NUMERIC=de_DE.UTF-8"},
-      false,
-      child_stdout::pipe}},
+     {.environment = std::vector<std::string>{"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "LC_NUMERIC=de_DE.UTF-8"}}},
 };
 
 std::string read_golden(const char* name) {
