@@ -8,21 +8,10 @@
 #include <cstdint>
 
 #include "explorer/child_process.hpp"
+#include "tests/gnuplot_available.hpp"
 #include "tests/explorer_support.hpp"
 
 namespace {
-
-bool have_gnuplot() {
-  const child_outcome outcome = run_filter({"gnuplot", "--version"}, "", [](const char*, std::size_t) {});
-  return outcome.spawn_error == 0 && outcome.exit_status == 0;
-}
-
-#define REQUIRE_GNUPLOT()                         \
-  do {                                            \
-    if (!have_gnuplot()) {                        \
-      GTEST_SKIP() << "gnuplot is not installed"; \
-    }                                             \
-  } while (false)
 
 std::uint32_t big_endian(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;

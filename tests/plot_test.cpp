@@ -21,6 +21,7 @@
 
 #include "driver/listing.hpp"
 #include "explorer/child_process.hpp"
+#include "tests/gnuplot_available.hpp"
 #include "explorer/json_value.hpp"
 #include "explorer/listing_reader.hpp"
 #include "explorer/plot_command.hpp"
@@ -86,18 +87,6 @@ bool exists(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;
 }
-
-bool have_gnuplot() {
-  const child_outcome outcome = run_filter({"gnuplot", "--version"}, "", [](const char*, std::size_t) {});
-  return outcome.spawn_error == 0 && outcome.exit_status == 0;
-}
-
-#define REQUIRE_GNUPLOT()                         \
-  do {                                            \
-    if (!have_gnuplot()) {                        \
-      GTEST_SKIP() << "gnuplot is not installed"; \
-    }                                             \
-  } while (false)
 
 // Runs python3 on an SVG: one line "series ID PATHS" per plotted series, then "text CONTENT" per text element.
 bool inspect_svg(const std::string& path, std::string& report) {
