@@ -15,8 +15,7 @@ struct bound_terms {
   const double* share;     // share of the bound (component 0: with 1/3)
   const double* cos_term;
   const double* sin_term;
-  const double* P;  // component 1 only: the moments and corrections vp is formed from
-  const double* C;
+  const double* P;  // the moments, whose size bounds the rounding of every other term
   std::size_t count;
 };
 

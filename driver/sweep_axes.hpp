@@ -19,18 +19,24 @@ struct gamma_chunk {
 
 struct sweep_axes {
   std::vector<double> value;
-  std::vector<double> beta, beta_sqrt_mix, beta_one_minus;
-  std::vector<double> gamma0, sqrt_mix0, one_minus0, gamma1, sqrt_mix1, one_minus1;
+  // fraction_terms_of each value: the terms of beta_0, beta_1 and gamma_0, which run over the same values.
+  std::vector<double> fraction, sqrt_mix, one_minus;
+  // fraction_terms_of gamma_1 = completed_gamma(value, crossed).
+  std::vector<double> gamma1, sqrt_mix1, one_minus1;
 
-  // The terms of the settings' grid: fraction_terms_of each value, and of gamma_1 by the pairing.
   explicit sweep_axes(const sweep_settings& settings);
 
-  weight_columns weights() const { return {beta.data(), beta_sqrt_mix.data(), beta_one_minus.data(), value.size()}; }
+  weight_columns weights() const { return {fraction.data(), sqrt_mix.data(), one_minus.data(), value.size()}; }
   gamma_columns columns() const { return columns(0, static_cast<std::uint32_t>(value.size())); }
   // The columns of gamma indices [first, first + count).
   gamma_columns columns(std::uint32_t first, std::uint32_t count) const {
-    return {gamma0.data() + first, sqrt_mix0.data() + first, one_minus0.data() + first, gamma1.data() + first,
-            sqrt_mix1.data() + first, one_minus1.data() + first, count};
+    return {fraction.data() + first,
+            sqrt_mix.data() + first,
+            one_minus.data() + first,
+            gamma1.data() + first,
+            sqrt_mix1.data() + first,
+            one_minus1.data() + first,
+            count};
   }
   // The gamma indices in a few chunks, in order, for pruning within a block.
   const std::vector<gamma_chunk>& chunks() const { return chunks_; }

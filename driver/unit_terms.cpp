@@ -30,13 +30,13 @@ void unit_terms::build(double a_0, double b_0, const sweep_settings& settings, c
 }
 
 bound_terms unit_terms::bound_terms0() const {
-  return {vp_share0_.data(), bound_share0_.data(), c0_.cos_term.data(), c0_.sin_term.data(),
-          c0_.P.data(),      c0_.C.data(),         vp_share0_.size()};
+  return {vp_share0_.data(),   bound_share0_.data(), c0_.cos_term.data(),
+          c0_.sin_term.data(), c0_.P.data(),         vp_share0_.size()};
 }
 
 bound_terms unit_terms::bound_terms1() const {
-  return {vp_share1_.data(), c1_.bound.data(), c1_.cos_term.data(), c1_.sin_term.data(),
-          c1_.P.data(),      c1_.C.data(),     vp_share1_.size()};
+  return {vp_share1_.data(),   c1_.bound.data(), c1_.cos_term.data(),
+          c1_.sin_term.data(), c1_.P.data(),     vp_share1_.size()};
 }
 
 block_grid unit_terms::grid(const coarse_grid& coarse) const {

@@ -27,7 +27,6 @@ class winner_table {
   double best_s(std::size_t k) const { return best_s_[k]; }
   // best_s of every slot, followed by a NaN sentinel at index size().
   const double* best_s_data() const { return best_s_.data(); }
-  const grid_point& winner(std::size_t k) const { return where_[k]; }
   // Changes whenever a winner does.
   std::uint64_t version() const { return version_; }
 
