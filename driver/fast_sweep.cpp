@@ -130,7 +130,8 @@ sweep_result fast_sweep(const sweep_settings& settings, const step_observer& on_
   return winners.to_result(settings, out_of_range);
 }
 
-sweep_result parallel_sweep(const sweep_settings& settings, unsigned threads, std::atomic<std::uint64_t>* units_done) {
+sweep_result parallel_sweep(const sweep_settings& settings, unsigned threads, std::atomic<std::uint64_t>* units_done,
+                            const std::atomic<bool>* cancel) {
   const std::uint64_t n = settings.points;
   const std::uint64_t units = n * n;
   const sweep_axes axes(settings);
@@ -143,6 +144,7 @@ sweep_result parallel_sweep(const sweep_settings& settings, unsigned threads, st
     unit_sweeper sweeper(settings, axes);
     for (std::uint64_t u = next.fetch_add(1, std::memory_order_relaxed); u < units;
          u = next.fetch_add(1, std::memory_order_relaxed)) {
+      if (cancel && cancel->load(std::memory_order_relaxed)) break;
       sweeper.run(static_cast<std::uint32_t>(u / n), static_cast<std::uint32_t>(u % n), tables[t], outside[t]);
       if (units_done) units_done->fetch_add(1, std::memory_order_relaxed);
     }
@@ -155,5 +157,7 @@ sweep_result parallel_sweep(const sweep_settings& settings, unsigned threads, st
     tables[0].merge(tables[t]);
     outside[0] += outside[t];
   }
-  return tables[0].to_result(settings, outside[0]);
+  sweep_result result = tables[0].to_result(settings, outside[0]);
+  result.cancelled = cancel != nullptr && cancel->load();
+  return result;
 }

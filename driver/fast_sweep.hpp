@@ -13,6 +13,9 @@ sweep_result fast_sweep(const sweep_settings& settings, const step_observer& on_
 
 // On `threads` threads (at least 1); the result does not depend on the thread count. The work is
 // points^2 units (one per (a_0, b_0) pair, points^3 grid points each); when `units_done` is given it
-// is incremented as units finish, for a progress display on another thread.
+// is incremented as units finish, for a progress display on another thread. When `cancel` is given
+// and becomes true, the threads stop taking units and the result has `cancelled` set: it then covers
+// part of the grid only and must be discarded.
 sweep_result parallel_sweep(const sweep_settings& settings, unsigned threads,
-                            std::atomic<std::uint64_t>* units_done = nullptr);
+                            std::atomic<std::uint64_t>* units_done = nullptr,
+                            const std::atomic<bool>* cancel = nullptr);

@@ -59,4 +59,5 @@ class slot_table {
 struct sweep_result {
   slot_table table;
   std::uint64_t out_of_range = 0;
+  bool cancelled = false;  // the sweep was stopped early: the table covers part of the grid only
 };
