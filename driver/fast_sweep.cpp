@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "driver/block_minimum.hpp"
 #include "driver/coarse_grid.hpp"
 #include "driver/sweep_axes.hpp"
+#include "driver/unit_kernel.hpp"
 #include "driver/unit_terms.hpp"
 #include "driver/winner_table.hpp"
 #include "model/figures.hpp"
@@ -160,4 +162,23 @@ sweep_result parallel_sweep(const sweep_settings& settings, unsigned threads, st
   sweep_result result = tables[0].to_result(settings, outside[0]);
   result.cancelled = cancel != nullptr && cancel->load();
   return result;
+}
+
+// unit_kernel (unit_kernel.hpp) is the unit sweeper behind a stable interface.
+struct unit_kernel::impl : unit_sweeper {
+  using unit_sweeper::unit_sweeper;
+};
+
+unit_kernel::unit_kernel(const sweep_settings& settings, const sweep_axes& axes)
+    : settings_(settings), impl_(std::make_unique<impl>(settings, axes)) {}
+
+unit_kernel::~unit_kernel() = default;
+
+void unit_kernel::run(std::uint64_t unit, winner_table& winners, std::uint64_t& out_of_range) {
+  const std::uint64_t n = settings_.points;
+  impl_->run(static_cast<std::uint32_t>(unit / n), static_cast<std::uint32_t>(unit % n), winners, out_of_range);
+}
+
+std::uint64_t unit_kernel::unit_count(const sweep_settings& settings) {
+  return std::uint64_t{settings.points} * settings.points;
 }

@@ -25,15 +25,18 @@ class winner_table {
   bool occupied(std::size_t k) const { return occupied_[k] != 0; }
   // s of the winner of slot k; +infinity while the slot is empty.
   double best_s(std::size_t k) const { return best_s_[k]; }
+  // Grid indices of the winner of slot k (meaningful when occupied).
+  const grid_point& where(std::size_t k) const { return where_[k]; }
   // best_s of every slot, followed by a NaN sentinel at index size().
   const double* best_s_data() const { return best_s_.data(); }
   // Changes whenever a winner does.
   std::uint64_t version() const { return version_; }
 
-  // Takes the point for slot k when the slot is empty or s is strictly smaller than the winner's:
-  // offered in sweep order, the earliest point of the smallest s wins.
+  // Takes the point for slot k when the slot is empty, s is strictly smaller than the winner's, or
+  // equal with p earlier in sweep order: in any offering order the earliest point of the smallest s
+  // wins, so a table may start from winners of other parts of the grid (a resumed scan, other ranks).
   void offer(std::size_t k, double s, const grid_point& p) {
-    if (occupied_[k] && !(s < best_s_[k])) return;
+    if (occupied_[k] && !(s < best_s_[k]) && !(s == best_s_[k] && precedes(p, where_[k]))) return;
     best_s_[k] = s;
     where_[k] = p;
     occupied_[k] = 1;

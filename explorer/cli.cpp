@@ -14,7 +14,7 @@ namespace {
 // The option values as typed; the validators below have checked them before they are converted.
 struct raw_scan {
   std::string points = "100", slots = "1000", pairing = "direct", moment = "strict", threads, format = "tsv", output,
-              progress = "auto", plot;
+              progress = "auto", plot, checkpoint, checkpoint_every = "60", resume;
 };
 
 struct raw_point {
@@ -29,6 +29,10 @@ struct raw_plot {
 
 CLI::Validator count_in(std::uint64_t min, std::uint64_t max) {
   return CLI::Validator([min, max](std::string& text) { return parse_count(text, min, max).error; }, "");
+}
+
+CLI::Validator seconds() {
+  return CLI::Validator([](std::string& text) { return parse_seconds(text).error; }, "");
 }
 
 CLI::Validator fraction() {
@@ -117,6 +121,9 @@ void register_scan(CLI::App& app, raw_scan& raw) {
   scan->add_option("--plot", raw.plot,
                    "Also draw the frontier (smallest s per vp slot) into FILE: .png, .svg or .pdf, by gnuplot")
       ->type_name("FILE");
+  scan->add_option("--checkpoint", raw.checkpoint, "Save the scan's state into FILE, atomically, every --checkpoint-every seconds and when interrupted (SIGINT, SIGTERM); FILE must not exist yet")->type_name("FILE");
+  scan->add_option("--checkpoint-every", raw.checkpoint_every, "Seconds between checkpoints, 0.001 to 1e6 (default 60)")->type_name("SECONDS")->check(seconds());
+  scan->add_option("--resume", raw.resume, "Continue the scan saved in FILE (its settings; it keeps checkpointing there)")->type_name("FILE");
 }
 
 void register_point(CLI::App& app, raw_point& raw) {
@@ -181,6 +188,9 @@ scan_options scan_options_of(const raw_scan& raw) {
   options.output_path = raw.output;
   options.progress = progress_of(raw.progress);
   options.plot_path = raw.plot;
+  options.checkpoint_path = raw.checkpoint;
+  options.checkpoint_every = parse_seconds(raw.checkpoint_every).value;
+  options.resume_path = raw.resume;
   return options;
 }
 
@@ -243,7 +253,13 @@ parsed_command parse_command_line(int argc, const char* const* argv) {
     if (active.empty()) return usage_error{error.what(), top_hint};
     return usage_error{error.what(), "Run 'vpexplore " + active.front()->get_name() + " --help' for more information."};
   }
-  if (app.got_subcommand("scan")) return scan_options_of(scan);
+  if (app.got_subcommand("scan")) {
+    scan_options options = scan_options_of(scan);
+    for (const char* name : {"--points", "--slots", "--pairing", "--moment"}) {
+      if (app.get_subcommand("scan")->get_option(name)->count() > 0) options.given.emplace_back(name);
+    }
+    return options;
+  }
   if (app.got_subcommand("plot")) return plot_request_of(plot);
   return point_options_of(point);
 }

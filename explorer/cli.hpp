@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "driver/grid.hpp"
 #include "explorer/plot_command.hpp"
@@ -26,6 +27,10 @@ struct scan_options {
   std::string output_path;  // empty: standard output
   progress_mode progress = progress_mode::automatic;
   std::string plot_path;  // --plot: picture of the frontier; empty: none
+  std::string checkpoint_path;      // --checkpoint: save the scan's state there; empty: none
+  double checkpoint_every = 60.0;   // --checkpoint-every, seconds
+  std::string resume_path;          // --resume: continue the scan saved there; empty: a new scan
+  std::vector<std::string> given;   // the settings options given on the command line ("--points", ...)
 };
 
 struct point_options {

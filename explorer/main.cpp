@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "explorer/cli.hpp"
+#include "explorer/interrupt.hpp"
 #include "explorer/plot_command.hpp"
 #include "explorer/point_command.hpp"
 #include "explorer/scan_command.hpp"
@@ -24,7 +25,9 @@ int main(int argc, char** argv) try {
           std::cout << parsed.text << std::flush;
           return std::cout ? 0 : 1;
         } else if constexpr (std::is_same_v<T, scan_options>) {
-          return run_scan(parsed, std::cout, std::cerr);
+          const int status = run_scan(parsed, std::cout, std::cerr);
+          end_by_caught_signal();  // a checkpointed scan stopped by SIGINT or SIGTERM, its checkpoint saved
+          return status;
         } else if constexpr (std::is_same_v<T, plot_request>) {
           return run_plot(parsed, std::cerr);
         } else {

@@ -4,16 +4,19 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <thread>
 
-#include "driver/fast_sweep.hpp"
+#include "driver/sweep_job.hpp"
+#include "driver/unit_schedule.hpp"
 #include "explorer/atomic_file.hpp"
 #include "explorer/export_csv.hpp"
 #include "explorer/export_json.hpp"
 #include "explorer/export_tsv.hpp"
+#include "explorer/interrupt.hpp"
 #include "explorer/plot_command.hpp"
 #include "explorer/progress_bar.hpp"
 #include "explorer/scan_names.hpp"
@@ -26,17 +29,35 @@ bool show_progress(progress_mode mode) {
   return mode == progress_mode::always;
 }
 
-sweep_result sweep_with_progress(const scan_options& options) {
+// The local engine: the sweep on this process's threads, checkpointing when asked to.
+scan_outcome sweep_here(const scan_options& options, const scan_start& start, std::ostream& err) {
   const unsigned threads = options.threads != 0 ? options.threads : available_threads();
   const std::uint64_t n = options.settings.points;
-  std::atomic<std::uint64_t> units_done{0};
+  std::atomic<std::uint64_t> units_done{start.state.finished.count()};
   std::optional<progress_bar> bar;
   if (show_progress(options.progress)) {
     bar.emplace(stderr, units_done, n * n, static_cast<double>(n) * static_cast<double>(n) * static_cast<double>(n));
   }
-  sweep_result result = parallel_sweep(options.settings, threads, &units_done);
+  const bool checkpointing = !start.checkpoint_path.empty();
+  std::optional<interrupt_request> interrupts;
+  if (checkpointing) interrupts.emplace();
+  const std::atomic<bool>* cancel = checkpointing ? &interrupt_request::flag() : nullptr;
+  pending_units source(start.state.finished);
+  sweep_job job(start.state, threads, source, &units_done, cancel);
+  const auto every = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(options.checkpoint_every));
+  auto next_save = std::chrono::steady_clock::now() + every;
+  while (!job.wait_for(std::chrono::milliseconds(20))) {
+    if (checkpointing && std::chrono::steady_clock::now() >= next_save) {
+      save_checkpoint(start.checkpoint_path, job.state(), err);
+      next_save = std::chrono::steady_clock::now() + every;
+    }
+  }
+  const sweep_state done = job.state();
   if (bar) bar->stop();
-  return result;
+  if (checkpointing) save_checkpoint(start.checkpoint_path, done, err);
+  if (cancel != nullptr && cancel->load()) return 128 + caught_signal();
+  return done.winners.to_result(done.settings, done.out_of_range);
 }
 
 // Writes the chosen format. Returns 0, or the errno of the first failed write.
@@ -64,12 +85,23 @@ int plot_scan(const scan_options& options, const sweep_result& result, std::ostr
   return plot_curves({frontier}, picture_target{options.plot_path}, err);
 }
 
-// Sweeps and writes the chosen format to `out`, then plots; see run_scan.
-int scan_to_stream(const scan_options& options, std::ostream& out, std::ostream& err) {
-  const sweep_result result = sweep_with_progress(options);
+// Writes the result to `out` (a file when `file` is given), then plots; see run_scan.
+int write_scan(const scan_options& options, const sweep_result& result, std::ostream& out, atomic_file* file,
+               std::ostream& err) {
   warn_out_of_range(err, result.out_of_range, options.settings.slots);
-  if (const int error = export_result(out, options, result); error != 0) {
-    err << "vpexplore: write error: " << std::strerror(error) << '\n' << std::flush;
+  if (file == nullptr) {
+    if (const int error = export_result(out, options, result); error != 0) {
+      err << "vpexplore: write error: " << std::strerror(error) << '\n' << std::flush;
+      return 1;
+    }
+    return plot_scan(options, result, err);
+  }
+  stdio_ostream stream(file->stream());
+  const int error = export_result(stream, options, result);
+  if (error != 0 || !file->commit()) {
+    err << "vpexplore: cannot write "
+        << (file->ok() ? options.output_path + ": " + std::strerror(error) : file->error()) << '\n'
+        << std::flush;
     return 1;
   }
   return plot_scan(options, result, err);
@@ -95,29 +127,32 @@ unsigned available_threads() {
   return hardware > 0 ? hardware : 1;
 }
 
-int run_scan(const scan_options& options, std::ostream& out, std::ostream& err) {
+int run_scan_with(scan_options options, std::ostream& out, std::ostream& err, const scan_engine& engine) {
   if (!options.plot_path.empty()) {
     if (const std::string problem = check_picture_target(picture_target{options.plot_path}); !problem.empty()) {
       err << "vpexplore: " << problem << '\n' << std::flush;
       return 2;
     }
   }
-  if (options.output_path.empty()) return scan_to_stream(options, out, err);
+  const scan_start start = resolve_scan_start(options);
+  if (start.status != 0) {
+    err << "vpexplore: " << start.error << '\n' << std::flush;
+    return start.status;
+  }
   // The file is opened before the sweep, so that an unwritable path fails at once, not after it.
-  atomic_file file(options.output_path);
-  if (!file.ok()) {
-    err << "vpexplore: cannot write " << file.error() << '\n' << std::flush;
-    return 1;
+  std::optional<atomic_file> file;
+  if (!options.output_path.empty()) {
+    file.emplace(options.output_path);
+    if (!file->ok()) {
+      err << "vpexplore: cannot write " << file->error() << '\n' << std::flush;
+      return 1;
+    }
   }
-  const sweep_result result = sweep_with_progress(options);
-  warn_out_of_range(err, result.out_of_range, options.settings.slots);
-  stdio_ostream stream(file.stream());
-  const int error = export_result(stream, options, result);
-  if (error != 0 || !file.commit()) {
-    err << "vpexplore: cannot write " << (file.ok() ? options.output_path + ": " + std::strerror(error) : file.error())
-        << '\n'
-        << std::flush;
-    return 1;
-  }
-  return plot_scan(options, result, err);
+  const scan_outcome outcome = engine(options, start, err);
+  if (const int* status = std::get_if<int>(&outcome)) return *status;
+  return write_scan(options, std::get<sweep_result>(outcome), out, file ? &*file : nullptr, err);
+}
+
+int run_scan(const scan_options& options, std::ostream& out, std::ostream& err) {
+  return run_scan_with(options, out, err, sweep_here);
 }
