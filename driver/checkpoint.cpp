@@ -68,7 +68,11 @@ std::optional<sweep_settings> read_settings(byte_reader& in) {
   s.points = in.u32();
   s.slots = static_cast<std::size_t>(in.u64());
   const std::uint8_t crossed = in.u8(), moment = in.u8();
-  if (in.failed() || s.points < 2 || s.slots < 1 || crossed > 1 || moment > 1) return std::nullopt;
+  // The bounds are vpexplore's own limits, so a forged file cannot ask for a huge table.
+  if (in.failed() || s.points < 2 || s.points > 100000 || s.slots < 1 || s.slots > 100000000 || crossed > 1 ||
+      moment > 1) {
+    return std::nullopt;
+  }
   s.crossed = crossed == 1;
   s.moment = moment == 1 ? moment_mode::accurate : moment_mode::strict;
   return s;
@@ -136,7 +140,6 @@ std::variant<sweep_state, std::string> decode_checkpoint(const std::vector<unsig
   if (!settings) return bad;
   const std::uint64_t units = in.u64();
   if (in.failed() || units != unit_kernel::unit_count(*settings) || (units + 63) / 64 > in.left() / 8) return bad;
-  if (settings->slots > in.left()) return bad;  // a table of that size could not have been written
   sweep_state state(*settings);
   for (std::uint64_t& word : state.finished.words()) word = in.u64();
   if (units % 64 != 0 && (state.finished.words().back() >> (units % 64)) != 0) return bad;
