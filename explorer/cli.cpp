@@ -218,16 +218,18 @@ plot_request plot_request_of(const raw_plot& raw) {
 }
 
 // Single-valued options given more than once take their last value, as GNU tools do; options
-// that collect a value per use (--title) keep their own policy.
+// that collect a value per use (--title, or any list) keep their own policy, and the footer of
+// each subcommand's help says which is which.
 void take_last_of_repeated(CLI::App& app) {
   for (CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
     std::vector<std::string> repeatable;
     for (CLI::Option* option : command->get_options()) {
       if (option->get_positional() || option->get_items_expected_min() == 0) continue;
-      if (option->get_multi_option_policy() == CLI::MultiOptionPolicy::Throw) {
-        option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-      } else if (option->get_multi_option_policy() == CLI::MultiOptionPolicy::TakeAll) {
+      const CLI::MultiOptionPolicy policy = option->get_multi_option_policy();
+      if (option->get_items_expected_max() > 1 || policy == CLI::MultiOptionPolicy::TakeAll) {
         repeatable.push_back(option->get_name());
+      } else if (policy == CLI::MultiOptionPolicy::Throw) {
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
       }
     }
     std::string footer = "An option given more than once takes its last value";

@@ -1,12 +1,16 @@
 // vpexplore's command line: every bad input ends with one line naming the option and the problem,
 // a usage hint, exit status 2 and nothing written; --help and --version succeed.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <utility>
 
+#include "explorer/display_text.hpp"
 #include "tests/explorer_support.hpp"
 #include "tests/gnuplot_available.hpp"
 
@@ -238,6 +242,74 @@ TEST(ExplorerCommandLine, HelpIsWrappedToTheWidthAndEightyOffATerminal) {
       EXPECT_EQ(flattened(result.out), flattened(help_at(args, "1000").out));
     }
   }
+}
+
+// A pseudo-terminal of `columns` columns made for one test; the help written to it is read back.
+class terminal {
+ public:
+  explicit terminal(unsigned short columns) : master_(::posix_openpt(O_RDWR | O_NOCTTY)) {
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    if (::ioctl(master_, TIOCSWINSZ, &size) == 0 && ::ptsname(master_) != nullptr) path_ = ::ptsname(master_);
+  }
+  ~terminal() {
+    if (master_ >= 0) ::close(master_);
+  }
+  terminal(const terminal&) = delete;
+  terminal& operator=(const terminal&) = delete;
+
+  const std::string& path() const { return path_; }  // empty when no pseudo-terminal could be made
+  // What was written to the terminal so far, its \r\n line ends made \n.
+  std::string written() const {
+    ::fcntl(master_, F_SETFL, O_NONBLOCK);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    std::erase(text, '\r');
+    return text;
+  }
+
+ private:
+  int master_;
+  std::string path_;
+};
+
+TEST(ExplorerCommandLine, HelpOnATerminalTakesItsWidth) {
+  const terminal narrow(50);
+  if (narrow.path().empty()) GTEST_SKIP() << "no pseudo-terminal";
+  child_options options;
+  options.environment = inherited_environment_with("COLUMNS=");
+  options.out = child_stdout::file;
+  options.stdout_path = narrow.path();
+  const child_result result = vpexplore({"scan", "--help"}, options);
+  EXPECT_EQ(result.exit_status(), 0);
+  const std::string help = narrow.written();
+  EXPECT_LE(widest_line(help), 50u) << help;
+  EXPECT_GT(widest_line(help), 40u) << help;
+  EXPECT_EQ(flattened(help), flattened(help_at({"scan", "--help"}, "1000").out));
+}
+
+TEST(ExplorerCommandLine, DisplayTextEscapesControlBytesAndInvalidUtf8) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain text, 'quotes' and a\\b", "plain text, 'quotes' and a\\b"},
+      {"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0", "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0"},
+      {"\x1b[2J\n\t\x7f", "\\x1b[2J\\x0a\\x09\\x7f"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\xc2\x9b"
+       "1m",
+       "\\xc2\\x9b1m"},                                         // C1 control U+009B
+      {"\xff\xfe", "\\xff\\xfe"},                               // never UTF-8
+      {"\xc3", "\\xc3"},                                        // cut short at the end
+      {"\xc3(", "\\xc3("},                                      // cut short by an ASCII byte
+      {"\xe2\x82", "\\xe2\\x82"},                               // three-byte form cut short
+      {"\xc0\xaf \xe0\x80\xaf", "\\xc0\\xaf \\xe0\\x80\\xaf"},  // overlong forms
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                      // a surrogate
+      {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},             // above U+10FFFF
+      {"\x80", "\\x80"},                                        // a lone continuation byte
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(display_text(text), shown) << shown;
 }
 
 TEST(ExplorerCommandLine, ShortFormsMeanTheLongOnes) {
