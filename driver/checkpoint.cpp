@@ -1,6 +1,8 @@
 #include "driver/checkpoint.hpp"
 
 #include <bit>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -57,20 +59,39 @@ class byte_reader {
 
 // The scan's settings, field by field; read_settings mirrors it.
 void write_settings(byte_writer& out, const sweep_settings& s) {
-  out.u32(s.points);
+  for (const axis_range& axis : s.axes) {
+    out.f64(axis.lo);
+    out.f64(axis.hi);
+    out.u32(axis.count);
+  }
   out.u64(s.slots);
+  out.f64(s.vp_lo);
+  out.f64(s.vp_hi);
   out.u8(s.crossed ? 1 : 0);
   out.u8(s.moment == moment_mode::accurate ? 1 : 0);
 }
 
+// The bounds are vpexplore's own limits, so that a forged file cannot ask for a huge table.
+bool valid_axis(const axis_range& axis) {
+  return axis.count >= 1 && axis.count <= 100000 && axis.lo >= 0.0 && axis.lo <= axis.hi && axis.hi <= 1.0 &&
+         (axis.count > 1 || axis.lo == axis.hi);
+}
+
 std::optional<sweep_settings> read_settings(byte_reader& in) {
   sweep_settings s;
-  s.points = in.u32();
+  bool axes_valid = true;
+  for (axis_range& axis : s.axes) {
+    axis.lo = in.f64();
+    axis.hi = in.f64();
+    axis.count = in.u32();
+    axes_valid = axes_valid && valid_axis(axis);
+  }
   s.slots = static_cast<std::size_t>(in.u64());
+  s.vp_lo = in.f64();
+  s.vp_hi = in.f64();
   const std::uint8_t crossed = in.u8(), moment = in.u8();
-  // The bounds are vpexplore's own limits, so a forged file cannot ask for a huge table.
-  if (in.failed() || s.points < 2 || s.points > 100000 || s.slots < 1 || s.slots > 100000000 || crossed > 1 ||
-      moment > 1) {
+  if (in.failed() || !axes_valid || s.slots < 1 || s.slots > 100000000 || !(s.vp_lo < s.vp_hi) ||
+      !std::isfinite(s.vp_lo) || !std::isfinite(s.vp_hi) || crossed > 1 || moment > 1) {
     return std::nullopt;
   }
   s.crossed = crossed == 1;
@@ -153,8 +174,8 @@ std::variant<sweep_state, std::string> decode_checkpoint(const std::vector<unsig
     grid_point p{};
     for (std::uint32_t& i : p.i) i = in.u32();
     if (in.failed() || slot >= settings->slots || (n > 0 && slot <= previous)) return bad;
-    for (const std::uint32_t i : p.i) {
-      if (i >= settings->points) return bad;
+    for (std::size_t axis = 0; axis < axis_count; ++axis) {
+      if (p.i[axis] >= settings->axes[axis].count) return bad;
     }
     state.winners.offer(slot, s, p);
     previous = slot;
@@ -167,10 +188,30 @@ std::string settings_difference(const sweep_settings& file, const sweep_settings
   const auto differ = [](const std::string& option, const std::string& a, const std::string& b) {
     return option + " " + b + " against " + a + " in the checkpoint";
   };
+  const auto number = [](double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", x);
+    return std::string(text);
+  };
+  const auto range = [&](const axis_range& axis) {
+    return number(axis.lo) + ":" + number(axis.hi) + ":" + std::to_string(axis.count);
+  };
   const auto pairing = [](bool crossed) { return std::string(crossed ? "crossed" : "direct"); };
   const auto moment = [](moment_mode m) { return std::string(m == moment_mode::accurate ? "accurate" : "strict"); };
-  if (file.points != wanted.points) return differ("--points", std::to_string(file.points), std::to_string(wanted.points));
+  if (is_uniform(file) && is_uniform(wanted) && file.axes[0].count != wanted.axes[0].count) {
+    return differ("--points", std::to_string(file.axes[0].count), std::to_string(wanted.axes[0].count));
+  }
+  for (std::size_t axis = 0; axis < axis_count; ++axis) {
+    const axis_range &f = file.axes[axis], &w = wanted.axes[axis];
+    if (f.lo != w.lo || f.hi != w.hi || f.count != w.count) {
+      return differ(std::string("the ") + axis_names[axis] + " axis", range(f), range(w));
+    }
+  }
   if (file.slots != wanted.slots) return differ("--slots", std::to_string(file.slots), std::to_string(wanted.slots));
+  if (file.vp_lo != wanted.vp_lo || file.vp_hi != wanted.vp_hi) {
+    return differ("the vp window", number(file.vp_lo) + ":" + number(file.vp_hi),
+                  number(wanted.vp_lo) + ":" + number(wanted.vp_hi));
+  }
   if (file.crossed != wanted.crossed) return differ("--pairing", pairing(file.crossed), pairing(wanted.crossed));
   if (file.moment != wanted.moment) return differ("--moment", moment(file.moment), moment(wanted.moment));
   return "";

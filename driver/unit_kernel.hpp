@@ -1,6 +1,6 @@
 #pragma once
 
-// The fast sweep of one unit (an (a_0, b_0) index pair, numbered i0 * points + i1) into a winner
+// The fast sweep of one unit (an (a_0, b_0) index pair, numbered i0 * count(b_0) + i1) into a winner
 // table, for callers that schedule the units themselves. One kernel per thread.
 
 #include <cstdint>

@@ -32,11 +32,14 @@ bool show_progress(progress_mode mode) {
 // The local engine: the sweep on this process's threads, checkpointing when asked to.
 scan_outcome sweep_here(const scan_options& options, const scan_start& start, std::ostream& err) {
   const unsigned threads = options.threads != 0 ? options.threads : available_threads();
-  const std::uint64_t n = options.settings.points;
+  const auto& axes = options.settings.axes;
+  const std::uint64_t units = std::uint64_t{axes[axis_a_0].count} * axes[axis_b_0].count;
   std::atomic<std::uint64_t> units_done{start.state.finished.count()};
   std::optional<progress_bar> bar;
   if (show_progress(options.progress)) {
-    bar.emplace(stderr, units_done, n * n, static_cast<double>(n) * static_cast<double>(n) * static_cast<double>(n));
+    bar.emplace(stderr, units_done, units,
+                static_cast<double>(axes[axis_beta_0].count) * static_cast<double>(axes[axis_beta_1].count) *
+                    static_cast<double>(axes[axis_gamma_0].count));
   }
   const bool checkpointing = !start.checkpoint_path.empty();
   std::optional<interrupt_request> interrupts;
@@ -79,9 +82,9 @@ int plot_scan(const scan_options& options, const sweep_result& result, std::ostr
   std::string legend = std::filesystem::path(options.output_path).filename().string();
   if (legend.empty()) legend = "scan";
   const sweep_settings& s = options.settings;
-  const curve frontier = curve_of_table(
-      result.table, legend,
-      scan_description(s.points, static_cast<double>(s.slots), pairing_name(s.crossed), moment_name(s.moment)));
+  const curve frontier = curve_of_table(result.table, legend,
+                                        scan_description(s.axes[axis_a_0].count, static_cast<double>(s.slots),
+                                                         pairing_name(s.crossed), moment_name(s.moment)));
   return plot_curves({frontier}, picture_target{options.plot_path}, err);
 }
 
@@ -111,8 +114,8 @@ int write_scan(const scan_options& options, const sweep_result& result, std::ost
 
 void warn_out_of_range(std::ostream& err, std::uint64_t out_of_range, std::size_t slots) {
   if (out_of_range == 0) return;
-  err << "vpexplore: warning: " << out_of_range << " points had vp outside the " << slots
-      << " slots and were not stored" << '\n'
+  err << "vpexplore: warning: " << out_of_range << (out_of_range == 1 ? " point" : " points")
+      << " had vp outside the " << slots << " slots and were not stored" << '\n'
       << std::flush;
 }
 

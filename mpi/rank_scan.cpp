@@ -71,10 +71,12 @@ class scan_lead {
   scan_outcome run() {
     std::optional<interrupt_request> interrupts;
     if (!start_.checkpoint_path.empty()) interrupts.emplace(std::initializer_list<int>{SIGINT, SIGTERM, SIGUSR1});
-    const std::uint64_t n = start_.state.settings.points;
+    const auto& axes = start_.state.settings.axes;
     std::optional<progress_bar> bar;
     if (show_progress(options_.progress)) {
-      bar.emplace(stderr, shown_, n * n, static_cast<double>(n) * static_cast<double>(n) * static_cast<double>(n));
+      bar.emplace(stderr, shown_, start_.state.finished.size(),
+                  static_cast<double>(axes[axis_beta_0].count) * static_cast<double>(axes[axis_beta_1].count) *
+                      static_cast<double>(axes[axis_gamma_0].count));
     }
     const unsigned threads = threads_of(options_);
     consumers_ = std::uint64_t{threads} * static_cast<std::uint64_t>(ranks_);

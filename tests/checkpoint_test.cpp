@@ -70,9 +70,9 @@ sweep_state finish(const sweep_state& state, unsigned threads) {
 }
 
 const sweep_settings part_settings[] = {
-    {9, 60, false, moment_mode::strict},
-    {8, 200, true, moment_mode::accurate},
-    {7, 1, false, moment_mode::accurate},
+    uniform_settings(9, 60, false, moment_mode::strict),
+    uniform_settings(8, 200, true, moment_mode::accurate),
+    uniform_settings(7, 1, false, moment_mode::accurate),
 };
 
 // The later half of the units first (every other one, backwards), then the rest on another thread
@@ -90,7 +90,7 @@ TEST(ScanInParts, AnySplitOfTheUnitsResumesToTheLiteralSweep) {
     ASSERT_TRUE(job.wait_for(std::chrono::minutes(5)));
     const sweep_state part = job.state();
     EXPECT_EQ(part.finished.count(), first.size());
-    const std::string what = std::to_string(settings.points) + " points, " + std::to_string(settings.slots) + " slots";
+    const std::string what = std::to_string(settings.axes[0].count) + " points, " + std::to_string(settings.slots) + " slots";
     expect_literal_result(finish(part, 3), what);
   }
 }
@@ -98,7 +98,7 @@ TEST(ScanInParts, AnySplitOfTheUnitsResumesToTheLiteralSweep) {
 // Snapshots taken while the threads sweep (units fed through a queue) are consistent: each resumes
 // to the very state of the uninterrupted run, which is the literal sweep's.
 TEST(ScanInParts, SnapshotsOfARunningSweepResumeToTheSameState) {
-  const sweep_settings settings{20, 120, false, moment_mode::strict};
+  const sweep_settings settings = uniform_settings(20, 120);
   const std::uint64_t units = unit_kernel::unit_count(settings);
   unit_queue queue;
   sweep_job job(sweep_state(settings), 3, queue);
@@ -141,7 +141,7 @@ TEST(UnitDispenser, HandsOutEveryPendingUnitOnceInShrinkingChunks) {
 
 // A valid checkpoint with winners, finished units and an out-of-range count.
 std::vector<unsigned char> sample_checkpoint() {
-  sweep_state state({6, 40, true, moment_mode::accurate});
+  sweep_state state(uniform_settings(6, 40, true, moment_mode::accurate));
   std::vector<std::uint64_t> units{1, 7, 20, 35};
   listed_units source(units);
   sweep_job job(state, 1, source);
@@ -163,7 +163,8 @@ TEST(CheckpointFormat, RoundTripKeepsEveryField) {
   const auto decoded = decode_checkpoint(bytes);
   ASSERT_TRUE(std::holds_alternative<sweep_state>(decoded));
   const sweep_state& state = std::get<sweep_state>(decoded);
-  EXPECT_EQ(state.settings.points, 6u);
+  EXPECT_TRUE(is_uniform(state.settings));
+  EXPECT_EQ(state.settings.axes[axis_beta_1].count, 6u);
   EXPECT_EQ(state.settings.slots, 40u);
   EXPECT_TRUE(state.settings.crossed);
   EXPECT_EQ(state.settings.moment, moment_mode::accurate);
@@ -175,7 +176,9 @@ TEST(CheckpointFormat, RoundTripKeepsEveryField) {
 
 TEST(CheckpointFormat, RefusesDamagedFilesWithTheReason) {
   const std::vector<unsigned char> good = sample_checkpoint();
-  constexpr std::size_t settings_at = 20, units_at = settings_at + 14, bitmap_at = units_at + 8;
+  // The settings start with a_0's range: lo and hi (doubles), then its count (u32).
+  constexpr std::size_t settings_at = 20, a0_count_at = settings_at + 16, units_at = settings_at + 126,
+                        bitmap_at = units_at + 8;
   const auto edited = [&good](auto change) {
     std::vector<unsigned char> bytes = good;
     change(bytes);
@@ -195,11 +198,17 @@ TEST(CheckpointFormat, RefusesDamagedFilesWithTheReason) {
       {"first half only", {good.begin(), good.begin() + static_cast<long>(good.size() / 2)}, "truncated"},
       {"a byte appended", edited([](auto& b) { b.push_back(0); }), "damaged (wrong length)"},
       {"a flipped bit", edited([](auto& b) { b[b.size() - 20] ^= 4; }), "damaged (checksum mismatch)"},
-      {"a flipped count", edited([](auto& b) { b[settings_at] ^= 1; }), "damaged (checksum mismatch)"},
+      {"a flipped count", edited([](auto& b) { b[a0_count_at] ^= 1; }), "damaged (checksum mismatch)"},
       {"grid index past the axis", edited([](auto& b) { put_u64(b, b.size() - 8 - 8, 0xffffffffffffffffu); reseal(b); }),
        "damaged (inconsistent contents)"},
       {"unit past the grid", edited([](auto& b) { b[bitmap_at + 4] = 0x80; reseal(b); }), "damaged (inconsistent contents)"},
-      {"points below 2", edited([](auto& b) { b[settings_at] = 1; reseal(b); }), "damaged (inconsistent contents)"},
+      {"an axis of no values", edited([](auto& b) { b[a0_count_at] = 0; reseal(b); }), "damaged (inconsistent contents)"},
+      {"an axis from 1 down to 0.5", edited([](auto& b) {
+         b[settings_at + 6] = 0xf0, b[settings_at + 7] = 0x3f;    // lo = 1
+         b[settings_at + 14] = 0xe0, b[settings_at + 15] = 0x3f;  // hi = 0.5
+         reseal(b);
+       }),
+       "damaged (inconsistent contents)"},
   };
   for (const auto& c : cases) {
     const auto decoded = decode_checkpoint(c.bytes);

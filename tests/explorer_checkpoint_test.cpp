@@ -138,7 +138,7 @@ TEST(ExplorerCheckpoint, RefusedCheckpointsAndOptionsLeaveEveryFileAsItWas) {
 
   const child_result zero = vpexplore({"scan", "--checkpoint-every", "0", "--checkpoint", missing});
   EXPECT_EQ(zero.exit_status(), 2);
-  EXPECT_NE(zero.err.find("--checkpoint-every: 0 is outside 0.001 to 1e6 seconds"), std::string::npos) << zero.err;
+  EXPECT_NE(zero.err.find("--checkpoint-every: '0' is not in 0.001 to 1e6 seconds"), std::string::npos) << zero.err;
 }
 
 }  // namespace
