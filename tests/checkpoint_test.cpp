@@ -69,7 +69,19 @@ sweep_state finish(const sweep_state& state, unsigned threads) {
   return job.state();
 }
 
+// A zoomed box: uneven axis ranges and counts, a vp window.
+sweep_settings zoomed_box() {
+  sweep_settings settings;
+  settings.axes = {{{0.0, 0.1, 9}, {0.0, 0.15, 7}, {0.0, 1.0, 6}, {0.9, 1.0, 8}, {0.0, 1.0, 11}}};
+  settings.slots = 200;
+  settings.vp_lo = 0.07, settings.vp_hi = 0.0834;
+  settings.crossed = true;
+  settings.moment = moment_mode::accurate;
+  return settings;
+}
+
 const sweep_settings part_settings[] = {
+    zoomed_box(),
     uniform_settings(9, 60, false, moment_mode::strict),
     uniform_settings(8, 200, true, moment_mode::accurate),
     uniform_settings(7, 1, false, moment_mode::accurate),
@@ -90,7 +102,7 @@ TEST(ScanInParts, AnySplitOfTheUnitsResumesToTheLiteralSweep) {
     ASSERT_TRUE(job.wait_for(std::chrono::minutes(5)));
     const sweep_state part = job.state();
     EXPECT_EQ(part.finished.count(), first.size());
-    const std::string what = std::to_string(settings.axes[0].count) + " points, " + std::to_string(settings.slots) + " slots";
+    const std::string what = std::to_string(units) + " units, " + std::to_string(settings.slots) + " slots";
     expect_literal_result(finish(part, 3), what);
   }
 }
