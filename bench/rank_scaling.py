@@ -4,7 +4,9 @@
 Usage: bench/rank_scaling.py [BUILD_DIR] [--points N] [--runs R]
 Times `vpexplore scan --points N --moment accurate` (default 400 points, 7 runs each) as one
 15-thread process and as vpexplore-mpi on 1 x 15, 3 x 5 and 5 x 3 ranks x threads (mpirun
---bind-to none), the runs of all set-ups interleaved so that the machine's load falls on all alike;
+--bind-to none), also with the ranks exchanging their winners every 0.05 s (the experiment switch
+VPSCAN_EXCHANGE_EVERY of vpexplore-mpi), the runs of all set-ups interleaved so that the machine's
+load falls on all alike;
 then the same scan with --checkpoint at the default interval and at 0.1 s, for the cost of one save.
 Prints medians (wall seconds) and ratios. Errors: one line on stderr, exit 1.
 """
@@ -55,6 +57,10 @@ def main(argv):
         "mpi 1 x 15": mpirun + ["-n", "1", explore_mpi] + scan + ["--threads", "15"],
         "mpi 3 x 5": mpirun + ["-n", "3", explore_mpi] + scan + ["--threads", "5"],
         "mpi 5 x 3": mpirun + ["-n", "5", explore_mpi] + scan + ["--threads", "3"],
+        "mpi 3 x 5, exchanging winners every 0.05 s": ["env", "VPSCAN_EXCHANGE_EVERY=0.05"] + mpirun
+        + ["-x", "VPSCAN_EXCHANGE_EVERY", "-n", "3", explore_mpi] + scan + ["--threads", "5"],
+        "mpi 5 x 3, exchanging winners every 0.05 s": ["env", "VPSCAN_EXCHANGE_EVERY=0.05"] + mpirun
+        + ["-x", "VPSCAN_EXCHANGE_EVERY", "-n", "5", explore_mpi] + scan + ["--threads", "3"],
         "mpi 1 x 1, scan --points 4 (start-up)": mpirun + ["-n", "1", explore_mpi, "scan", "--points", "4"],
     }
     with tempfile.TemporaryDirectory() as folder:

@@ -84,3 +84,10 @@ sweep_state sweep_job::state() {
   changed_.notify_all();
   return accumulated_;
 }
+
+void sweep_job::share_winners(const winner_table& winners) {
+  for (const std::unique_ptr<part>& p : parts_) {
+    const std::lock_guard lock(p->busy);
+    p->winners.merge(winners);
+  }
+}

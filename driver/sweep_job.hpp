@@ -38,6 +38,9 @@ class sweep_job {
   // The start state with every unit finished so far: finished set, merged winners and out-of-range
   // count agree exactly. Each thread is held between two units while its part is copied.
   sweep_state state();
+  // Merges `winners` (real points of the same grid, from elsewhere) into every thread's table, so
+  // that the threads prune against them too; the result does not change.
+  void share_winners(const winner_table& winners);
   unsigned threads() const { return static_cast<unsigned>(parts_.size()); }
 
  private:

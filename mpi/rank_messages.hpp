@@ -14,6 +14,7 @@ enum rank_tag : int {
   state_tag = 4,      // rank -> 0: checkpoint bytes of the rank's state, on request
   final_tag = 5,      // rank -> 0: the same, once the rank's sweep has ended (no more units, or stopped)
   interrupt_tag = 6,  // rank -> 0: u64 signal the rank received
+  winners_tag = 7,    // 0 -> rank: checkpoint bytes whose winners the rank prunes against
 };
 
 enum rank_command : std::uint64_t { send_state = 1, stop_sweep = 2, end_scan = 3 };

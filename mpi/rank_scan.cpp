@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -83,15 +85,27 @@ class scan_lead {
     sweep_job own(rank_start(start_.state), threads, dispenser_, &own_done_, &stop_own_);
     const auto every = std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(options_.checkpoint_every));
     auto next_save = steady::now() + every;
+    if (const char* text = std::getenv("VPSCAN_EXCHANGE_EVERY")) {  // experiment: see bench/rank_scaling.py
+      exchange_ = std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(std::atof(text)));
+    }
+    auto next_exchange = steady::now() + exchange_.value_or(steady::duration{});
     for (;;) {
       serve_messages();
       if (interrupts && interrupt_request::flag().load() && signal_ == 0) signal_ = caught_signal();
       if (signal_ != 0 && !stopping_) stop_all();
       if (!start_.checkpoint_path.empty() && !stopping_ && !round_open_ && steady::now() >= next_save) open_round();
+      if (exchange_ && !stopping_ && !round_open_ && steady::now() >= next_exchange) open_round();
       if (round_open_ && round_answered()) {
-        save_checkpoint(start_.checkpoint_path, scan_state(own), err_);
+        const sweep_state state = scan_state(own);
+        if (!start_.checkpoint_path.empty() && steady::now() >= next_save) {
+          save_checkpoint(start_.checkpoint_path, state, err_);
+          next_save = steady::now() + every;
+        }
+        if (exchange_) {
+          share(state, own);
+          next_exchange = steady::now() + *exchange_;
+        }
         round_open_ = false;
-        next_save = steady::now() + every;
       }
       update_progress();
       if (own.wait_for(poll_interval) && all_final() && !round_open_) break;
@@ -107,6 +121,7 @@ class scan_lead {
     }
     const sweep_state done = scan_state(own);
     for (int r = 1; r < ranks_; ++r) send_words({end_scan}, r, command_tag, comm_);
+    finish_sends(true);
     if (bar) bar->stop();
     if (!start_.checkpoint_path.empty()) save_checkpoint(start_.checkpoint_path, done, err_);
     if (stopping_) return 128 + signal_;
@@ -114,6 +129,11 @@ class scan_lead {
   }
 
  private:
+  struct pending_send {
+    std::shared_ptr<const std::vector<unsigned char>> bytes;
+    MPI_Request request;
+  };
+
   struct rank_part {
     std::optional<sweep_state> state;  // its latest report
     std::uint64_t done = 0;            // units it has finished, as last reported
@@ -151,6 +171,38 @@ class scan_lead {
           throw std::runtime_error("unexpected message from rank " + std::to_string(status.MPI_SOURCE));
       }
     }
+  }
+
+  // Every rank's threads prune against the merged winners of all ranks from now on.
+  void share(const sweep_state& state, sweep_job& own) {
+    sweep_state winners_only(state.settings);
+    winners_only.winners = state.winners;
+    // Sent without blocking: a rank may be sending its own state to rank 0 at the same moment.
+    finish_sends(false);
+    auto bytes = std::make_shared<const std::vector<unsigned char>>(encode_checkpoint(winners_only));
+    for (int r = 1; r < ranks_; ++r) {
+      if (remote_[static_cast<std::size_t>(r)].final) continue;
+      MPI_Request request;
+      MPI_Isend(bytes->data(), static_cast<int>(bytes->size()), MPI_BYTE, r, winners_tag, comm_, &request);
+      sends_.push_back({bytes, request});
+    }
+    own.share_winners(state.winners);
+  }
+
+  // Forgets the sends that have completed; with `all`, first waits for every one.
+  void finish_sends(bool all) {
+    std::vector<pending_send> open;
+    for (pending_send& send : sends_) {
+      int done = 0;
+      if (all) {
+        MPI_Wait(&send.request, MPI_STATUS_IGNORE);
+        done = 1;
+      } else {
+        MPI_Test(&send.request, &done, MPI_STATUS_IGNORE);
+      }
+      if (!done) open.push_back(send);
+    }
+    sends_ = std::move(open);
   }
 
   int silent_rank() const {
@@ -224,6 +276,8 @@ class scan_lead {
   std::atomic<bool> stop_own_{false};
   std::uint64_t consumers_ = 1;
   bool stopping_ = false, round_open_ = false;
+  std::optional<steady::duration> exchange_;
+  std::vector<pending_send> sends_;
   steady::time_point stopped_at_;
   int signal_ = 0;
 };
@@ -269,6 +323,10 @@ int follow_scan(const scan_options& options, MPI_Comm comm) {
       } else if (!closed) {
         queue.push(units);
       }
+      continue;
+    }
+    if (waiting && status.MPI_TAG == winners_tag) {
+      job.share_winners(decoded(receive_bytes(status, comm)).winners);
       continue;
     }
     if (waiting && status.MPI_TAG == command_tag) {
