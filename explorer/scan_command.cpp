@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -34,8 +35,12 @@ sweep_result sweep_with_progress(const scan_options& options) {
   if (show_progress(options.progress)) {
     bar.emplace(stderr, units_done, n * n, static_cast<double>(n) * static_cast<double>(n) * static_cast<double>(n));
   }
+  const auto start = std::chrono::steady_clock::now();
   sweep_result result = parallel_sweep(options.settings, threads, &units_done);
-  if (bar) bar->stop();
+  if (bar) {
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    bar->stop(sweep_summary(options.settings.points, wall.count(), threads));
+  }
   return result;
 }
 
