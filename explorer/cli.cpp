@@ -59,11 +59,11 @@ CLI::Validator picture_size() {
       "");
 }
 
-CLI::Validator axis_range_text() {
+CLI::Validator plot_range_text() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
-        axis_range range;
-        if (parse_axis_range(text, range)) return "";
+        plot_range range;
+        if (parse_plot_range(text, range)) return "";
         return "'" + text + "' is not LO:HI with two finite numbers, LO below HI";
       },
       "");
@@ -176,10 +176,10 @@ void register_plot(CLI::App& app, raw_plot& raw) {
       ->check(picture_size());
   plot->add_option("--xrange", raw.xrange, "Show vp from LO to HI only (default: all the data)")
       ->type_name("LO:HI")
-      ->check(axis_range_text());
+      ->check(plot_range_text());
   plot->add_option("--yrange", raw.yrange, "Show s from LO to HI only (default: all the data)")
       ->type_name("LO:HI")
-      ->check(axis_range_text());
+      ->check(plot_range_text());
   plot->add_option("--logscale", raw.logscale, "Logarithmic axis: y (s; points with s <= 0 are left out)")
       ->type_name("y")
       ->check(one_of({"y"}));
@@ -219,7 +219,7 @@ plot_request plot_request_of(const raw_plot& raw) {
   request.picture.output = raw.output;
   if (!raw.size.empty()) parse_picture_size(raw.size, request.picture.width, request.picture.height);
   for (const auto& [text, range] : {std::pair{&raw.xrange, &request.axes.x}, std::pair{&raw.yrange, &request.axes.y}}) {
-    if (!text->empty() && parse_axis_range(*text, range->emplace())) continue;
+    if (!text->empty() && parse_plot_range(*text, range->emplace())) continue;
     range->reset();
   }
   request.axes.log_y = raw.logscale == "y";

@@ -78,7 +78,7 @@ std::string terminal_line(const plot_figure& figure) {
 }
 
 // "set xrange [lo:hi]" for a chosen range.
-std::string range_line(const char* axis, const std::optional<axis_range>& range) {
+std::string range_line(const char* axis, const std::optional<plot_range>& range) {
   if (!range) return {};
   return std::string("set ") + axis + "range [" + data_number(range->lo) + ":" + data_number(range->hi) + "]\n";
 }

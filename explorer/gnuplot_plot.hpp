@@ -23,15 +23,15 @@ struct plot_series {
 };
 
 // The shown part of an axis: lo < hi, both finite.
-struct axis_range {
+struct plot_range {
   double lo = 0;
   double hi = 1;
 };
 
 // What the user chose of the axes; by default gnuplot fits them to the data.
 struct plot_axes {
-  std::optional<axis_range> x;  // vp
-  std::optional<axis_range> y;  // s
+  std::optional<plot_range> x;  // vp
+  std::optional<plot_range> y;  // s
   bool log_y = false;           // logarithmic s axis (points with s <= 0 are left out)
 };
 

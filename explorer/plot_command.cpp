@@ -40,7 +40,7 @@ bool parse_picture_size(std::string_view text, int& width, int& height) {
   return true;
 }
 
-bool parse_axis_range(std::string_view text, axis_range& range) {
+bool parse_plot_range(std::string_view text, plot_range& range) {
   const std::size_t colon = text.find(':', 1);  // not the sign of a negative lower end
   if (colon == std::string_view::npos) return false;
   const auto number = [](std::string_view part, double& out) {

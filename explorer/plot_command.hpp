@@ -35,7 +35,7 @@ bool parse_picture_size(std::string_view text, int& width, int& height);
 
 // Parses "LO:HI", two finite numbers with LO < HI ("0:0.05", "-1e-3:2.5e-2"). False, `range`
 // untouched, otherwise.
-bool parse_axis_range(std::string_view text, axis_range& range);
+bool parse_plot_range(std::string_view text, plot_range& range);
 
 // Why `axes` cannot be drawn (a logarithmic s axis whose chosen range reaches 0 or below), or empty.
 std::string check_plot_axes(const plot_axes& axes);

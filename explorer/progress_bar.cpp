@@ -86,18 +86,25 @@ std::string progress_text(const progress_frame& frame, int columns) {
   return text;
 }
 
-std::string sweep_summary(std::uint32_t points_per_axis, double seconds, unsigned threads) {
-  const double n = points_per_axis;
-  char text[160];
-  const std::string time =
-      seconds < 60.0 ? [&] {
-        char t[32];
-        std::snprintf(t, sizeof t, "%.3g s", seconds);
-        return std::string(t);
-      }()
-                     : duration_text(seconds);
-  std::snprintf(text, sizeof text, "vpexplore: swept %u^5 = %.3g points in %s on %u thread%s", points_per_axis,
-                n * n * n * n * n, time.c_str(), threads, threads == 1 ? "" : "s");
+std::string sweep_summary(const std::vector<std::uint32_t>& axis_counts, double seconds, unsigned threads) {
+  double points = 1;
+  std::string grid;
+  for (const std::uint32_t count : axis_counts) {
+    points *= count;
+    if (!grid.empty()) grid += 'x';
+    grid += std::to_string(count);
+  }
+  if (!axis_counts.empty() && std::all_of(axis_counts.begin(), axis_counts.end(),
+                                          [&](std::uint32_t count) { return count == axis_counts.front(); })) {
+    grid = std::to_string(axis_counts.front());
+    grid += '^';
+    grid += std::to_string(axis_counts.size());
+  }
+  char time[32];
+  std::snprintf(time, sizeof time, "%.3g s", seconds);
+  char text[256];
+  std::snprintf(text, sizeof text, "vpexplore: swept %s = %.3g points in %s on %u thread%s", grid.c_str(), points,
+                seconds < 60.0 ? time : duration_text(seconds).c_str(), threads, threads == 1 ? "" : "s");
   return text;
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "explorer/interrupt_notice.hpp"
 #include "explorer/progress_estimate.hpp"
@@ -32,8 +33,9 @@ std::string progress_text(const progress_frame& frame, int columns);
 // Seconds as "m:ss" or "h:mm:ss"; "--:--" when unknown.
 std::string duration_text(std::optional<double> seconds);
 
-// "vpexplore: swept 100^5 = 1e+10 points in 0.31 s on 15 threads".
-std::string sweep_summary(std::uint32_t points_per_axis, double seconds, unsigned threads);
+// "vpexplore: swept 100^5 = 1e+10 points in 0.31 s on 15 threads"; for axes of different lengths
+// "swept 10x20x100x100x100 = 2e+08 points ...".
+std::string sweep_summary(const std::vector<std::uint32_t>& axis_counts, double seconds, unsigned threads);
 
 class progress_bar {
  public:

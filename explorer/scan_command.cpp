@@ -42,7 +42,9 @@ sweep_result sweep_with_progress(const scan_options& options) {
   sweep_result result = parallel_sweep(options.settings, threads, &units_done);
   if (bar) {
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-    bar->stop(sweep_summary(options.settings.points, wall.count(), threads));
+    std::vector<std::uint32_t> counts;
+    for (const auto& axis : axes) counts.push_back(axis.count);
+    bar->stop(sweep_summary(counts, wall.count(), threads));
   }
   return result;
 }

@@ -107,23 +107,23 @@ TEST(PlotStyle, AxisRangesAndLogScaleOnlyWhenAsked) {
   plot_figure figure = figure_with(1);
   const std::string plain = gnuplot_script(figure);
   for (const char* setting : {"range", "logscale"}) EXPECT_EQ(plain.find(setting), std::string::npos) << setting;
-  figure.axes = {axis_range{0, 0.05}, axis_range{1e-4, 0.1}, true};
+  figure.axes = {plot_range{0, 0.05}, plot_range{1e-4, 0.1}, true};
   const std::string chosen = gnuplot_script(figure);
   for (const char* line : {"set xrange [0:0.05]\n", "set yrange [1e-04:0.1]\n", "set logscale y\n"}) {
     EXPECT_NE(chosen.find(line), std::string::npos) << line << chosen;
   }
-  axis_range range;
-  EXPECT_TRUE(parse_axis_range("-1e-3:2.5e-2", range));
+  plot_range range;
+  EXPECT_TRUE(parse_plot_range("-1e-3:2.5e-2", range));
   EXPECT_EQ(range.lo, -1e-3);
   EXPECT_EQ(range.hi, 2.5e-2);
   for (const char* bad : {"", ":", "1:", ":1", "1:1", "2:1", "a:1", "0:nan", "-inf:0", "+1:2", "1 :2", "0:1:2", "0x1:2"}) {
     range = {7, 8};
-    EXPECT_FALSE(parse_axis_range(bad, range)) << bad;
+    EXPECT_FALSE(parse_plot_range(bad, range)) << bad;
     EXPECT_EQ(range.lo, 7) << bad;
   }
-  EXPECT_EQ(check_plot_axes({std::nullopt, axis_range{0, 1}, true}),
+  EXPECT_EQ(check_plot_axes({std::nullopt, plot_range{0, 1}, true}),
             "--yrange must lie above 0 with --logscale y (it starts at 0)");
-  EXPECT_EQ(check_plot_axes({std::nullopt, axis_range{0, 1}, false}), "");
+  EXPECT_EQ(check_plot_axes({std::nullopt, plot_range{0, 1}, false}), "");
 }
 
 // --- real renders ----------------------------------------------------------------------------------

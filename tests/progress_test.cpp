@@ -124,8 +124,11 @@ TEST(ProgressText, DurationsAndTheSummary) {
   EXPECT_EQ(duration_text(59.4), "0:59");
   EXPECT_EQ(duration_text(3725.0), "1:02:05");
   EXPECT_EQ(duration_text(-1.0), "--:--");
-  EXPECT_EQ(sweep_summary(100, 0.3124, 15), "vpexplore: swept 100^5 = 1e+10 points in 0.312 s on 15 threads");
-  EXPECT_EQ(sweep_summary(30, 123.0, 1), "vpexplore: swept 30^5 = 2.43e+07 points in 2:03 on 1 thread");
+  EXPECT_EQ(sweep_summary({100, 100, 100, 100, 100}, 0.3124, 15),
+            "vpexplore: swept 100^5 = 1e+10 points in 0.312 s on 15 threads");
+  EXPECT_EQ(sweep_summary({30, 30, 30, 30, 30}, 123.0, 1), "vpexplore: swept 30^5 = 2.43e+07 points in 2:03 on 1 thread");
+  EXPECT_EQ(sweep_summary({10, 20, 100, 100, 100}, 2.0, 2),
+            "vpexplore: swept 10x20x100x100x100 = 2e+08 points in 2 s on 2 threads");
 }
 
 // Ctrl-C during a scan: the notice ends the bar's line, then the earlier handler runs and the
