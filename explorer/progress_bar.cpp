@@ -68,11 +68,14 @@ std::string progress_text(const progress_frame& frame, int columns) {
   const double share = std::clamp(frame.share, 0.0, 1.0);
   char percent[16];
   std::snprintf(percent, sizeof percent, "%5.1f%%", std::floor(share * 1000.0) / 10.0);
-  const std::string rate = (frame.points_per_s ? rate_text(*frame.points_per_s) : std::string("--")) + " points/s";
-  const std::string left = duration_text(frame.seconds_left) + " left";
+  // Fixed widths (rate 5, time left 5 up to an hour), so that the bar keeps its width as values change.
+  char rate[32], left[32];
+  std::snprintf(rate, sizeof rate, "%5s points/s",
+                (frame.points_per_s ? rate_text(*frame.points_per_s) : std::string("--")).c_str());
+  std::snprintf(left, sizeof left, "%5s left", duration_text(frame.seconds_left).c_str());
   const auto room = static_cast<std::size_t>(std::max(columns - 1, 0));
   // Widest first: bar, share, rate and time left; then the bar shrinks, then goes; then the rate.
-  const std::string full = std::string(percent) + "  " + rate + "  " + left;
+  const std::string full = std::string(percent) + "  " + rate + "  " + left;  // 34 characters
   std::string text = full;
   if (full.size() + 3 + narrowest_bar <= room) {
     const std::size_t width = std::min<std::size_t>(widest_bar, room - full.size() - 3);
@@ -80,7 +83,7 @@ std::string progress_text(const progress_frame& frame, int columns) {
     text.assign(1, '[');
     text.append(filled, '#').append(width - filled, '.').append("] ").append(full);
   } else if (full.size() > room) {
-    text = std::string(percent) + "  " + left;
+    text = std::string(percent) + "  " + std::string(left);
   }
   if (text.size() > room) text.resize(room);
   return text;

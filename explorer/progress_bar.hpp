@@ -26,7 +26,7 @@ struct progress_frame {
 };
 
 // The frame's text, at most `columns - 1` characters (the last column is left free so that no
-// terminal wraps): "[####......]  43.4%  2.53T points/s  0:02 left", the bar shrunk or dropped,
+// terminal wraps): "[####......]  43.4%  2.53T points/s   0:02 left", the bar shrunk or dropped,
 // then the rate dropped, to fit. The share is rounded down: 100.0% and a full bar only when done.
 std::string progress_text(const progress_frame& frame, int columns);
 
