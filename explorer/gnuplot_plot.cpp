@@ -71,10 +71,9 @@ std::string terminal_line(const plot_figure& figure) {
     case picture_format::pdf:
       break;
   }
-  char buffer[160];
-  std::snprintf(buffer, sizeof buffer, "set terminal pdfcairo noenhanced size %.2fin,%.2fin%s\n", figure.width / 100.0,
-                figure.height / 100.0, style);
-  return buffer;
+  char page[64];
+  std::snprintf(page, sizeof page, "%.2fin,%.2fin", figure.width / 100.0, figure.height / 100.0);
+  return std::string("set terminal pdfcairo noenhanced size ") + page + style + "\n";
 }
 
 // "set xrange [lo:hi]" for a chosen range.
@@ -96,14 +95,13 @@ std::string data_block(const std::string& name, const std::vector<curve_point>& 
 // The style of the i-th curve: solid and widest first, then dashed, dotted, ... and thinner, each with
 // its own marker, so that a later curve drawn over an earlier one leaves it visible.
 std::string series_style(std::size_t i, double scale) {
-  static constexpr int point_types[] = {7, 4, 8, 12, 6, 10};       // disc, square, triangle, diamond, circle, ...
+  static constexpr int point_types[] = {7, 4, 8, 12, 6, 10};  // disc, square, triangle, diamond, circle, ...
   static constexpr double point_sizes[] = {1.1, 0.9, 0.9, 0.9, 0.8, 0.8};
   const std::size_t k = i % std::size(point_types);
-  char style[160];
-  std::snprintf(style, sizeof style, " with linespoints linetype %zu dashtype %zu linewidth %.2f pointtype %d pointsize %.2f",
-                i + 1, i % 5 + 1, std::max(2.2 - 0.6 * static_cast<double>(i), 0.8), point_types[k],
-                point_sizes[k] * scale);
-  return style;
+  char widths[64];
+  std::snprintf(widths, sizeof widths, " linewidth %.2f pointtype %d pointsize %.2f",
+                std::max(2.2 - 0.6 * static_cast<double>(i), 0.8), point_types[k], point_sizes[k] * scale);
+  return " with linespoints linetype " + std::to_string(i + 1) + " dashtype " + std::to_string(i % 5 + 1) + widths;
 }
 
 bool has_signature(picture_format format, std::string_view head) {
@@ -212,7 +210,8 @@ std::string gnuplot_script(const plot_figure& figure) {
   if (figure.axes.log_y) script += "set logscale y\n";
   script += "plot";
   for (std::size_t i = 0; i < figure.series.size(); ++i) {
-    const std::string style = series_style(i, picture_scale(figure)) + " title " + gnuplot_string(figure.series[i].label);
+    const std::string style =
+        series_style(i, picture_scale(figure)) + " title " + gnuplot_string(figure.series[i].label);
     script += i == 0 ? " " : ", ";
     script += figure.series[i].points.empty() ? "keyentry" + style : "$d" + std::to_string(i) + " using 1:2" + style;
   }

@@ -126,9 +126,7 @@ progress_bar::progress_bar(std::FILE* out, const std::atomic<std::uint64_t>& uni
   thread_ = std::thread([this] { run(); });
 }
 
-std::string progress_bar::clear_text() const {
-  return escapes_ ? std::string("\r\033[K") : blanked_line(drawn_);
-}
+std::string progress_bar::clear_text() const { return escapes_ ? std::string("\r\033[K") : blanked_line(drawn_); }
 
 void progress_bar::stop(const std::string& summary) {
   {

@@ -59,8 +59,8 @@ class progress_bar {
   const std::atomic<std::uint64_t>& units_done_;
   std::uint64_t total_units_;
   double points_per_unit_;
-  bool escapes_;             // the terminal understands "\033[K"
-  std::size_t drawn_ = 0;    // characters of the last frame, blanked over without escapes
+  bool escapes_;           // the terminal understands "\033[K"
+  std::size_t drawn_ = 0;  // characters of the last frame, blanked over without escapes
   progress_estimate estimate_;
   std::optional<interrupt_notice> notice_;
   std::mutex mutex_;

@@ -43,7 +43,7 @@ class progress_estimate {
   std::optional<double> rate_at(const sample& now) const;
 
   double total_;
-  std::deque<sample> samples_;      // oldest first; the front is the last one before the window
+  std::deque<sample> samples_;       // oldest first; the front is the last one before the window
   std::deque<double> finish_times_;  // the latest estimates of the finish time, oldest first
   std::optional<double> rate_;
   bool stable_ = false;

@@ -116,7 +116,8 @@ TEST(PlotStyle, AxisRangesAndLogScaleOnlyWhenAsked) {
   EXPECT_TRUE(parse_plot_range("-1e-3:2.5e-2", range));
   EXPECT_EQ(range.lo, -1e-3);
   EXPECT_EQ(range.hi, 2.5e-2);
-  for (const char* bad : {"", ":", "1:", ":1", "1:1", "2:1", "a:1", "0:nan", "-inf:0", "+1:2", "1 :2", "0:1:2", "0x1:2"}) {
+  for (const char* bad :
+       {"", ":", "1:", ":1", "1:1", "2:1", "a:1", "0:nan", "-inf:0", "+1:2", "1 :2", "0:1:2", "0x1:2"}) {
     range = {7, 8};
     EXPECT_FALSE(parse_plot_range(bad, range)) << bad;
     EXPECT_EQ(range.lo, 7) << bad;
@@ -185,9 +186,9 @@ TEST_F(PlotPicture, PngIsOpaqueWhite) {
   ASSERT_GE(png.size(), 26u);
   EXPECT_EQ(png[25], 2) << "colour type RGB: no alpha channel";
   // The corner pixel, where /usr/bin/python3 has PIL (Debian's python3-pil, which matplotlib needs).
-  const std::string corner = inspect("/usr/bin/python3",
-                                     "import sys\nfrom PIL import Image\nprint(Image.open(sys.argv[1]).getpixel((0, 0)))",
-                                     file("p.png"));
+  const std::string corner =
+      inspect("/usr/bin/python3", "import sys\nfrom PIL import Image\nprint(Image.open(sys.argv[1]).getpixel((0, 0)))",
+              file("p.png"));
   if (corner.starts_with("failed")) GTEST_SKIP() << "no PIL: " << corner;
   EXPECT_EQ(corner, "(255, 255, 255)\n");
 }

@@ -89,12 +89,15 @@ TEST(ProgressEstimate, WithheldWhileTheEstimatesDisagree) {
 
 TEST(ProgressEstimate, AStallShowsNoRateAndNoTimeLeft) {
   progress_estimate estimate(10000);
-  run_until(estimate, [](double t) { return 500.0 * t; }, tick, 4.0);
+  run_until(
+      estimate, [](double t) { return 500.0 * t; }, tick, 4.0);
   ASSERT_TRUE(estimate.seconds_left());
-  run_until(estimate, [](double) { return 2000.0; }, 4.25, 8.0);
+  run_until(
+      estimate, [](double) { return 2000.0; }, 4.25, 8.0);
   EXPECT_FALSE(estimate.rate());
   EXPECT_FALSE(estimate.seconds_left());
-  run_until(estimate, [](double t) { return 2000.0 + 500.0 * (t - 8.0); }, 8.25, 12.0);
+  run_until(
+      estimate, [](double t) { return 2000.0 + 500.0 * (t - 8.0); }, 8.25, 12.0);
   ASSERT_TRUE(estimate.seconds_left()) << "it comes back once work is done again";
 }
 
@@ -118,7 +121,8 @@ TEST(ProgressText, FitsTheWidthAndFillsTheBarOnlyWhenDone) {
   EXPECT_EQ(progress_text(half, 42), " 43.4%  2.53T points/s   0:02 left");
   EXPECT_EQ(progress_text(half, 30), " 43.4%   0:02 left");
   // The layout does not depend on the values: the bar keeps its width while rate and time change.
-  EXPECT_EQ(progress_text(progress_frame{0.434, std::nullopt, std::nullopt}, 43).size(), progress_text(half, 43).size());
+  EXPECT_EQ(progress_text(progress_frame{0.434, std::nullopt, std::nullopt}, 43).size(),
+            progress_text(half, 43).size());
   EXPECT_EQ(progress_text(progress_frame{0.434, 508e9, 5.0}, 43).size(), progress_text(half, 43).size());
 }
 
@@ -129,7 +133,8 @@ TEST(ProgressText, DurationsAndTheSummary) {
   EXPECT_EQ(duration_text(-1.0), "--:--");
   EXPECT_EQ(sweep_summary({100, 100, 100, 100, 100}, 0.3124, 15),
             "vpexplore: swept 100^5 = 1e+10 points in 0.312 s on 15 threads");
-  EXPECT_EQ(sweep_summary({30, 30, 30, 30, 30}, 123.0, 1), "vpexplore: swept 30^5 = 2.43e+07 points in 2:03 on 1 thread");
+  EXPECT_EQ(sweep_summary({30, 30, 30, 30, 30}, 123.0, 1),
+            "vpexplore: swept 30^5 = 2.43e+07 points in 2:03 on 1 thread");
   EXPECT_EQ(sweep_summary({10, 20, 100, 100, 100}, 2.0, 2),
             "vpexplore: swept 10x20x100x100x100 = 2e+08 points in 2 s on 2 threads");
 }
