@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,15 +22,18 @@ plot_figure figure_with(std::size_t curves, std::vector<curve_point> points = {{
   return figure;
 }
 
-// Every match of `pattern`'s first group in `text`.
-std::vector<std::string> all_of(const std::string& text, const std::string& pattern) {
+// The word after each `key` in `text` (up to a blank or the line's end).
+std::vector<std::string> all_of(const std::string& text, const std::string& key) {
   std::vector<std::string> found;
-  const std::regex re(pattern);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it) {
-    found.push_back((*it)[1]);
+  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+    const std::size_t from = at + key.size();
+    found.push_back(text.substr(from, text.find_first_of(" \n", from) - from));
   }
   return found;
 }
+
+// The script's plot command, where the curves' styles are.
+std::string plot_line(const std::string& script) { return script.substr(script.find("\nplot ")); }
 
 // The lines of the inline data block $d<index>.
 std::vector<std::string> data_lines(const std::string& script, std::size_t index) {
@@ -49,9 +51,9 @@ std::vector<std::string> data_lines(const std::string& script, std::size_t index
 
 TEST(PlotStyle, CoincidingCurvesDifferInDashMarkerAndWidth) {
   const std::string script = gnuplot_script(figure_with(4));
-  const std::vector<std::string> dashes = all_of(script, "dashtype (\\d+)");
-  const std::vector<std::string> markers = all_of(script, "pointtype (\\d+)");
-  const std::vector<std::string> widths = all_of(script, "with linespoints .*?linewidth ([0-9.]+)");
+  const std::vector<std::string> dashes = all_of(plot_line(script), "dashtype ");
+  const std::vector<std::string> markers = all_of(plot_line(script), "pointtype ");
+  const std::vector<std::string> widths = all_of(plot_line(script), "linewidth ");
   ASSERT_EQ(dashes.size(), 4u);
   EXPECT_EQ(std::set<std::string>(dashes.begin(), dashes.end()).size(), 4u) << script;
   EXPECT_EQ(std::set<std::string>(markers.begin(), markers.end()).size(), 4u) << script;
@@ -99,8 +101,8 @@ TEST(PlotStyle, FontsAndLinesScaleWithTheSizeOnAWhiteBackground) {
   plot_figure small = figure_with(1), big = figure_with(1);
   big.width = 2700;
   big.height = 1800;
-  EXPECT_EQ(all_of(gnuplot_script(small), "pointsize ([0-9.]+)"), std::vector<std::string>{"1.10"});
-  EXPECT_EQ(all_of(gnuplot_script(big), "pointsize ([0-9.]+)"), std::vector<std::string>{"3.30"});
+  EXPECT_EQ(all_of(gnuplot_script(small), "pointsize "), std::vector<std::string>{"1.10"});
+  EXPECT_EQ(all_of(gnuplot_script(big), "pointsize "), std::vector<std::string>{"3.30"});
 }
 
 TEST(PlotStyle, AxisRangesAndLogScaleOnlyWhenAsked) {
@@ -169,13 +171,13 @@ TEST_F(PlotPicture, SvgHasAWhiteBackgroundOneCurveEachAndBreaksAtGaps) {
                                       file("p.svg"), "--xrange", "0:0.01", "--yrange", "1e-3:0.1", "--logscale", "y"});
   ASSERT_EQ(run.exit_status(), 0) << run.err;
   const std::string report = inspect("python3", svg_report, file("p.svg"));
-  const std::regex expected(
-      "1200 800 #ffffff\n"
-      "gnuplot_plot_1 ([0-9]+)\n"
-      "gnuplot_plot_2 ([0-9]+)\n");
-  std::smatch pieces;
-  ASSERT_TRUE(std::regex_match(report, pieces, expected)) << report;
-  EXPECT_EQ(std::stoi(pieces[2]), std::stoi(pieces[1]) + 1) << "the broken curve is drawn in one more piece";
+  ASSERT_TRUE(report.starts_with("1200 800 #ffffff\n")) << report;
+  const std::vector<std::string> pieces = all_of(report, "gnuplot_plot_");
+  ASSERT_EQ(pieces, (std::vector<std::string>{"1", "2"})) << "one group per curve: " << report;
+  const std::vector<std::string> counts = all_of(report, "gnuplot_plot_1 ");
+  const std::vector<std::string> broken = all_of(report, "gnuplot_plot_2 ");
+  ASSERT_TRUE(counts.size() == 1 && broken.size() == 1) << report;
+  EXPECT_EQ(std::stoi(broken[0]), std::stoi(counts[0]) + 1) << "the broken curve is drawn in one more piece";
 }
 
 TEST_F(PlotPicture, PngIsOpaqueWhite) {
