@@ -45,11 +45,12 @@ scan_outcome sweep_here(const scan_options& options, const scan_start& start, st
   std::optional<interrupt_request> interrupts;
   if (checkpointing) interrupts.emplace();
   const std::atomic<bool>* cancel = checkpointing ? &interrupt_request::flag() : nullptr;
+  const auto began = std::chrono::steady_clock::now();
   pending_units source(start.state.finished);
   sweep_job job(start.state, threads, source, &units_done, cancel);
   const auto every = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(options.checkpoint_every));
-  auto next_save = std::chrono::steady_clock::now() + every;
+  auto next_save = began + every;
   while (!job.wait_for(std::chrono::milliseconds(20))) {
     if (checkpointing && std::chrono::steady_clock::now() >= next_save) {
       save_checkpoint(start.checkpoint_path, job.state(), err);
@@ -57,7 +58,12 @@ scan_outcome sweep_here(const scan_options& options, const scan_start& start, st
     }
   }
   const sweep_state done = job.state();
-  if (bar) bar->stop();
+  if (bar) {
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - began;
+    std::vector<std::uint32_t> counts;
+    for (const auto& axis : axes) counts.push_back(axis.count);
+    bar->stop(sweep_summary(counts, wall.count(), threads));
+  }
   if (checkpointing) save_checkpoint(start.checkpoint_path, done, err);
   if (cancel != nullptr && cancel->load()) return 128 + caught_signal();
   return done.winners.to_result(done.settings, done.out_of_range);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -137,7 +138,8 @@ class scan_lead {
   struct rank_part {
     std::optional<sweep_state> state;  // its latest report
     std::uint64_t done = 0;            // units it has finished, as last reported
-    bool final = false, answered = true;
+    bool final = false;
+    std::uint64_t awaited = 0;  // state requests sent and not yet answered (each gets one state_tag reply)
   };
 
   void serve_messages() {
@@ -159,7 +161,7 @@ class scan_lead {
         case final_tag:
           part.state = decoded(receive_bytes(status, comm_));
           part.done = part.state->finished.count();
-          part.answered = true;
+          if (status.MPI_TAG == state_tag && part.awaited > 0) --part.awaited;
           part.final = part.final || status.MPI_TAG == final_tag;
           break;
         case interrupt_tag: {
@@ -227,7 +229,7 @@ class scan_lead {
     for (int r = 1; r < ranks_; ++r) {
       rank_part& part = remote_[static_cast<std::size_t>(r)];
       if (part.final) continue;
-      part.answered = false;
+      ++part.awaited;
       send_words({send_state}, r, command_tag, comm_);
     }
     round_open_ = true;
@@ -235,14 +237,16 @@ class scan_lead {
 
   bool round_answered() const {
     for (int r = 1; r < ranks_; ++r) {
-      if (!remote_[static_cast<std::size_t>(r)].answered) return false;
+      if (remote_[static_cast<std::size_t>(r)].awaited != 0) return false;
     }
     return true;
   }
 
+  // Every rank has ended its sweep and answered every request (so none is still sending to rank 0).
   bool all_final() const {
     for (int r = 1; r < ranks_; ++r) {
-      if (!remote_[static_cast<std::size_t>(r)].final) return false;
+      const rank_part& part = remote_[static_cast<std::size_t>(r)];
+      if (!part.final || part.awaited != 0) return false;
     }
     return true;
   }
@@ -350,7 +354,9 @@ int follow_scan(const scan_options& options, MPI_Comm comm) {
       send_words({done.load()}, 0, request_tag, comm);
       asked = true;
     }
-    if (job.wait_for(poll_interval) && !final_sent) {
+    if (final_sent) {
+      std::this_thread::sleep_for(poll_interval);
+    } else if (job.wait_for(poll_interval)) {
       send_bytes(encode_checkpoint(job.state()), 0, final_tag, comm);
       final_sent = true;
     }
