@@ -3,6 +3,7 @@
 // A frontier curve: per occupied vp slot, the vp of the kept point and its (smallest) s, with the
 // legend entry and, when known, phrases telling what was scanned.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "driver/slot_table.hpp"
 
 struct curve_point {
+  std::size_t slot = 0;
   double vp = 0;
   double s = 0;
 };
