@@ -1,6 +1,6 @@
 // vpexplore plot and scan --plot as run from the command line: listings become pictures, a scan's
-// own picture is the one its json listing would give, and every refusal is one line, status 2 and
-// no picture (a bad --plot target before the sweep starts).
+// own picture is the one its json listing would give, and every refusal is one line, status 2 (1 for
+// a picture that cannot be written) and no picture (a bad --plot target before the sweep starts).
 
 #include <gtest/gtest.h>
 
@@ -100,6 +100,7 @@ struct refusal {
   std::vector<std::string> args;  // "DIR/" is replaced by the scratch folder
   std::string message;            // standard error without "vpexplore: " and the newline
   bool without_gnuplot = false;   // run with a PATH that holds no gnuplot
+  int status = 2;
 };
 
 TEST_F(ExplorerPlot, RefusalsAreOneLineStatusTwoAndNoPicture) {
@@ -114,8 +115,15 @@ TEST_F(ExplorerPlot, RefusalsAreOneLineStatusTwoAndNoPicture) {
       {{"plot", "DIR/direct.tsv", "-o", "DIR/f.png"},
        "cannot run gnuplot: No such file or directory (is gnuplot installed?)",
        true},
+      // A picture that cannot be written is a failed write (status 1).
       {{"plot", "DIR/direct.tsv", "-o", "DIR/no-such-folder/f.png"},
-       "DIR/no-such-folder/f.png: No such file or directory"},
+       "cannot write DIR/no-such-folder/f.png: No such file or directory",
+       false,
+       1},
+      // One file written twice, or over an input: refused before anything is read or swept.
+      {{"plot", "DIR/f.png", "-o", "DIR/./f.png"}, "-o DIR/./f.png and the listing DIR/f.png are the same file"},
+      {{"scan", "--points", "5000", "-o", "DIR/big.png", "--plot", "DIR/big.png"},
+       "-o DIR/big.png and --plot DIR/big.png are the same file"},
       // Far too large a grid to finish: the target is refused before the sweep, and no listing is written.
       {{"scan", "--points", "5000", "-o", "DIR/big.tsv", "--plot", "DIR/big.gif"},
        "cannot tell the picture format of \"DIR/big.gif\": the name must end in .png, .svg or .pdf"},
@@ -135,7 +143,7 @@ TEST_F(ExplorerPlot, RefusalsAreOneLineStatusTwoAndNoPicture) {
     const auto start = std::chrono::steady_clock::now();
     const child_result result = vpexplore(args, setup);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_EQ(result.exit_status(), 2);
+    EXPECT_EQ(result.exit_status(), r.status);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "vpexplore: " + expand(r.message) + "\n");
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"crossed.json", "direct.tsv"}));
