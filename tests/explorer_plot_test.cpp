@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
 #include "explorer/child_process.hpp"
 #include "tests/gnuplot_available.hpp"
 #include "tests/explorer_support.hpp"
+#include "tests/private_nodes.hpp"
 
 namespace {
 
@@ -148,6 +150,40 @@ TEST_F(ExplorerPlot, RefusalsAreOneLineStatusTwoAndNoPicture) {
     EXPECT_EQ(result.err, "vpexplore: " + expand(r.message) + "\n");
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"crossed.json", "direct.tsv"}));
   }
+}
+
+TEST_F(ExplorerPlot, EveryFormatAScanWritesIsPlotted) {
+  REQUIRE_GNUPLOT();
+  ASSERT_EQ(vpexplore({"scan", "--points", "6", "--format", "csv", "-o", file("direct.csv")}).exit_status(), 0);
+  const child_result drawn = vpexplore({"plot", file("direct.csv"), file("direct.tsv"), file("crossed.json"), "-o",
+                                        file("all.svg")});
+  EXPECT_EQ(drawn.exit_status(), 0) << drawn.err;
+  const std::string svg = read_file(file("all.svg"));
+  for (const char* legend : {"<text>direct.csv</text>", "<text>direct.tsv</text>", "<text>crossed.json"}) {
+    EXPECT_NE(svg.find(legend), std::string::npos) << legend;
+  }
+}
+
+TEST_F(ExplorerPlot, HostileListingsAreRefusedAtOnceAndEchoedEscaped) {
+  // Control bytes and invalid UTF-8 from the input reach the terminal escaped, on one line.
+  const std::string listing = read_file(file("direct.tsv"));
+  const std::string next_line = std::to_string(std::count(listing.begin(), listing.end(), '\n') + 1);
+  write_file(folder.path() / "hostile.tsv", listing + "99\t\x1b[2J\xff\t0\t0\t0\t0\t0\t0\t0\t0\t0\n");
+  child_options from_hostile;
+  from_hostile.in = child_stdin::file;
+  from_hostile.stdin_path = file("hostile.tsv");
+  const child_result escaped = vpexplore({"plot", "-", "-o", file("h.png")}, from_hostile);
+  EXPECT_EQ(escaped.exit_status(), 2);
+  EXPECT_EQ(escaped.err, "vpexplore: standard input:" + next_line + ": vp is not a number: \"\\x1b[2J\\xff\"\n");
+
+  // An endless input without a newline (a zero device of our own) is refused at its first kilobyte.
+  const std::filesystem::path zero = folder.path() / "zero";
+  REQUIRE_CHAR_DEVICE(zero, 1, 5);
+  const auto start = std::chrono::steady_clock::now();
+  const child_result endless = vpexplore({"plot", zero.string(), "-o", file("z.png")});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(endless.exit_status(), 2);
+  EXPECT_EQ(endless.err, "vpexplore: " + zero.string() + ":1: line longer than 1024 bytes\n");
 }
 
 TEST_F(ExplorerPlot, ScanWhosePictureFailsKeepsItsListing) {
