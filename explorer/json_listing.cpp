@@ -52,9 +52,15 @@ const description_field description_fields[] = {
      [](const json& v) { return points_phrase(static_cast<double>(v.get<std::uint64_t>())); }},
     {"slots", true, [](const json& v) { return whole_in(v, "slots", 1, max_slots); },
      [](const json& v) { return slots_phrase(static_cast<double>(v.get<std::uint64_t>())); }},
-    {"pairing", true, [](const json& v) { return one_of(v, "pairing", {"direct", "crossed"}); },
+    {"pairing", true,
+     [](const json& v) {
+       return one_of(v, "pairing", {"direct", "crossed"});
+     },
      [](const json& v) { return pairing_phrase(v.get<std::string>()); }},
-    {"moment", false, [](const json& v) { return one_of(v, "moment", {"strict", "accurate"}); },
+    {"moment", false,
+     [](const json& v) {
+       return one_of(v, "moment", {"strict", "accurate"});
+     },
      [](const json& v) { return v == "strict" ? std::string() : moment_phrase(v.get<std::string>()); }},
     {"out_of_range", true, [](const json& v) { return whole_in(v, "out_of_range", 0, UINT64_MAX); }, nullptr},
 };
@@ -403,7 +409,9 @@ class source_iterator {
 
 std::string read_json_listing(listing_source& in, const std::string& name, curve& out) {
   listing_sax sax(in, name, out);
-  const bool ok = json::sax_parse(source_iterator(&in), source_iterator(), &sax, json::input_format_t::json, true, false);
-  if (!ok || !sax.problem().empty()) return sax.problem().empty() ? at_line(name, in.line(), "invalid JSON") : sax.problem();
+  const bool ok =
+      json::sax_parse(source_iterator(&in), source_iterator(), &sax, json::input_format_t::json, true, false);
+  if (!ok || !sax.problem().empty())
+    return sax.problem().empty() ? at_line(name, in.line(), "invalid JSON") : sax.problem();
   return {};
 }

@@ -15,7 +15,8 @@
 #include "explorer/cli.hpp"
 #include "explorer/plot_command.hpp"
 #include "explorer/point_command.hpp"
-#include "explorer/printable.hpp"
+#include "explorer/display_text.hpp"
+#include "explorer/error_line.hpp"
 #include "explorer/scan_command.hpp"
 
 namespace {
@@ -39,7 +40,7 @@ int main(int argc, char** argv) try {
       [](const auto& parsed) -> int {
         using T = std::decay_t<decltype(parsed)>;
         if constexpr (std::is_same_v<T, usage_error>) {
-          std::cerr << "vpexplore: " << printable(parsed.message) << '\n' << parsed.help_hint << '\n' << std::flush;
+          std::cerr << "vpexplore: " << display_text(parsed.message) << '\n' << parsed.help_hint << '\n' << std::flush;
           return 2;
         } else if constexpr (std::is_same_v<T, help_request>) {
           if (const int error = write_standard_output(parsed.text); error != 0) {

@@ -39,8 +39,7 @@ int own_descriptor(const std::string& path) {
   const std::string folder = real;
   std::free(real);
   const std::string self = "/proc/" + std::to_string(::getpid());
-  const bool ours = folder == self + "/fd" ||
-                    (folder.starts_with(self + "/task/") && folder.ends_with("/fd"));
+  const bool ours = folder == self + "/fd" || (folder.starts_with(self + "/task/") && folder.ends_with("/fd"));
   const std::string base = base_of(path);
   int n = -1;
   const auto [end, ec] = std::from_chars(base.data(), base.data() + base.size(), n);

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "explorer/listing_reader.hpp"
-#include "explorer/printable.hpp"
+#include "explorer/error_line.hpp"
 #include "explorer/same_file.hpp"
 
 namespace {
@@ -41,7 +41,7 @@ bool parse_picture_size(std::string_view text, int& width, int& height) {
 
 std::string check_picture_target(const picture_target& target) {
   if (!picture_format_of(target.output)) {
-    return "cannot tell the picture format of \"" + target.output + "\": the name must end in .png, .svg or .pdf";
+    return "cannot tell the picture format of '" + target.output + "': the name must end in .png, .svg or .pdf";
   }
   if (!side_ok(target.width) || !side_ok(target.height)) {
     return "picture size " + std::to_string(target.width) + "x" + std::to_string(target.height) + " is out of range (" +
@@ -101,11 +101,12 @@ int run_plot(const plot_request& request, std::ostream& err) {
   if (request.inputs.empty()) return fail(err, "no listing to plot");
   if (request.titles.size() > request.inputs.size()) {
     return fail(err, std::to_string(request.titles.size()) + " titles for " + std::to_string(request.inputs.size()) +
-                         " listings");
+                         (request.inputs.size() == 1 ? " listing" : " listings"));
   }
   std::vector<named_file> listings;
   for (const std::string& input : request.inputs) listings.push_back({"the listing " + input, input});
-  if (const std::string problem = same_file_problem({{"-o " + request.picture.output, request.picture.output}}, listings);
+  if (const std::string problem =
+          same_file_problem({{"-o " + request.picture.output, request.picture.output}}, listings);
       !problem.empty()) {
     return fail(err, problem);
   }

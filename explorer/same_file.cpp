@@ -72,7 +72,8 @@ std::string same_file_problem(const std::vector<named_file>& outputs, const std:
       if (same(written[i], written[j])) return outputs[i].shown + " and " + outputs[j].shown + " are the same file";
     }
     for (const named_file& input : inputs) {
-      if (same(written[i], input_identity(input.name))) return outputs[i].shown + " and " + input.shown + " are the same file";
+      if (same(written[i], input_identity(input.name)))
+        return outputs[i].shown + " and " + input.shown + " are the same file";
     }
   }
   return {};

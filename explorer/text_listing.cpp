@@ -17,18 +17,20 @@ constexpr std::size_t column_count = std::size(column_names);
 
 // Built by appending: GCC 12 warns falsely (-Wrestrict) on operator+ chains of short strings.
 std::string quoted(std::string_view field) {
-  std::string text = "\"";
+  std::string text = "'";
   text.append(field);
-  text.push_back('"');
+  text.push_back('\'');
   return text;
 }
 
 // The reason `field` is not a finite number, or empty with `out` set.
 std::string number_problem(std::string_view name, std::string_view field, double& out) {
   const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), out);
-  if (field.empty() || end != field.data() + field.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
+  if (field.empty() || end != field.data() + field.size() ||
+      (ec != std::errc() && ec != std::errc::result_out_of_range))
     return std::string(name) + " is not a number: " + quoted(field);
-  if (ec == std::errc::result_out_of_range) return std::string(name) + " is out of the range of a double: " + quoted(field);
+  if (ec == std::errc::result_out_of_range)
+    return std::string(name) + " is out of the range of a double: " + quoted(field);
   if (!std::isfinite(out)) return std::string(name) + " is not finite: " + quoted(field);
   return {};
 }
@@ -38,7 +40,8 @@ std::string slot_problem(std::string_view field, std::uint64_t& out) {
   const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), out);
   if (field.empty() || field[0] < '0' || field[0] > '9' || ec != std::errc() || end != field.data() + field.size())
     return "slot is not a whole number: " + quoted(field);
-  if (out >= max_slots) return "slot " + std::string(field) + " is beyond the last a scan has (" + std::to_string(max_slots - 1) + ")";
+  if (out >= max_slots)
+    return "slot " + std::string(field) + " is beyond the last a scan has (" + std::to_string(max_slots - 1) + ")";
   return {};
 }
 
@@ -52,8 +55,8 @@ std::string parse_row(std::string_view line, char separator, curve_point& point)
     start = end + 1;
   }
   if (fields.size() != column_count) {
-    return "expected " + std::to_string(column_count) + (separator == ',' ? " comma" : " tab") + "-separated fields, found " +
-           std::to_string(fields.size());
+    return "expected " + std::to_string(column_count) + (separator == ',' ? " comma" : " tab") +
+           "-separated fields, found " + std::to_string(fields.size());
   }
   std::uint64_t slot = 0;
   if (std::string reason = slot_problem(fields[0], slot); !reason.empty()) return reason;
@@ -90,11 +93,12 @@ std::string read_text_listing(listing_source& in, const std::string& name, bool 
     ++line_number;
     if (c < 0) return at_line(name, line_number, "the listing ends inside a row (no newline at its end)");
     if (line_number == 1) {
-      if (line != header) return at_line(name, 1, "expected the listing header \"" + std::string(header) + "\"");
+      if (line != header) return at_line(name, 1, "expected the listing header '" + std::string(header) + "'");
       continue;
     }
     curve_point point;
-    if (std::string reason = parse_row(line, csv ? ',' : '\t', point); !reason.empty()) return at_line(name, line_number, reason);
+    if (std::string reason = parse_row(line, csv ? ',' : '\t', point); !reason.empty())
+      return at_line(name, line_number, reason);
     const bool first_row = out.points.empty();
     if (std::string reason = slot_order_problem(first_row, first_row ? 0 : out.points.back().slot, point.slot);
         !reason.empty()) {

@@ -1,5 +1,5 @@
-// The explorer's output file and message escaping, in process: a file the user may not write is
-// refused before anything is written, and text from outside reaches the terminal only escaped.
+// The explorer's output file and error lines, in process: a file the user may not write is refused
+// before anything is written, and text from outside reaches the terminal only escaped, on one line.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "explorer/output_file.hpp"
-#include "explorer/printable.hpp"
+#include "explorer/error_line.hpp"
 #include "tests/explorer_support.hpp"
 
 namespace {
@@ -63,31 +63,25 @@ TEST(OutputFile, TemporaryHasAShortNameOfItsOwnAndGoesOnCommit) {
   EXPECT_EQ(folder.names(), std::vector<std::string>{std::string(255, 'x')});
 }
 
-TEST(Printable, EscapesWhatATerminalWouldActOn) {
+TEST(ReportLine, EveryMessageIsOneEscapedLine) {
   const struct {
-    std::string raw;
+    std::string message;
     std::string shown;
   } cases[] = {
-      {"plain text, caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "plain text, caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
-      {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
-      {"5\n", "5\\n"},
-      {"a\tb\rc", "a\\tb\\rc"},
-      {std::string("nul\0here", 8), "nul\\x00here"},
-      {"\x7f", "\\x7f"},
-      {"\xff\xfe", "\\xff\\xfe"},
-      {"\xC2\x9B" "31m", "\\xc2\\x9b31m"},        // C1 control (CSI) in UTF-8
-      {"\xC3", "\\xc3"},                           // a sequence cut short
-      {"\xC0\xAF", "\\xc0\\xaf"},                  // overlong
-      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},         // a surrogate
-      {"C:\\dir\\x41", "C:\\dir\\x41"},            // a backslash stays
+      {"a.tsv:2: vp is not a number: '\x1b[2J'", "vpexplore: a.tsv:2: vp is not a number: '\\x1b[2J'\n"},
+      {"cannot write 5\n.tsv: No such file or directory",
+       "vpexplore: cannot write 5\\x0a.tsv: No such file or directory\n"},
+      {"s is not a number: '\xff\xC2\x9B"
+       "31m'",
+       "vpexplore: s is not a number: '\\xff\\xc2\\x9b31m'\n"},
+      {"caf\xC3\xA9.tsv: empty file, expected a listing",
+       "vpexplore: caf\xC3\xA9.tsv: empty file, expected a listing\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(printable(c.raw), c.shown) << c.raw;
-    EXPECT_EQ(printable(printable(c.raw)), c.shown) << "escaping twice changes nothing more";
+    std::ostringstream err;
+    report_line(err, c.message);
+    EXPECT_EQ(err.str(), c.shown);
   }
-  std::ostringstream err;
-  report_line(err, "a.tsv:2: vp is not a number: \"\x1b[2J\n\"");
-  EXPECT_EQ(err.str(), "vpexplore: a.tsv:2: vp is not a number: \"\\x1b[2J\\n\"\n");
 }
 
 }  // namespace

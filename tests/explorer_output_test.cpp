@@ -61,29 +61,38 @@ struct file_case {
 TEST(ExplorerOutputFile, FilesAreReplacedWithTheirModeAndLinksStayLinks) {
   const std::string long_name(255, 'n');
   const file_case cases[] = {
-      {"absent", [](const fs::path&) { return std::string("new.tsv"); }, "new.tsv",
-       static_cast<mode_t>(0666 & ~current_umask()), {"new.tsv"}},
+      {"absent",
+       [](const fs::path&) { return std::string("new.tsv"); },
+       "new.tsv",
+       static_cast<mode_t>(0666 & ~current_umask()),
+       {"new.tsv"}},
       {"regular, mode 0640",
        [](const fs::path& d) {
          write_file(d / "old.tsv", old_contents);
          ::chmod((d / "old.tsv").c_str(), 0640);
          return std::string("old.tsv");
        },
-       "old.tsv", 0640, {"old.tsv"}},
+       "old.tsv",
+       0640,
+       {"old.tsv"}},
       {"regular, mode 0604 (odd bits kept)",
        [](const fs::path& d) {
          write_file(d / "odd.tsv", old_contents);
          ::chmod((d / "odd.tsv").c_str(), 0604);
          return std::string("odd.tsv");
        },
-       "odd.tsv", 0604, {"odd.tsv"}},
+       "odd.tsv",
+       0604,
+       {"odd.tsv"}},
       {"symlink to a file",
        [](const fs::path& d) {
          write_file(d / "target.tsv", old_contents);
          fs::create_symlink("target.tsv", d / "link.tsv");
          return std::string("link.tsv");
        },
-       "target.tsv", 0644 & ~current_umask(), {"link.tsv", "target.tsv"}},
+       "target.tsv",
+       0644 & ~current_umask(),
+       {"link.tsv", "target.tsv"}},
       {"chain of relative links into a subfolder",
        [](const fs::path& d) {
          fs::create_directory(d / "sub");
@@ -92,14 +101,22 @@ TEST(ExplorerOutputFile, FilesAreReplacedWithTheirModeAndLinksStayLinks) {
          fs::create_symlink("sub/inner", d / "outer");
          return std::string("outer");
        },
-       "sub/target.tsv", 0644 & ~current_umask(), {"outer", "sub"}},
-      {"dangling symlink", [](const fs::path& d) {
+       "sub/target.tsv",
+       0644 & ~current_umask(),
+       {"outer", "sub"}},
+      {"dangling symlink",
+       [](const fs::path& d) {
          fs::create_symlink("made.tsv", d / "dangling");
          return std::string("dangling");
        },
-       "made.tsv", static_cast<mode_t>(0666 & ~current_umask()), {"dangling", "made.tsv"}},
-      {"name of 255 bytes", [long_name](const fs::path&) { return long_name; }, long_name,
-       static_cast<mode_t>(0666 & ~current_umask()), {long_name}},
+       "made.tsv",
+       static_cast<mode_t>(0666 & ~current_umask()),
+       {"dangling", "made.tsv"}},
+      {"name of 255 bytes",
+       [long_name](const fs::path&) { return long_name; },
+       long_name,
+       static_cast<mode_t>(0666 & ~current_umask()),
+       {long_name}},
   };
   const std::string expected = listing_of_small_scan();
   for (const file_case& c : cases) {
@@ -183,7 +200,8 @@ TEST(ExplorerOutputFile, FifoAndSocketReadersGetTheListing) {
   std::thread server([&] {
     const int connection = ::accept(listener, nullptr, nullptr);
     char buffer[4096];
-    for (ssize_t n; (n = ::read(connection, buffer, sizeof buffer)) > 0;) from_socket.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(connection, buffer, sizeof buffer)) > 0;)
+      from_socket.append(buffer, static_cast<std::size_t>(n));
     ::close(connection);
   });
   const child_result into_socket = vpexplore(scan_to(socket_path.string()));
@@ -305,13 +323,16 @@ TEST(ExplorerOutputFile, TheSameFileTwiceIsRefusedBeforeAnyWork) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"scan", "-o", D + "x.png", "--plot", D + "x.png"}, "-o " + D + "x.png and --plot " + D + "x.png are the same file"},
+      {{"scan", "-o", D + "x.png", "--plot", D + "x.png"},
+       "-o " + D + "x.png and --plot " + D + "x.png are the same file"},
       {{"scan", "-o", D + "absent.png", "--plot", D + "to_absent.png"},
        "-o " + D + "absent.png and --plot " + D + "to_absent.png are the same file"},
-      {{"scan", "-o", D + "a.tsv", "--plot", D + "hard.svg"}, "-o " + D + "a.tsv and --plot " + D + "hard.svg are the same file"},
+      {{"scan", "-o", D + "a.tsv", "--plot", D + "hard.svg"},
+       "-o " + D + "a.tsv and --plot " + D + "hard.svg are the same file"},
       {{"scan", "--plot", D + "stdout.png"}, "standard output and --plot " + D + "stdout.png are the same file"},
       {{"plot", D + "x.png", "-o", D + "x.png"}, "-o " + D + "x.png and the listing " + D + "x.png are the same file"},
-      {{"plot", D + "a.tsv", "-o", D + "hard.svg"}, "-o " + D + "hard.svg and the listing " + D + "a.tsv are the same file"},
+      {{"plot", D + "a.tsv", "-o", D + "hard.svg"},
+       "-o " + D + "hard.svg and the listing " + D + "a.tsv are the same file"},
       {{"plot", "-", "-o", D + "hard.svg"}, "-o " + D + "hard.svg and the listing - are the same file"},
   };
   for (const auto& c : cases) {

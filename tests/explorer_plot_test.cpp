@@ -108,8 +108,8 @@ struct refusal {
 TEST_F(ExplorerPlot, RefusalsAreOneLineStatusTwoAndNoPicture) {
   const refusal refusals[] = {
       {{"plot", "DIR/direct.tsv", "-o", "DIR/frontier.jpg"},
-       "cannot tell the picture format of \"DIR/frontier.jpg\": the name must end in .png, .svg or .pdf"},
-      {{"plot", "DIR/direct.tsv", "-o", "DIR/f.png", "--title", "a", "--title", "b"}, "2 titles for 1 listings"},
+       "cannot tell the picture format of 'DIR/frontier.jpg': the name must end in .png, .svg or .pdf"},
+      {{"plot", "DIR/direct.tsv", "-o", "DIR/f.png", "--title", "a", "--title", "b"}, "2 titles for 1 listing"},
       {{"plot", "DIR/direct.tsv", "DIR/missing.tsv", "-o", "DIR/f.png"}, "DIR/missing.tsv: No such file or directory"},
       {{"plot", "DIR/crossed.json", "DIR/", "-o", "DIR/f.png"}, "DIR/: Is a directory"},
       {{"plot", "-", "-o", "DIR/f.png"}, "standard input: empty file, expected a listing"},
@@ -128,7 +128,7 @@ TEST_F(ExplorerPlot, RefusalsAreOneLineStatusTwoAndNoPicture) {
        "-o DIR/big.png and --plot DIR/big.png are the same file"},
       // Far too large a grid to finish: the target is refused before the sweep, and no listing is written.
       {{"scan", "--points", "5000", "-o", "DIR/big.tsv", "--plot", "DIR/big.gif"},
-       "cannot tell the picture format of \"DIR/big.gif\": the name must end in .png, .svg or .pdf"},
+       "cannot tell the picture format of 'DIR/big.gif': the name must end in .png, .svg or .pdf"},
   };
   const std::string dir = folder.path().string() + "/";
   const auto expand = [&dir](std::string text) {
@@ -155,8 +155,8 @@ TEST_F(ExplorerPlot, RefusalsAreOneLineStatusTwoAndNoPicture) {
 TEST_F(ExplorerPlot, EveryFormatAScanWritesIsPlotted) {
   REQUIRE_GNUPLOT();
   ASSERT_EQ(vpexplore({"scan", "--points", "6", "--format", "csv", "-o", file("direct.csv")}).exit_status(), 0);
-  const child_result drawn = vpexplore({"plot", file("direct.csv"), file("direct.tsv"), file("crossed.json"), "-o",
-                                        file("all.svg")});
+  const child_result drawn =
+      vpexplore({"plot", file("direct.csv"), file("direct.tsv"), file("crossed.json"), "-o", file("all.svg")});
   EXPECT_EQ(drawn.exit_status(), 0) << drawn.err;
   const std::string svg = read_file(file("all.svg"));
   for (const char* legend : {"<text>direct.csv</text>", "<text>direct.tsv</text>", "<text>crossed.json"}) {
@@ -174,7 +174,7 @@ TEST_F(ExplorerPlot, HostileListingsAreRefusedAtOnceAndEchoedEscaped) {
   from_hostile.stdin_path = file("hostile.tsv");
   const child_result escaped = vpexplore({"plot", "-", "-o", file("h.png")}, from_hostile);
   EXPECT_EQ(escaped.exit_status(), 2);
-  EXPECT_EQ(escaped.err, "vpexplore: standard input:" + next_line + ": vp is not a number: \"\\x1b[2J\\xff\"\n");
+  EXPECT_EQ(escaped.err, "vpexplore: standard input:" + next_line + ": vp is not a number: '\\x1b[2J\\xff'\n");
 
   // An endless input without a newline (a zero device of our own) is refused at its first kilobyte.
   const std::filesystem::path zero = folder.path() / "zero";

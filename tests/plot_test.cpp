@@ -121,8 +121,9 @@ std::string json_row(const std::string& slot, const std::string& vp, const std::
          R"(, "a_0": 0, "a_1": 0, "b_0": 1, "b_1": 1, "beta_0": 0.5, "beta_1": 0.5, "gamma_0": 0.25, "gamma_1": 0.25})";
 }
 
-const std::string json_head = "{\n  \"points\": 100,\n  \"slots\": 1000,\n  \"pairing\": \"crossed\",\n"
-                              "  \"moment\": \"strict\",\n  \"out_of_range\": 0,\n  \"rows\": [\n";
+const std::string json_head =
+    "{\n  \"points\": 100,\n  \"slots\": 1000,\n  \"pairing\": \"crossed\",\n"
+    "  \"moment\": \"strict\",\n  \"out_of_range\": 0,\n  \"rows\": [\n";
 
 std::string json_listing(const std::vector<std::string>& rows) {
   std::string text = json_head;
@@ -130,11 +131,12 @@ std::string json_listing(const std::vector<std::string>& rows) {
   return text + "  ]\n}\n";
 }
 
-const std::string good_json =
-    json_listing({json_row("0", "-1.2e-17", "0.5"), json_row("1", "0.001001", "0.25"), json_row("83", "0.0834088", "3.5E-6")});
+const std::string good_json = json_listing(
+    {json_row("0", "-1.2e-17", "0.5"), json_row("1", "0.001001", "0.25"), json_row("83", "0.0834088", "3.5E-6")});
 
 TEST(ListingReader, ReadsEveryFormatAScanWritesBitForBit) {
-  const std::string tsv = header + row("0", "-1.2e-17", "0.5") + row("1", "0.001001", "0.25") + row("83", "0.0834088", "3.5e-06");
+  const std::string tsv =
+      header + row("0", "-1.2e-17", "0.5") + row("1", "0.001001", "0.25") + row("83", "0.0834088", "3.5e-06");
   for (const std::string& text : {tsv, csv_listing, good_json, "\n  " + good_json}) {
     SCOPED_TRACE(text);
     curve c;
@@ -166,8 +168,8 @@ TEST(ListingReader, ReadsEveryFormatAScanWritesBitForBit) {
   EXPECT_EQ(old_curve.scan.size(), 3u);
   // Exact values: the sign of -0, the smallest subnormal, integers as JSON numbers.
   curve exact;
-  ASSERT_EQ(parse_listing(json_listing({json_row("0", "-0", "4.9406564584124654e-324"), json_row("1", "1", "0")}), "e.json",
-                          exact),
+  ASSERT_EQ(parse_listing(json_listing({json_row("0", "-0", "4.9406564584124654e-324"), json_row("1", "1", "0")}),
+                          "e.json", exact),
             "");
   EXPECT_TRUE(same_bits(exact.points[0].vp, -0.0));
   EXPECT_TRUE(same_bits(exact.points[0].s, 4.9406564584124654e-324));
@@ -192,36 +194,37 @@ void expect_refused(const std::vector<refused_listing>& cases, const std::string
 
 TEST(ListingReader, RefusesTextListingsNoScanWrites) {
   const std::string ok = row("0", "0.1", "0.2");
-  const std::string header_error = "1: expected the listing header \"" + std::string(listing_header) + "\"";
+  const std::string header_error = "1: expected the listing header '" + std::string(listing_header) + "'";
   expect_refused(
       {
           {"", "EMPTY"},
           {ok, header_error},
           {"# slot vp s\n" + ok, header_error},
           {header + ok + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\n", "3: expected 11 tab-separated fields, found 10"},
-          {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\t0.25\t\n", "2: expected 11 tab-separated fields, found 12"},
+          {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\t0.25\t\n",
+           "2: expected 11 tab-separated fields, found 12"},
           {header + "0 0.1 0.2 0 0 1 1 0.5 0.5 0.25 0.25\n", "2: expected 11 tab-separated fields, found 1"},
           {header + ok + "\n" + ok, "3: expected 11 tab-separated fields, found 1"},
-          {header + ok + row("1", "abc", "0.2"), "3: vp is not a number: \"abc\""},
-          {header + row("1", "0.1", "1.5x"), "2: s is not a number: \"1.5x\""},
-          {header + row("1", "0.1", ""), "2: s is not a number: \"\""},
-          {header + row("1", " 0.1", "0.2"), "2: vp is not a number: \" 0.1\""},
-          {header + row("1", "0.1", "1e999"), "2: s is out of the range of a double: \"1e999\""},
-          {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\tx\t0.25\n", "2: gamma_0 is not a number: \"x\""},
+          {header + ok + row("1", "abc", "0.2"), "3: vp is not a number: 'abc'"},
+          {header + row("1", "0.1", "1.5x"), "2: s is not a number: '1.5x'"},
+          {header + row("1", "0.1", ""), "2: s is not a number: ''"},
+          {header + row("1", " 0.1", "0.2"), "2: vp is not a number: ' 0.1'"},
+          {header + row("1", "0.1", "1e999"), "2: s is out of the range of a double: '1e999'"},
+          {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\tx\t0.25\n", "2: gamma_0 is not a number: 'x'"},
           // Slots: whole, below the largest slot count, strictly increasing.
-          {header + row("-1", "0.1", "0.2"), "2: slot is not a whole number: \"-1\""},
-          {header + row("+1", "0.1", "0.2"), "2: slot is not a whole number: \"+1\""},
-          {header + row("1.5", "0.1", "0.2"), "2: slot is not a whole number: \"1.5\""},
-          {header + row("1e2", "0.1", "0.2"), "2: slot is not a whole number: \"1e2\""},
+          {header + row("-1", "0.1", "0.2"), "2: slot is not a whole number: '-1'"},
+          {header + row("+1", "0.1", "0.2"), "2: slot is not a whole number: '+1'"},
+          {header + row("1.5", "0.1", "0.2"), "2: slot is not a whole number: '1.5'"},
+          {header + row("1e2", "0.1", "0.2"), "2: slot is not a whole number: '1e2'"},
           {header + row("100000000", "0.1", "0.2"), "2: slot 100000000 is beyond the last a scan has (99999999)"},
           {header + row("5", "0.1", "0.2") + row("5", "0.1", "0.2"), "3: slot 5 repeats the row before"},
           {header + row("5", "0.1", "0.2") + row("4", "0.1", "0.2"), "3: slot 4 follows slot 5: slots must increase"},
           // Every number finite, in every column.
-          {header + row("1", "inf", "0.2"), "2: vp is not finite: \"inf\""},
-          {header + row("1", "0.1", "nan"), "2: s is not finite: \"nan\""},
-          {header + row("1", "0.1", "-nan"), "2: s is not finite: \"-nan\""},
-          {header + "0\t0.1\t0.2\tinf\t0\t1\t1\t0.5\t0.5\t0.25\t0.25\n", "2: a_0 is not finite: \"inf\""},
-          {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\tNaN\n", "2: gamma_1 is not finite: \"NaN\""},
+          {header + row("1", "inf", "0.2"), "2: vp is not finite: 'inf'"},
+          {header + row("1", "0.1", "nan"), "2: s is not finite: 'nan'"},
+          {header + row("1", "0.1", "-nan"), "2: s is not finite: '-nan'"},
+          {header + "0\t0.1\t0.2\tinf\t0\t1\t1\t0.5\t0.5\t0.25\t0.25\n", "2: a_0 is not finite: 'inf'"},
+          {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\tNaN\n", "2: gamma_1 is not finite: 'NaN'"},
           // The end of a row is its newline.
           {header + ok + ok.substr(0, ok.size() - 1), "3: the listing ends inside a row (no newline at its end)"},
           {header + ok.substr(0, 10), "2: the listing ends inside a row (no newline at its end)"},
@@ -233,13 +236,14 @@ TEST(ListingReader, RefusesTextListingsNoScanWrites) {
       "f.tsv");
   expect_refused(
       {
-          {"slot,vp,s\n", "1: expected the listing header \"" + std::string(csv_header) + "\""},
+          {"slot,vp,s\n", "1: expected the listing header '" + std::string(csv_header) + "'"},
           {std::string(csv_header) + "\n0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\t0.25\n",
            "2: expected 11 comma-separated fields, found 1"},
           {std::string(csv_header) + "\n3,0.1,0.2,0,0,1,1,0.5,0.5,0.25,0.25\n1,0.1,0.2,0,0,1,1,0.5,0.5,0.25,0.25\n",
            "3: slot 1 follows slot 3: slots must increase"},
-          {std::string(csv_header) + "\n3,0.1,inf,0,0,1,1,0.5,0.5,0.25,0.25\n", "2: s is not finite: \"inf\""},
-          {std::string(csv_header) + "\n3,0.1,0.2,0,0,1,1,0.5,0.5,0.25,0.25", "2: the listing ends inside a row (no newline at its end)"},
+          {std::string(csv_header) + "\n3,0.1,inf,0,0,1,1,0.5,0.5,0.25,0.25\n", "2: s is not finite: 'inf'"},
+          {std::string(csv_header) + "\n3,0.1,0.2,0,0,1,1,0.5,0.5,0.25,0.25",
+           "2: the listing ends inside a row (no newline at its end)"},
       },
       "f.csv");
 }
@@ -252,21 +256,24 @@ TEST(ListingReader, RefusesJsonNoScanWrites) {
     return text;
   };
   const auto nested = [](int levels) {
-    return "{\"rows\": " + std::string(static_cast<std::size_t>(levels), '[') + std::string(static_cast<std::size_t>(levels), ']') + "}\n";
+    return "{\"rows\": " + std::string(static_cast<std::size_t>(levels), '[') +
+           std::string(static_cast<std::size_t>(levels), ']') + "}\n";
   };
   expect_refused(
       {
           // Grammar, from the parser.
           {"{\"rows\": [\n" + r0 + ",\n]}", "3: unexpected ']'; expected '[', '{', or a literal"},
           {json_head + "    " + r0, "8: unexpected end of input; expected ']'"},
-          {json_listing({r0}) + "x", "11: invalid literal; last read: '0.25}<U+000A>  ]<U+000A>}<U+000A>x'; expected end of input"},
+          {json_listing({r0}) + "x",
+           "11: invalid literal; last read: '0.25}<U+000A>  ]<U+000A>}<U+000A>x'; expected end of input"},
           {with_head("\"vp\": 0.1", "\"vp\": 01"), "8: unexpected number literal; expected '}'"},
           {with_head("\"vp\": 0.1", "\"vp\": NaN"), "8: invalid literal; last read: '\"vp\": N'"},
           {with_head("\"vp\": 0.1", "\"vp\": 1e999"), "8: number overflow parsing '1e999'"},
           {with_head("\"vp\": 0.1", "\"vp\": 1e-400"), "8: number out of the range of a double: 1e-400"},
           {with_head("crossed", "cro\xffssed"), "4: invalid string: ill-formed UTF-8 byte; last read: '\"cro\xff'"},
           {with_head("crossed", "cro\nssed"),
-           "4: invalid string: control character U+000A (LF) must be escaped to \\u000A or \\n; last read: '\"cro<U+000A>'"},
+           "4: invalid string: control character U+000A (LF) must be escaped to \\u000A or \\n; last read: "
+           "'\"cro<U+000A>'"},
           // Keys: each once, only those a scan writes.
           {with_head("\"points\": 100", "\"points\": 100, \"points\": 100"), "2: repeated key \"points\""},
           {with_head("\"vp\": 0.1", "\"vp\": 0.1, \"vp\": 0.1"), "8: repeated key \"vp\""},
@@ -297,8 +304,10 @@ TEST(ListingReader, RefusesJsonNoScanWrites) {
           {with_head("\"vp\": 0.1", "\"vp\": null"), "8: \"vp\" is not a number but null"},
           {with_head("\"vp\": 0.1", "\"vp\":\n\"0.1\""), "9: \"vp\" is not a number but a string"},
           {with_head("\"vp\": 0.1", "\"vp\": [0.1]"), "8: \"vp\" is not a number"},
-          {json_listing({json_row("3", "0.1", "0.2"), json_row("3", "0.1", "0.2")}), "9: slot 3 repeats the row before"},
-          {json_listing({json_row("3", "0.1", "0.2"), json_row("2", "0.1", "0.2")}), "9: slot 2 follows slot 3: slots must increase"},
+          {json_listing({json_row("3", "0.1", "0.2"), json_row("3", "0.1", "0.2")}),
+           "9: slot 3 repeats the row before"},
+          {json_listing({json_row("3", "0.1", "0.2"), json_row("2", "0.1", "0.2")}),
+           "9: slot 2 follows slot 3: slots must increase"},
           // Nesting deeper than a scan writes, wherever it is.
           {nested(100), "1: a row is not an object"},
           {nested(101), "1: a row is not an object"},
@@ -511,7 +520,7 @@ TEST_F(PlotRender, DashReadsStandardInput) {
   ASSERT_TRUE(inspect_svg(r.picture.output, report));
   EXPECT_NE(report.find("text standard input\n"), std::string::npos) << report;
   EXPECT_EQ(with_stdin(header + row("0", "x", "1"), r), 2);
-  EXPECT_EQ(errors.str(), "vpexplore: standard input:2: vp is not a number: \"x\"\n");
+  EXPECT_EQ(errors.str(), "vpexplore: standard input:2: vp is not a number: 'x'\n");
 }
 
 TEST_F(PlotRender, RefusalsExitTwoWithOneLineAndLeaveNoFile) {
@@ -529,22 +538,22 @@ TEST_F(PlotRender, RefusalsExitTwoWithOneLineAndLeaveNoFile) {
        {},
        900,
        "gnuplot",
-       "cannot tell the picture format of \"" + dir.file("out.jpg") + "\": the name must end in .png, .svg or .pdf"},
+       "cannot tell the picture format of '" + dir.file("out.jpg") + "': the name must end in .png, .svg or .pdf"},
       {"png",
        {a},
        {},
        900,
        "gnuplot",
-       "cannot tell the picture format of \"" + dir.file("png") + "\": the name must end in .png, .svg or .pdf"},
+       "cannot tell the picture format of '" + dir.file("png") + "': the name must end in .png, .svg or .pdf"},
       {".png",
        {a},
        {},
        900,
        "gnuplot",
-       "cannot tell the picture format of \"" + dir.file(".png") + "\": the name must end in .png, .svg or .pdf"},
+       "cannot tell the picture format of '" + dir.file(".png") + "': the name must end in .png, .svg or .pdf"},
       {"out.png", {a}, {}, 15, "gnuplot", "picture size 15x600 is out of range (16 to 10000 pixels a side)"},
       {"out.png", {}, {}, 900, "gnuplot", "no listing to plot"},
-      {"out.png", {a}, {"x", "y"}, 900, "gnuplot", "2 titles for 1 listings"},
+      {"out.png", {a}, {"x", "y"}, 900, "gnuplot", "2 titles for 1 listing"},
       {"out.png",
        {a, dir.file("missing.tsv")},
        {},
@@ -575,7 +584,8 @@ TEST_F(PlotRender, RefusalsExitTwoWithOneLineAndLeaveNoFile) {
   r.inputs = {dir.file("missing.tsv")};
   r.picture.output = dir.file("no-such-dir/out.png");
   EXPECT_EQ(run(r), 1);
-  EXPECT_EQ(errors.str(), "vpexplore: cannot write " + dir.file("no-such-dir/out.png") + ": No such file or directory\n");
+  EXPECT_EQ(errors.str(),
+            "vpexplore: cannot write " + dir.file("no-such-dir/out.png") + ": No such file or directory\n");
 }
 
 TEST_F(PlotRender, FailedRenderKeepsTheOldPicture) {

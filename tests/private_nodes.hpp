@@ -29,9 +29,7 @@ class tmpfs_mount {
   tmpfs_mount& operator=(const tmpfs_mount&) = delete;
   bool mounted() const { return mounted_; }
   // Makes it read-only (after files were put in it).
-  bool make_read_only() {
-    return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-  }
+  bool make_read_only() { return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
 
  private:
   std::filesystem::path path_;
