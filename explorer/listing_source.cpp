@@ -30,31 +30,15 @@ bool listing_source::fill() {
   }
 }
 
-int listing_source::peek() {
+int listing_source::peek_slow() {
   if (!problem_.empty() || !fill()) return -1;
   return static_cast<unsigned char>(chunk_[at_]);
 }
 
-int listing_source::get() {
-  const int c = peek();
-  if (c < 0) return -1;
-  if (taken_ == max_listing_bytes) {
-    problem_ = "the listing is larger than " + std::to_string(max_listing_bytes >> 30) + " GiB";
-    return -1;
-  }
-  if (c != '\n' && column_ == max_listing_line) {
-    line_of_last_ = newlines_ + 1;
-    problem_ = "line longer than " + std::to_string(max_listing_line) + " bytes";
-    return -1;
-  }
-  ++at_;
-  ++taken_;
+int listing_source::refuse() {
   line_of_last_ = newlines_ + 1;
-  if (c == '\n') {
-    ++newlines_;
-    column_ = 0;
-  } else {
-    ++column_;
-  }
-  return c;
+  problem_ = taken_ == max_listing_bytes
+                 ? "the listing is larger than " + std::to_string(max_listing_bytes >> 30) + " GiB"
+                 : "line longer than " + std::to_string(max_listing_line) + " bytes";
+  return -1;
 }

@@ -23,9 +23,26 @@ class listing_source {
   explicit listing_source(int fd);
 
   // The next byte without taking it, or -1 at the end (end of input, a read error or a limit: see problem()).
-  int peek();
+  int peek() {
+    if (at_ < chunk_.size() && problem_.empty()) return static_cast<unsigned char>(chunk_[at_]);
+    return peek_slow();
+  }
   // Takes the next byte, or -1 at the end.
-  int get();
+  int get() {
+    const int c = peek();
+    if (c < 0) return -1;
+    if (taken_ == max_listing_bytes || (c != '\n' && column_ == max_listing_line)) return refuse();
+    ++at_;
+    ++taken_;
+    line_of_last_ = newlines_ + 1;
+    if (c == '\n') {
+      ++newlines_;
+      column_ = 0;
+    } else {
+      ++column_;
+    }
+    return c;
+  }
   // The line of the byte get() returned last (1 before the first).
   std::size_t line() const { return line_of_last_; }
   // Why the input ended early: a failed read ("Input/output error") or a limit; empty at a true end.
@@ -35,6 +52,8 @@ class listing_source {
 
  private:
   bool fill();
+  int peek_slow();
+  int refuse();  // sets problem_ for the limit the next byte would pass; returns -1
 
   int fd_ = -1;
   std::vector<char> buffer_;
