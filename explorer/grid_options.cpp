@@ -63,7 +63,7 @@ std::string parse_axis_option(std::string_view text, axis_option& out) {
     if (out.lo == out.hi) {
       return joined({prefix, "the range ", quoted(range), " holds one value; fix the axis with ", name, "=", parts[0]});
     }
-    return joined({prefix, "LO ", parts[0], " is above HI ", parts[1]});
+    return joined({prefix, "LO ", quoted(parts[0]), " is above HI ", quoted(parts[1])});
   }
   if (parts.size() == 3) {
     const parsed_count n = parse_count(parts[2], 2, max_axis_points);
@@ -87,7 +87,7 @@ std::string check_vp_range_option(std::string_view text) {
   if (!lo.error.empty()) return joined({"LO: ", lo.error});
   const parsed_fraction hi = parse_fraction(parts[1]);
   if (!hi.error.empty()) return joined({"HI: ", hi.error});
-  if (!(lo.value < hi.value)) return joined({"LO ", parts[0], " is not below HI ", parts[1]});
+  if (!(lo.value < hi.value)) return joined({"LO ", quoted(parts[0]), " is not below HI ", quoted(parts[1])});
   if (!(hi.value - lo.value >= min_vp_width)) return joined({quoted(text), " is narrower than 1e-12"});
   return {};
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/point_batch.hpp"
+#include "explorer/display_text.hpp"
 #include "explorer/number_parse.hpp"
 #include "explorer/point_command.hpp"
 
@@ -149,7 +150,7 @@ int run_point_stream(const point_options& options, int input, const std::string&
       std::string reason;
       if (!parse_point_line(line, point, blank, reason)) {
         if (!flush_batch()) return write_failed();
-        err << "vpexplore: " << input_name << ":" << line_number << ": " << reason << '\n' << std::flush;
+        err << "vpexplore: " << input_name << ":" << line_number << ": " << display_text(reason) << '\n' << std::flush;
         return 2;
       }
       if (!blank) batch.push_back(point);
