@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -9,7 +10,9 @@
 #include <set>
 #include <system_error>
 
+#include "driver/grid.hpp"
 #include "explorer/cli.hpp"
+#include "explorer/grid_options.hpp"
 #include "explorer/listing_formats.hpp"
 
 namespace {
@@ -36,19 +39,73 @@ std::string one_of(const json& value, const char* name, std::initializer_list<co
   return reason;
 }
 
+// A number in [lo, hi] (any JSON number form).
+bool number_in(const json& value, double lo, double hi) {
+  return value.is_number() && value.get<double>() >= lo && value.get<double>() <= hi;
+}
+
+// The keys of object `value` that are not in `known`, as the reason, or empty.
+std::string unknown_key(const json& value, const std::string& where, std::initializer_list<const char*> known) {
+  for (const auto& [key, item] : value.items()) {
+    if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; })) {
+      return where + ": unknown key \"" + key + "\"";
+    }
+  }
+  return {};
+}
+
+// "axes": per axis {"lo", "hi", "count"}, 0 <= lo <= hi <= 1, a whole count, 1 exactly when lo == hi.
+std::string axes_problem(const json& axes) {
+  if (!axes.is_object()) return "\"axes\" is not an object";
+  if (std::string reason = unknown_key(axes, "\"axes\"", {"a_0", "b_0", "beta_0", "beta_1", "gamma_0"});
+      !reason.empty()) {
+    return reason;
+  }
+  for (const char* name : axis_names) {
+    const std::string what = std::string("axis \"") + name + "\"";
+    const auto axis = axes.find(name);
+    if (axis == axes.end() || !axis->is_object()) return what + " is missing or not an object";
+    if (std::string reason = unknown_key(*axis, what, {"lo", "hi", "count"}); !reason.empty()) return reason;
+    const auto lo = axis->find("lo"), hi = axis->find("hi"), count = axis->find("count");
+    if (lo == axis->end() || hi == axis->end() || !number_in(*lo, 0.0, 1.0) ||
+        !number_in(*hi, lo->get<double>(), 1.0)) {
+      return what + ": expected 0 <= lo <= hi <= 1";
+    }
+    if (count == axis->end() || !count->is_number_unsigned() || count->get<std::uint64_t>() < 1 ||
+        count->get<std::uint64_t>() > max_axis_points ||
+        (count->get<std::uint64_t>() == 1) != (lo->get<double>() == hi->get<double>())) {
+      return what + ": expected a whole count, 1 exactly when lo == hi";
+    }
+  }
+  return {};
+}
+
+// "vp_range": {"lo", "hi"}, numbers with lo < hi.
+std::string vp_range_problem(const json& window) {
+  const std::string reason = "\"vp_range\": expected numbers lo < hi";
+  if (!window.is_object() || !unknown_key(window, "\"vp_range\"", {"lo", "hi"}).empty()) return reason;
+  const auto lo = window.find("lo"), hi = window.find("hi");
+  if (lo == window.end() || hi == window.end() || !number_in(*lo, -1.0, 1.0) || !number_in(*hi, -1.0, 1.0) ||
+      !(lo->get<double>() < hi->get<double>())) {
+    return reason;
+  }
+  return {};
+}
+
 struct description_field {
   const char* name;
   bool required;
   // The reason `value` is not one a scan writes, or empty.
   std::string (*check)(const json& value);
-  // The phrase the picture shows for it, or empty (null: none ever).
+  // The phrase the picture shows for it when the listing has no "axes", or empty (null: none ever).
   std::string (*phrase)(const json& value);
 };
 
-// Fields are checked as they are read and phrased in this order. A field that scans begin to write is
-// added here (optional, so that older listings still read).
+// Fields are checked as they are read. A field that scans begin to write is added here (optional, so
+// that older listings still read). Without "axes" (listings older than it) the phrases come from the
+// fields in this order; with it, from the whole description (scan_description of its settings).
 const description_field description_fields[] = {
-    {"points", true, [](const json& v) { return whole_in(v, "points", 2, max_points); },
+    {"points", false, [](const json& v) { return whole_in(v, "points", 2, max_points); },
      [](const json& v) { return points_phrase(static_cast<double>(v.get<std::uint64_t>())); }},
     {"slots", true, [](const json& v) { return whole_in(v, "slots", 1, max_slots); },
      [](const json& v) { return slots_phrase(static_cast<double>(v.get<std::uint64_t>())); }},
@@ -63,7 +120,30 @@ const description_field description_fields[] = {
      },
      [](const json& v) { return v == "strict" ? std::string() : moment_phrase(v.get<std::string>()); }},
     {"out_of_range", true, [](const json& v) { return whole_in(v, "out_of_range", 0, UINT64_MAX); }, nullptr},
+    {"axes", false, axes_problem, nullptr},
+    {"vp_range", false, vp_range_problem, nullptr},
 };
+
+// The settings a checked description with "axes" stands for.
+sweep_settings settings_of(const std::map<std::string, json>& description) {
+  sweep_settings settings;
+  const json& axes = description.at("axes");
+  for (std::size_t a = 0; a < axis_count; ++a) {
+    const json& axis = axes.at(axis_names[a]);
+    settings.axes[a] = {axis.at("lo").get<double>(), axis.at("hi").get<double>(),
+                        static_cast<std::uint32_t>(axis.at("count").get<std::uint64_t>())};
+  }
+  if (const auto window = description.find("vp_range"); window != description.end()) {
+    settings.vp_lo = window->second.at("lo").get<double>();
+    settings.vp_hi = window->second.at("hi").get<double>();
+  }
+  settings.slots = static_cast<std::size_t>(description.at("slots").get<std::uint64_t>());
+  settings.crossed = description.at("pairing") == "crossed";
+  const auto moment = description.find("moment");
+  settings.moment =
+      moment != description.end() && moment->second == "accurate" ? moment_mode::accurate : moment_mode::strict;
+  return settings;
+}
 
 const description_field* field_named(const std::string& key) {
   for (const description_field& f : description_fields) {
@@ -159,6 +239,7 @@ class listing_sax {
         if (!root_keys_.insert(key).second) return fail("repeated key \"" + key + "\"");
         if (key != "rows" && field_named(key) == nullptr) return fail("unknown key \"" + key + "\"");
         pending_key_ = key;
+        field_line_ = in_.line();
         stack_.push_back(place::root_value);
         return true;
       case place::row: {
@@ -313,7 +394,10 @@ class listing_sax {
 
   bool store_description(const std::string& key, json value) {
     const description_field* field = field_named(key);
-    if (const std::string reason = field->check(value); !reason.empty()) return fail(reason);
+    if (const std::string reason = field->check(value); !reason.empty()) {
+      problem_ = at_line(name_, field_line_, reason);  // the line where the field begins
+      return false;
+    }
     description_[key] = std::move(value);
     return true;
   }
@@ -349,6 +433,18 @@ class listing_sax {
         return false;
       }
     }
+    if (!description_.contains("points") && !description_.contains("axes"))
+      return fail("no \"axes\" in the JSON object");
+    if (description_.contains("axes")) {
+      const sweep_settings settings = settings_of(description_);
+      if (const auto points = description_.find("points");
+          points != description_.end() && (!uniform_axes(settings) ||
+                                           settings.axes[axis_a_0].count != points->second.get<std::uint64_t>())) {
+        return fail("\"points\" does not match \"axes\"");
+      }
+      out_.scan = scan_description(settings);
+      return true;
+    }
     for (const description_field& field : description_fields) {
       const auto value = description_.find(field.name);
       if (value == description_.end() || field.phrase == nullptr) continue;
@@ -374,6 +470,7 @@ class listing_sax {
   std::uint64_t row_slot_ = 0;
   std::size_t column_ = 0;
   std::size_t row_line_ = 0;
+  std::size_t field_line_ = 0;
   std::size_t last_row_line_ = 0;
 };
 

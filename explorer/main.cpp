@@ -17,6 +17,7 @@
 #include "explorer/point_command.hpp"
 #include "explorer/display_text.hpp"
 #include "explorer/error_line.hpp"
+#include "explorer/point_stream.hpp"
 #include "explorer/scan_command.hpp"
 
 namespace {
@@ -53,6 +54,7 @@ int main(int argc, char** argv) try {
         } else if constexpr (std::is_same_v<T, plot_request>) {
           return run_plot(parsed, std::cerr);
         } else {
+          if (parsed.from_input) return run_point_stream(parsed, 0, "standard input", std::cout, std::cerr);
           return run_point(parsed, std::cout, std::cerr);
         }
       },

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -39,8 +40,14 @@ sweep_result sweep_with_progress(const scan_options& options) {
                 static_cast<double>(axes[axis_beta_0].count) * static_cast<double>(axes[axis_beta_1].count) *
                     static_cast<double>(axes[axis_gamma_0].count));
   }
+  const auto start = std::chrono::steady_clock::now();
   sweep_result result = parallel_sweep(options.settings, threads, &units_done);
-  if (bar) bar->stop();
+  if (bar) {
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    std::vector<std::uint32_t> counts;
+    for (const auto& axis : axes) counts.push_back(axis.count);
+    bar->stop(sweep_summary(counts, wall.count(), threads));
+  }
   return result;
 }
 
@@ -61,10 +68,7 @@ int export_result(std::ostream& out, const scan_options& options, const sweep_re
 int plot_scan(const scan_options& options, const sweep_result& result, output_file& picture, std::ostream& err) {
   std::string legend = options.output_path == "-" ? "" : std::filesystem::path(options.output_path).filename().string();
   if (legend.empty()) legend = "scan";
-  const sweep_settings& s = options.settings;
-  const curve frontier = curve_of_table(result.table, legend,
-                                        scan_description(s.axes[axis_a_0].count, static_cast<double>(s.slots),
-                                                         pairing_name(s.crossed), moment_name(s.moment)));
+  const curve frontier = curve_of_table(result.table, legend, scan_description(options.settings));
   return plot_curves({frontier}, picture_target{options.plot_path}, picture, err);
 }
 
@@ -79,6 +83,17 @@ void warn_out_of_range(std::ostream& err, std::uint64_t out_of_range, std::size_
                 "are wrong and so is this listing; --moment accurate avoids it"
               : "")
       << '\n'
+      << std::flush;
+}
+
+void report_out_of_range(std::ostream& err, std::uint64_t out_of_range, const sweep_settings& settings, bool terminal) {
+  if (default_vp_window(settings)) {
+    warn_out_of_range(err, out_of_range, settings.slots, settings.moment);
+    return;
+  }
+  if (out_of_range == 0 || !terminal) return;
+  err << "vpexplore: " << out_of_range << " points had vp outside the window " << number_text(settings.vp_lo) << ":"
+      << number_text(settings.vp_hi) << " and were not stored" << '\n'
       << std::flush;
 }
 
@@ -121,7 +136,7 @@ int run_scan(const scan_options& options, std::ostream& out, std::ostream& err) 
     if (!picture->ok()) return report_write_failure(err, picture->error());
   }
   const sweep_result result = sweep_with_progress(options);
-  warn_out_of_range(err, result.out_of_range, options.settings.slots, options.settings.moment);
+  report_out_of_range(err, result.out_of_range, options.settings, ::isatty(STDERR_FILENO) == 1);
   if (!file) {
     if (const int error = export_result(out, options, result); error != 0) {
       report_line(err, std::string("write error: ") + std::strerror(error));

@@ -16,6 +16,11 @@ unsigned available_threads();
 void warn_out_of_range(std::ostream& err, std::uint64_t out_of_range, std::size_t slots,
                        moment_mode moment = moment_mode::strict);
 
+// What became of the points outside the table: with the default vp window the warning above (there
+// it means ill-conditioning); with a window of the user's a plain count, and only on a terminal
+// (the JSON output carries it as out_of_range).
+void report_out_of_range(std::ostream& err, std::uint64_t out_of_range, const sweep_settings& settings, bool terminal);
+
 // Sweeps, then writes the chosen format to `out` (options.output_path empty or "-") or to the
 // output file, then draws the frontier into options.plot_path when set. Both outputs are opened
 // before the sweep. Warnings and errors go to `err` as single lines. Returns 0; 1 when an output
