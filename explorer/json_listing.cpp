@@ -46,7 +46,8 @@ bool number_in(const json& value, double lo, double hi) {
 
 // The keys of object `value` that are not in `known`, as the reason, or empty.
 std::string unknown_key(const json& value, const std::string& where, std::initializer_list<const char*> known) {
-  for (const auto& [key, item] : value.items()) {
+  for (const auto& item : value.items()) {
+    const std::string& key = item.key();
     if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; })) {
       return where + ": unknown key \"" + key + "\"";
     }
@@ -438,8 +439,8 @@ class listing_sax {
     if (description_.contains("axes")) {
       const sweep_settings settings = settings_of(description_);
       if (const auto points = description_.find("points");
-          points != description_.end() && (!uniform_axes(settings) ||
-                                           settings.axes[axis_a_0].count != points->second.get<std::uint64_t>())) {
+          points != description_.end() &&
+          (!uniform_axes(settings) || settings.axes[axis_a_0].count != points->second.get<std::uint64_t>())) {
         return fail("\"points\" does not match \"axes\"");
       }
       out_.scan = scan_description(settings);

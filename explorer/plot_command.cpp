@@ -110,8 +110,8 @@ int report_write_failure(std::ostream& err, const std::string& problem) {
   return 1;
 }
 
-int plot_curves(const std::vector<curve>& curves, const picture_target& target, output_file& picture,
-                std::ostream& err, const plot_axes& axes) {
+int plot_curves(const std::vector<curve>& curves, const picture_target& target, output_file& picture, std::ostream& err,
+                const plot_axes& axes) {
   if (const std::string problem = check_picture_target(target); !problem.empty()) return fail(err, problem);
   if (const std::string problem = check_plot_axes(axes); !problem.empty()) return fail(err, problem);
   if (!picture.ok()) return report_write_failure(err, picture.error());

@@ -55,8 +55,8 @@ plot_figure figure_of(const std::vector<curve>& curves, int width, int height, p
 // Draws `curves` into `picture`, the output opened on target.output, and commits it. Returns 0; 2
 // after one line "vpexplore: reason" on `err` when the target or the axes are refused or gnuplot
 // fails; 1 when the picture cannot be written.
-int plot_curves(const std::vector<curve>& curves, const picture_target& target, output_file& picture,
-                std::ostream& err, const plot_axes& axes = {});
+int plot_curves(const std::vector<curve>& curves, const picture_target& target, output_file& picture, std::ostream& err,
+                const plot_axes& axes = {});
 
 // Opens target.output and draws into it as above; 1 also when it cannot be opened.
 int plot_curves(const std::vector<curve>& curves, const picture_target& target, std::ostream& err,
