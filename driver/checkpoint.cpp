@@ -198,7 +198,7 @@ std::string settings_difference(const sweep_settings& file, const sweep_settings
   };
   const auto pairing = [](bool crossed) { return std::string(crossed ? "crossed" : "direct"); };
   const auto moment = [](moment_mode m) { return std::string(m == moment_mode::accurate ? "accurate" : "strict"); };
-  if (is_uniform(file) && is_uniform(wanted) && file.axes[0].count != wanted.axes[0].count) {
+  if (uniform_axes(file) && uniform_axes(wanted) && file.axes[0].count != wanted.axes[0].count) {
     return differ("--points", std::to_string(file.axes[0].count), std::to_string(wanted.axes[0].count));
   }
   for (std::size_t axis = 0; axis < axis_count; ++axis) {

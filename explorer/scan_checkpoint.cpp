@@ -17,7 +17,8 @@ bool given(const scan_options& options, const std::string& name) {
 // The file's settings with those given on the command line in their place.
 sweep_settings wanted_settings(const scan_options& options, const sweep_settings& file) {
   sweep_settings wanted = file;
-  if (given(options, "--points")) wanted.axes = options.settings.axes;  // the grid as the command line gives it
+  if (given(options, "--points") || given(options, "--axis")) wanted.axes = options.settings.axes;
+  if (given(options, "--vp-range")) wanted.vp_lo = options.settings.vp_lo, wanted.vp_hi = options.settings.vp_hi;
   if (given(options, "--slots")) wanted.slots = options.settings.slots;
   if (given(options, "--pairing")) wanted.crossed = options.settings.crossed;
   if (given(options, "--moment")) wanted.moment = options.settings.moment;

@@ -175,7 +175,7 @@ TEST(CheckpointFormat, RoundTripKeepsEveryField) {
   const auto decoded = decode_checkpoint(bytes);
   ASSERT_TRUE(std::holds_alternative<sweep_state>(decoded));
   const sweep_state& state = std::get<sweep_state>(decoded);
-  EXPECT_TRUE(is_uniform(state.settings));
+  EXPECT_TRUE(uniform_axes(state.settings));
   EXPECT_EQ(state.settings.axes[axis_beta_1].count, 6u);
   EXPECT_EQ(state.settings.slots, 40u);
   EXPECT_TRUE(state.settings.crossed);

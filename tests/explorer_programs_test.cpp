@@ -25,10 +25,14 @@ void expect_listing(const std::vector<std::string>& args, const char* golden_nam
 TEST(ExplorerPrograms, DefaultsGiveVpscansListing) {
   expect_listing({"scan"}, "vpscan.tsv");
   expect_listing({"scan", "--moment", "strict"}, "vpscan.tsv");
+  // The whole axes and the whole window spelled out are the defaults.
+  expect_listing({"scan", "--axis", "a_0=0:1", "--axis", "gamma_0=0:1:100", "--vp-range", "0:1"}, "vpscan.tsv");
 }
 
 TEST(ExplorerPrograms, CrossedPairingGivesVpscanCrossedsListing) {
   expect_listing({"scan", "--pairing", "crossed"}, "vpscan_crossed.tsv");
+  expect_listing({"scan", "--pairing", "crossed", "--axis", "b_0=0:1", "--axis", "beta_1=0:1:100", "--vp-range", "0:1"},
+                 "vpscan_crossed.tsv");
 }
 
 std::string json_field(const std::string& json, const std::string& name) {
@@ -62,7 +66,10 @@ TEST(ExplorerPrograms, FineGridNeedsTheAccurateMoment) {
   for (const scan_row& row : accurate_rows) EXPECT_GE(row.values[1], -1e-12) << "slot " << row.slot;
 
   ASSERT_EQ(strict.exit_status(), 0);
-  EXPECT_EQ(strict.err, "vpexplore: warning: 4860000 points had vp outside the 1000 slots and were not stored\n");
+  EXPECT_EQ(strict.err,
+            "vpexplore: warning: 4860000 points had vp outside the 1000 slots and were not stored: the strict moment "
+            "is ill-conditioned where a and b are close, so on fine grids its vp and s are wrong and so is this "
+            "listing; --moment accurate avoids it\n");
   EXPECT_EQ(json_field(strict.out, "moment"), "\"strict\"");
   EXPECT_EQ(json_field(strict.out, "out_of_range"), "4860000");
   const std::vector<scan_row> strict_rows = parse_json_rows(strict.out);
