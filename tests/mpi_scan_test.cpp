@@ -89,8 +89,8 @@ pid_t start_mpirun(int ranks, const std::vector<std::string>& args) {
   return start_detached("/usr/bin/env", std::vector<std::string>(with_env.begin() + 1, with_env.end()));
 }
 
-// Each rank and thread count gets other settings, so that both pairings, both moments and the
-// three formats all meet several rank counts.
+// Each rank and thread count gets other settings, so that both pairings, both moments, the three
+// formats and a zoomed box all meet several rank counts.
 TEST(MpiScan, EveryRankAndThreadCountGivesTheSingleProcessBytes) {
   const struct {
     int ranks;
@@ -103,6 +103,9 @@ TEST(MpiScan, EveryRankAndThreadCountGivesTheSingleProcessBytes) {
       {2, "2", {"--points", "16", "--moment", "accurate"}},
       {3, "1", {"--points", "12", "--slots", "1", "--moment", "accurate", "--pairing", "crossed"}},
       {3, "2", {"--points", "17", "--slots", "2000", "--format", "json"}},
+      {3, "2",  // a zoomed box with a vp window
+       {"--points", "12", "--axis", "a_0=0:0.1:9", "--axis", "b_0=0:0.15:7", "--axis", "beta_1=0.9:1", "--vp-range",
+        "0.07:0.0834", "--slots", "200", "--moment", "accurate", "--format", "json"}},
       {4, "1", {"--points", "11", "--pairing", "crossed", "--format", "csv"}},
       {4, "2", {"--points", "18", "--slots", "500", "--moment", "accurate"}},
   };
