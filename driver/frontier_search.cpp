@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <cstdio>
+#include <cstdlib>
 
 #include "driver/grid.hpp"
 #include "driver/slot_table.hpp"
@@ -171,15 +173,18 @@ bool outside_fundamental_part(const box4& box) {
   return corner.lo > 1.0;  // a_0^2 + b_0^2 > 1 throughout
 }
 
-// The side to split: the largest width times the size of the slopes of s and vp on it.
+// The side to split: the one whose width contributes most to the looseness of the mean-value form of
+// s + lambda vp, its width times the size of that slope (with lambda unknown, s and vp separately).
 std::size_t split_side(const box4& box, const box_bounds& b, double lambda) {
+  const auto size = [](const interval& x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); };
   std::size_t pick = 0;
   double score = -1.0;
   for (std::size_t i = 0; i < 4; ++i) {
     const double w = width(box.side[i]);
     if (!(w > 0.0)) continue;
-    const auto size = [](const interval& x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); };
-    double value = w * (size(b.s_slope[i]) + std::max(1.0, std::fabs(lambda)) * size(b.vp_slope[i]));
+    const double slope = lambda != 0.0 ? size(b.s_slope[i] + lambda * b.vp_slope[i])
+                                       : size(b.s_slope[i]) + size(b.vp_slope[i]);
+    double value = w * slope;
     if (std::isnan(value)) value = infinity;
     if (value > score || (value == score && w > width(box.side[pick]))) {
       score = value;
@@ -207,7 +212,7 @@ class slot_search {
     std::uint64_t next_descent = 256;
     bool stopped = false;
     while (!heap.empty()) {
-      if (best_.s() - heap.front().bound <= settings_.tolerance) break;
+      if (best_.s() - certified_lower(heap.front().bound) <= settings_.tolerance) break;
       if (boxes_ >= settings_.max_boxes || (boxes_ % 1024 == 0 && settings_.time_limit > 0.0 &&
                                              clock_type::now() > deadline_)) {
         stopped = true;
@@ -231,13 +236,23 @@ class slot_search {
     }
     out.boxes = boxes_;
     out.point = best_.record;
+    if (std::getenv("FRONTIER_DEBUG") && k_ == 2) {
+      std::sort(heap.begin(), heap.end(), [](const open_box& a, const open_box& b) { return a.bound < b.bound; });
+      for (std::size_t i = 0; i < heap.size(); i += std::max<std::size_t>(1, heap.size() / 40)) {
+        const open_box& o = heap[i];
+        std::fprintf(stderr, "%.3g  %.9f %.9f %.9f %.9f  w %.2g %.2g %.2g %.2g\n", best_.s() - o.bound,
+                     centre_of(o.box)[0], centre_of(o.box)[1], centre_of(o.box)[2], centre_of(o.box)[3],
+                     width(o.box.side[0]), width(o.box.side[1]), width(o.box.side[2]), width(o.box.side[3]));
+      }
+      std::fprintf(stderr, "open %zu\n", heap.size());
+    }
     const double open_bound = heap.empty() ? infinity : heap.front().bound;
     if (!best_.record && heap.empty()) {
       out.status = slot_status::empty;
       out.lower = infinity;
       return out;
     }
-    out.lower = next_down(std::min(open_bound, best_.s()) - s_margin);
+    out.lower = certified_lower(open_bound);
     out.status = !stopped && best_.record ? slot_status::certified : slot_status::open;
     if (best_.record && out.gap() > settings_.tolerance) out.status = slot_status::open;
     return out;
@@ -245,6 +260,9 @@ class slot_search {
 
  private:
   static bool later(const open_box& a, const open_box& b) { return a.bound > b.bound; }
+
+  // L_k if the search stopped with `open_bound` the smallest bound of a box still open.
+  double certified_lower(double open_bound) const { return next_down(std::min(open_bound, best_.s()) - s_margin); }
 
   void improve_from_seeds(const std::vector<std::optional<point4>>& seeds) {
     const std::size_t m = seeds.size();
