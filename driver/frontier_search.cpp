@@ -18,7 +18,7 @@
 // What the search proves. For a fixed (a_0, b_0, beta_0, beta_1) vp does not depend on gamma_0, and
 // the smallest s over gamma_0 in [0, 1] has a closed form (model/frontier_terms.hpp); so the frontier
 // of slot k is the smallest of that s over the four-dimensional box with vp in I_k. Branch and bound
-// splits boxes of (a_0, b_0, beta_0, beta_1): a box is dropped when its enclosure of vp misses I_k, or
+// splits boxes of (theta_a, theta_b, beta_0, beta_1), a_0 = sin theta_a and b_0 = sin theta_b: a box is dropped when its enclosure of vp misses I_k, or
 // when its lower bound of s (over its points with vp in I_k) is above U_k, the s of the best point
 // found, which lies in the slot; the bound is the best of the enclosure of s itself and, for the
 // multiplier lambda of the slot's edge, s + lambda (vp - edge), enclosed by a mean-value form (so it
@@ -27,7 +27,8 @@
 // Two symmetries of the model in exact arithmetic halve the box twice: (a_0, b_0, beta_0, beta_1) and
 // (b_0, a_0, 1 - beta_0, 1 - beta_1) (with gamma_0 to 1 - gamma_0), and the exchange of the two
 // components, which maps a_0^2 + b_0^2 to 2 - a_0^2 - b_0^2, give every point the same s and vp as a
-// point with a_0 >= b_0 and a_0^2 + b_0^2 <= 1; boxes wholly outside that part are dropped.
+// point with a_0 >= b_0 and a_0^2 + b_0^2 <= 1 (theta_a + theta_b <= pi/2); boxes wholly outside that
+// part are dropped.
 //
 // L_k is the smallest lower bound of a box still open, or U_k when that is smaller, minus a margin of
 // 1e-12; the slot interval is widened by 1e-13. Both are far above the rounding of a double
@@ -50,13 +51,18 @@ struct point_values {
 
 point_values values_at(const point4& x, bool crossed) {
   using dual = dual4<double>;
-  const frontier_values<dual> f = frontier_figures(coordinate(x[0], 0), coordinate(x[1], 1), coordinate(x[2], 2),
-                                                   coordinate(x[3], 3), crossed);
+  const dual ta = coordinate(x[0], 0), tb = coordinate(x[1], 1);
+  const frontier_values<dual> f = frontier_figures(sin_quarter(ta), cos_quarter(ta), sin_quarter(tb), cos_quarter(tb),
+                                                   coordinate(x[2], 2), coordinate(x[3], 3), crossed);
   return {f.s.v, f.vp.v, f.s.d, f.vp.d};
 }
 
+// Coordinates (theta_a, theta_b, beta_0, beta_1) and their ranges.
+constexpr double quarter_turn = 1.5707963267948966;
+constexpr point4 upper_end{quarter_turn, quarter_turn, 1.0, 1.0};
+
 point4 clamp_unit(point4 x) {
-  for (double& v : x) v = std::clamp(v, 0.0, 1.0);
+  for (std::size_t i = 0; i < 4; ++i) x[i] = std::clamp(x[i], 0.0, upper_end[i]);
   return x;
 }
 
@@ -68,7 +74,7 @@ point4 project(point4 x, double target, bool crossed) {
     if (std::fabs(miss) < 1e-16) break;
     double norm = 0.0;
     for (std::size_t i = 0; i < 4; ++i) {
-      const bool stuck = (x[i] <= 0.0 && p.vp_slope[i] * miss > 0.0) || (x[i] >= 1.0 && p.vp_slope[i] * miss < 0.0);
+      const bool stuck = (x[i] <= 0.0 && p.vp_slope[i] * miss > 0.0) || (x[i] >= upper_end[i] && p.vp_slope[i] * miss < 0.0);
       if (!stuck) norm += p.vp_slope[i] * p.vp_slope[i];
     }
     if (!(norm > 0.0)) break;
@@ -101,7 +107,7 @@ descent_result descend(point4 x, double target, bool crossed) {
     point4 direction{};
     for (std::size_t i = 0; i < 4; ++i) {
       direction[i] = -(p.s_slope[i] - ratio * p.vp_slope[i]);
-      if ((x[i] <= 0.0 && direction[i] < 0.0) || (x[i] >= 1.0 && direction[i] > 0.0)) direction[i] = 0.0;
+      if ((x[i] <= 0.0 && direction[i] < 0.0) || (x[i] >= upper_end[i] && direction[i] > 0.0)) direction[i] = 0.0;
     }
     point4 trial = x;
     for (std::size_t i = 0; i < 4; ++i) trial[i] += step * direction[i];
@@ -131,7 +137,7 @@ struct incumbent {
 
 // Offers the record at x to slot k: kept when its double vp falls in slot k and its s is smaller.
 bool offer(incumbent& best, const point4& x, std::size_t k, const frontier_settings& settings) {
-  const s_vp_tp r = frontier_record(x[0], x[1], x[2], x[3], settings.crossed);
+  const s_vp_tp r = frontier_record(sin_quarter(x[0]), sin_quarter(x[1]), x[2], x[3], settings.crossed);
   const auto slot = frontier_slot_of(r.vp, settings);
   if (!slot || *slot != k || !(r.s < best.s())) return false;
   best.record = r;
@@ -147,8 +153,10 @@ std::vector<std::optional<point4>> seed_points(const frontier_settings& settings
     for (std::uint32_t i1 = 0; i1 <= i0; ++i1) {
       for (std::uint32_t i2 = 0; i2 < n; ++i2) {
         for (std::uint32_t i3 = 0; i3 < n; ++i3) {
-          const point4 x{grid_value(i0, n), grid_value(i1, n), grid_value(i2, n), grid_value(i3, n)};
-          const frontier_values<double> f = frontier_figures(x[0], x[1], x[2], x[3], settings.crossed);
+          const point4 x{std::asin(grid_value(i0, n)), std::asin(grid_value(i1, n)), grid_value(i2, n),
+                         grid_value(i3, n)};
+          const frontier_values<double> f = frontier_figures(sin_quarter(x[0]), cos_quarter(x[0]), sin_quarter(x[1]),
+                                                             cos_quarter(x[1]), x[2], x[3], settings.crossed);
           const auto slot = frontier_slot_of(f.vp, settings);
           if (slot && f.s < best[*slot]) {
             best[*slot] = f.s;
@@ -169,8 +177,8 @@ struct open_box {
 
 bool outside_fundamental_part(const box4& box) {
   if (box.side[0].hi < box.side[1].lo) return true;  // a_0 < b_0 throughout
-  const interval corner = sqr(point_interval(box.side[0].lo)) + sqr(point_interval(box.side[1].lo));
-  return corner.lo > 1.0;  // a_0^2 + b_0^2 > 1 throughout
+  const interval corner = point_interval(box.side[0].lo) + point_interval(box.side[1].lo);
+  return corner.lo > angle_end;  // theta_a + theta_b > pi/2, so a_0^2 + b_0^2 > 1, throughout
 }
 
 // The side to split: the one whose width contributes most to the looseness of the mean-value form of
@@ -208,7 +216,7 @@ class slot_search {
     out.vp_range = slot_;
     improve_from_seeds(seeds);
     std::vector<open_box> heap;
-    consider({{interval{0.0, 1.0}, interval{0.0, 1.0}, interval{0.0, 1.0}, interval{0.0, 1.0}}}, heap);
+    consider({{interval{0.0, angle_end}, interval{0.0, angle_end}, interval{0.0, 1.0}, interval{0.0, 1.0}}}, heap);
     std::uint64_t next_descent = 256;
     bool stopped = false;
     while (!heap.empty()) {

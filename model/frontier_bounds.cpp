@@ -41,12 +41,15 @@ std::array<double, 4> centre_of(const box4& box) {
 box_bounds bound_box(const box4& box, bool crossed) {
   using dual = dual4<interval>;
   box_bounds out;
-  const dual a0 = coordinate(box.side[0], 0), b0 = coordinate(box.side[1], 1);
+  const dual ta = coordinate(box.side[0], 0), tb = coordinate(box.side[1], 1);
   const dual beta0 = coordinate(box.side[2], 2), beta1 = coordinate(box.side[3], 3);
-  const frontier_values<dual> wide = frontier_figures(a0, b0, beta0, beta1, crossed);
+  const frontier_values<dual> wide = frontier_figures(sin_quarter(ta), cos_quarter(ta), sin_quarter(tb),
+                                                      cos_quarter(tb), beta0, beta1, crossed);
   const std::array<double, 4> c = centre_of(box);
-  const frontier_values<interval> mid = frontier_figures(point_interval(c[0]), point_interval(c[1]),
-                                                         point_interval(c[2]), point_interval(c[3]), crossed);
+  const interval ca = point_interval(c[0]), cb = point_interval(c[1]);
+  const frontier_values<interval> mid =
+      frontier_figures(sin_quarter(ca), cos_quarter(ca), sin_quarter(cb), cos_quarter(cb), point_interval(c[2]),
+                       point_interval(c[3]), crossed);
   out.s_centre = {std::max(mid.s.lo, mid.s_bar.lo), mid.s.hi};
   out.vp_centre = mid.vp;
   interval s_mv = out.s_centre, vp_mv = mid.vp;
@@ -60,9 +63,10 @@ box_bounds bound_box(const box4& box, bool crossed) {
   out.s = intersect(interval{std::max(wide.s.v.lo, wide.s_bar.v.lo), wide.s.v.hi}, s_mv);
   out.vp = intersect(wide.vp.v, vp_mv);
   // Component 1's coefficients by the pairing, for the band tests.
-  const interval one_minus_a = 1.0 - sqr(box.side[0]), one_minus_b = 1.0 - sqr(box.side[1]);
-  const interval a1 = sqrt(crossed ? one_minus_b : one_minus_a), b1 = sqrt(crossed ? one_minus_a : one_minus_b);
-  out.band = band_shift(box.side[0], box.side[1]) + band_shift(a1, b1);
+  const interval a0 = sin_quarter(box.side[0]);
+  const interval b0 = sin_quarter(box.side[1]);
+  const interval cos_a = cos_quarter(box.side[0]), cos_b = cos_quarter(box.side[1]);
+  out.band = band_shift(a0, b0) + band_shift(crossed ? cos_b : cos_a, crossed ? cos_a : cos_b);
   if (out.band > 0.0) {
     const interval widen{-out.band, out.band};
     out.s = out.s + widen;

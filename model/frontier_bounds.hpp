@@ -1,13 +1,15 @@
 #pragma once
 
-// Enclosures of s (at the best gamma) and vp over a box of (a_0, b_0, beta_0, beta_1), for the model
-// in exact real arithmetic with its four moment cases.
+// Enclosures of s (at the best gamma) and vp over a box of (theta_a, theta_b, beta_0, beta_1), for the
+// model in exact real arithmetic with its four moment cases.
 
 #include <array>
 
 #include "model/interval.hpp"
 
-// A box of (a_0, b_0, beta_0, beta_1), each side within [0, 1].
+// A box of (theta_a, theta_b, beta_0, beta_1) with a_0 = sin theta_a, b_0 = sin theta_b: the angles
+// within [0, pi/2] (a side may end at the double just above pi/2, which stands for pi/2), the
+// weights within [0, 1].
 struct box4 {
   std::array<interval, 4> side;
 };
@@ -25,6 +27,9 @@ struct box_bounds {
 
 // The centre of a box: the midpoint of each side, as doubles.
 std::array<double, 4> centre_of(const box4& box);
+
+// The double just above pi/2: the upper end of the angle sides of the whole box.
+inline constexpr double angle_end = 1.5707963267948968;
 
 // Bounds of s and vp over the box (see frontier_bounds.cpp for the model's special cases).
 box_bounds bound_box(const box4& box, bool crossed);

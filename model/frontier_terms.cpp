@@ -1,5 +1,6 @@
 #include "model/frontier_terms.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 // Enclosures of F and F'. For t <= 0.6 the series in z = t^2 is summed to N <= 40 terms (until z^N is
@@ -146,4 +147,18 @@ interval series_f_prime(const interval& e) {
   const double low = lo >= 0.0 ? f_prime_enclosure(lo).lo : -f_prime_enclosure(-lo).hi;
   const double high = hi >= 0.0 ? f_prime_enclosure(hi).hi : -f_prime_enclosure(-hi).lo;
   return {low, high};
+}
+
+interval sin_quarter(const interval& t) {
+  constexpr double quarter = 1.5707963267948966;  // below pi/2
+  const double lo = t.lo > quarter ? 1.0 : next_down(next_down(std::sin(std::max(t.lo, 0.0))));
+  const double hi = t.hi > quarter ? 1.0 : next_up(next_up(std::sin(std::max(t.hi, 0.0))));
+  return {std::clamp(lo, 0.0, 1.0), std::clamp(hi, 0.0, 1.0)};
+}
+
+interval cos_quarter(const interval& t) {
+  constexpr double quarter = 1.5707963267948966;
+  const double lo = t.hi > quarter ? 0.0 : next_down(next_down(std::cos(t.hi)));
+  const double hi = t.lo > quarter ? 0.0 : next_up(next_up(std::cos(std::max(t.lo, 0.0))));
+  return {std::clamp(lo, 0.0, 1.0), std::clamp(hi, 0.0, 1.0)};
 }

@@ -17,6 +17,7 @@
 //   s  = 1/6 + sum_i m_i c_i e_i^2 F_i - R / 3   (the smallest s over gamma in [0, 1]),
 //   alpha = m_0 (beta_0 - 1/2) + m_1 (beta_1 - 1/2) (direct) or m_0 (beta_0 - 1/2) - m_1 (beta_1 - 1/2)
 //   (crossed), beta' = a_0 b_0 sqrt(rho_0) + a_1 b_1 sqrt(rho_1), a_1 b_1 = sqrt((1 - x_0)(1 - y_0)).
+// The search runs in the angles a_0 = sin theta_a, b_0 = sin theta_b, where all of this is smooth.
 // By the triangle inequality R <= sum_i m_i sqrt(1/4 - e_i^2 rho_i), so
 //   s >= s_bar = sum_i m_i e_i^2 (rho_i / (3 (1/2 + sqrt(1/4 - e_i^2 rho_i))) + c_i F_i) >= 0,
 // the form whose interval extension is tight near the diagonal a = b, where vp reaches 1/12 and s 0.
@@ -154,6 +155,27 @@ dual4<S> hypot_of(const dual4<S>& x, const dual4<S>& y) {
   return out;
 }
 
+// Sine and cosine of an angle in [0, pi/2] (a larger double counts as pi/2): doubles, enclosing
+// intervals (sin rises and cos falls there; the library's results are widened by two ulps) and duals.
+inline double sin_quarter(double t) { return std::sin(std::fmin(t, 1.5707963267948966)); }
+inline double cos_quarter(double t) { return t > 1.5707963267948966 ? 0.0 : std::cos(t); }
+interval sin_quarter(const interval& t);
+interval cos_quarter(const interval& t);
+template <class S>
+dual4<S> sin_quarter(const dual4<S>& t) {
+  const S c = cos_quarter(t.v);
+  dual4<S> r{sin_quarter(t.v), {}};
+  for (std::size_t i = 0; i < 4; ++i) r.d[i] = c * t.d[i];
+  return r;
+}
+template <class S>
+dual4<S> cos_quarter(const dual4<S>& t) {
+  const S sn = sin_quarter(t.v);
+  dual4<S> r{cos_quarter(t.v), {}};
+  for (std::size_t i = 0; i < 4; ++i) r.d[i] = -(sn * t.d[i]);
+  return r;
+}
+
 // F of a dual e: value F(e), gradient F'(e) e'.
 template <class S>
 dual4<S> series_f(const dual4<S>& e) {
@@ -171,14 +193,17 @@ struct frontier_values {
   T vp;
 };
 
-// The two components' terms and the figures from (a_0, b_0, beta_0, beta_1); T is double, interval
-// or a dual4 of either. Real arithmetic of the model's general formula extended by continuity.
+// The figures from the angles theta_a, theta_b in [0, pi/2] with a_0 = sin theta_a, b_0 = sin theta_b
+// (given as their sines and cosines, so a_1 b_1 = cos theta_a cos theta_b for both pairings), and
+// beta_0, beta_1; T is double, interval or a dual4 of either. Real arithmetic of the model's general
+// formula extended by continuity. In these coordinates every piece but e is smooth up to the box's
+// faces, so mean-value forms stay finite where a_1 or b_1 vanishes.
 template <class T>
-frontier_values<T> frontier_figures(const T& a0, const T& b0, const T& beta0, const T& beta1, bool crossed) {
+frontier_values<T> frontier_figures(const T& sa, const T& ca, const T& sb, const T& cb, const T& beta0,
+                                    const T& beta1, bool crossed) {
   using std::sqrt;
-  const T x = sqr(a0), y = sqr(b0);
-  const T x1 = 1.0 - x, y1 = 1.0 - y;  // component 1's squares, in some order by the pairing
-  const T sum0 = x + y, sum1 = x1 + y1;
+  const T x = sqr(sa), y = sqr(sb);
+  const T sum0 = x + y, sum1 = sqr(ca) + sqr(cb);  // a_1^2 + b_1^2 for both pairings
   const T m0 = 0.5 * sum0, m1 = 0.5 * sum1;
   const T diff = x - y;
   const T e0 = unit_clamp(diff / sum0), e1 = unit_clamp(diff / sum1);  // |e_1| is the same for both pairings
@@ -188,13 +213,18 @@ frontier_values<T> frontier_figures(const T& a0, const T& b0, const T& beta0, co
   const T c0 = 6.0 * q0 - 0.5, c1 = 6.0 * q1 - 0.5;
   const T w0 = m0 * sqr(e0), w1 = m1 * sqr(e1);  // m_i e_i^2
   const T f0 = series_f(e0), f1 = series_f(e1);
-  const T twelfth = rational(1.0, 12.0, a0), sixth = rational(1.0, 6.0, a0), third = rational(1.0, 3.0, a0);
+  const T twelfth = rational(1.0, 12.0, sa), sixth = rational(1.0, 6.0, sa), third = rational(1.0, 3.0, sa);
   const T vp = twelfth + (w0 * (q0 * (6.0 * f0 - 1.0) - 0.5 * f0) + w1 * (q1 * (6.0 * f1 - 1.0) - 0.5 * f1));
   const T alpha = crossed ? m0 * h0 - m1 * h1 : m0 * h0 + m1 * h1;
-  const T beta_sin = a0 * b0 * sqrt(rho0) + sqrt(x1 * y1) * sqrt(rho1);
+  const T beta_sin = sa * sb * sqrt(rho0) + ca * cb * sqrt(rho1);
   const T r = hypot_of(alpha, beta_sin);
   const T s = sixth + (w0 * (c0 * f0) + w1 * (c1 * f1)) - third * r;
   const T g0 = third * rho0 / (0.5 + sqrt(0.25 - sqr(e0) * rho0)) + c0 * f0;
   const T g1 = third * rho1 / (0.5 + sqrt(0.25 - sqr(e1) * rho1)) + c1 * f1;
   return {s, w0 * g0 + w1 * g1, vp};
+}
+
+// The figures at (a_0, b_0, beta_0, beta_1) in doubles, with a_1 b_1 from the completed coefficients.
+inline frontier_values<double> frontier_figures_at(double a0, double b0, double beta0, double beta1, bool crossed) {
+  return frontier_figures(a0, std::sqrt(1.0 - a0 * a0), b0, std::sqrt(1.0 - b0 * b0), beta0, beta1, crossed);
 }
