@@ -7,8 +7,6 @@
 #include <cmath>
 #include <limits>
 #include <thread>
-#include <cstdio>
-#include <cstdlib>
 
 #include "driver/grid.hpp"
 #include "driver/slot_table.hpp"
@@ -22,7 +20,8 @@
 // when its lower bound of s (over its points with vp in I_k) is above U_k, the s of the best point
 // found, which lies in the slot; the bound is the best of the enclosure of s itself and, for the
 // multiplier lambda of the slot's edge, s + lambda (vp - edge), enclosed by a mean-value form (so it
-// tightens quadratically around the slot's minimiser, where s + lambda vp is stationary).
+// tightens quadratically around the slot's minimiser, where s + lambda vp is stationary); near the
+// diagonal, where s and vp - 1/12 are both of the order of e^2, the ratio bound of frontier_terms.hpp.
 //
 // Two symmetries of the model in exact arithmetic halve the box twice: (a_0, b_0, beta_0, beta_1) and
 // (b_0, a_0, 1 - beta_0, 1 - beta_1) (with gamma_0 to 1 - gamma_0), and the exchange of the two
@@ -244,16 +243,6 @@ class slot_search {
     }
     out.boxes = boxes_;
     out.point = best_.record;
-    if (std::getenv("FRONTIER_DEBUG") && k_ == 2) {
-      std::sort(heap.begin(), heap.end(), [](const open_box& a, const open_box& b) { return a.bound < b.bound; });
-      for (std::size_t i = 0; i < heap.size(); i += std::max<std::size_t>(1, heap.size() / 40)) {
-        const open_box& o = heap[i];
-        std::fprintf(stderr, "%.3g  %.9f %.9f %.9f %.9f  w %.2g %.2g %.2g %.2g\n", best_.s() - o.bound,
-                     centre_of(o.box)[0], centre_of(o.box)[1], centre_of(o.box)[2], centre_of(o.box)[3],
-                     width(o.box.side[0]), width(o.box.side[1]), width(o.box.side[2]), width(o.box.side[3]));
-      }
-      std::fprintf(stderr, "open %zu\n", heap.size());
-    }
     const double open_bound = heap.empty() ? infinity : heap.front().bound;
     if (!best_.record && heap.empty()) {
       out.status = slot_status::empty;

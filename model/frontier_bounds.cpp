@@ -61,6 +61,14 @@ box_bounds bound_box(const box4& box, bool crossed) {
     vp_mv = vp_mv + out.vp_slope[i] * out.offset[i];
   }
   out.s = intersect(interval{std::max(wide.s.v.lo, wide.s_bar.v.lo), wide.s.v.hi}, s_mv);
+  interval r0 = mid.ratio0, r1 = mid.ratio1;
+  for (std::size_t i = 0; i < 4; ++i) {
+    r0 = r0 + wide.ratio0.d[i] * out.offset[i];
+    r1 = r1 + wide.ratio1.d[i] * out.offset[i];
+  }
+  r0 = intersect(r0, wide.ratio0.v);
+  r1 = intersect(r1, wide.ratio1.v);
+  out.ratio = {std::min(r0.lo, r1.lo), std::min(r0.hi, r1.hi)};
   out.vp = intersect(wide.vp.v, vp_mv);
   // Component 1's coefficients by the pairing, for the band tests.
   const interval a0 = sin_quarter(box.side[0]);
@@ -90,5 +98,9 @@ double slot_lower_bound(const box_bounds& b, const interval& slot, double lambda
                            point_interval((1.0 + std::fabs(lambda)) * b.band);
     best = std::max(best, bound.lo);
   }
+  // Near the diagonal: vp <= hi < 1/12 gives s >= (1/12 - hi) min_i ratio_i (frontier_terms.hpp), for
+  // the general formula; the special cases move vp and s by at most `band` each.
+  const interval gap = rational(1.0, 12.0, interval{}) - point_interval(slot.hi) - point_interval(b.band);
+  if (gap.lo > 0.0 && b.ratio.lo > 0.0) best = std::max(best, (gap * b.ratio - point_interval(b.band)).lo);
   return best;
 }
