@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "explorer/cli.hpp"
+#include "explorer/frontier_command.hpp"
 #include "explorer/plot_command.hpp"
 #include "explorer/point_command.hpp"
 #include "explorer/scan_command.hpp"
@@ -27,6 +28,8 @@ int main(int argc, char** argv) try {
           return run_scan(parsed, std::cout, std::cerr);
         } else if constexpr (std::is_same_v<T, plot_request>) {
           return run_plot(parsed, std::cerr);
+        } else if constexpr (std::is_same_v<T, frontier_options>) {
+          return run_frontier(parsed, std::cout, std::cerr);
         } else {
           return run_point(parsed, std::cout, std::cerr);
         }
