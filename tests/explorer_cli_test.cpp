@@ -18,8 +18,8 @@ const char* const plot_hint = "Run 'vpexplore plot --help' for more information.
 const char* const top_hint = "Run 'vpexplore --help' for more information.";
 
 const bad_input bad_inputs[] = {
-    {{}, "vpexplore: a subcommand is required (scan, point or plot)"},
-    {{"draw"}, "vpexplore: unknown subcommand 'draw' (scan, point or plot)"},
+    {{}, "vpexplore: a subcommand is required (scan, point, plot or frontier)"},
+    {{"draw"}, "vpexplore: unknown subcommand 'draw' (scan, point, plot or frontier)"},
     {{"--bogus"}, "vpexplore: The following argument was not expected: --bogus"},
     {{"scan", "--bogus"}, "vpexplore: The following argument was not expected: --bogus"},
     {{"scan", "extra"}, "vpexplore: The following argument was not expected: extra"},
