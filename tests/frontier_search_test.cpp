@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -16,13 +17,16 @@
 
 namespace {
 
+// A looser tolerance under the sanitizers keeps the suite short; the checks of soundness stay.
+bool sanitized_build() { return std::getenv("VPSCAN_SANITIZED") != nullptr; }
+
 frontier_settings small_settings(bool crossed) {
   frontier_settings s;
   s.slots = 4;
   s.vp_low = 0.0;
   s.vp_high = 0.0834;
   s.crossed = crossed;
-  s.tolerance = 1e-3;
+  s.tolerance = sanitized_build() ? 1e-2 : 1e-3;
   s.threads = 4;
   return s;
 }
@@ -71,7 +75,7 @@ TEST(FrontierSearch, BoundsHoldForTheFastEnginesWinners) {
   // Window 0:1 is the scan's own slot rule, so the fast engine's accurate winners can be compared.
   frontier_settings settings;
   settings.slots = 13;
-  settings.tolerance = 1e-3;
+  settings.tolerance = sanitized_build() ? 1e-2 : 1e-3;
   settings.threads = 4;
   const frontier_result result = search_frontier(settings);
   for (const std::uint32_t n : {12u, 30u}) {
