@@ -61,14 +61,15 @@ box_bounds bound_box(const box4& box, bool crossed) {
     vp_mv = vp_mv + out.vp_slope[i] * out.offset[i];
   }
   out.s = intersect(interval{std::max(wide.s.v.lo, wide.s_bar.v.lo), wide.s.v.hi}, s_mv);
-  interval r0 = mid.ratio0, r1 = mid.ratio1;
-  for (std::size_t i = 0; i < 4; ++i) {
-    r0 = r0 + wide.ratio0.d[i] * out.offset[i];
-    r1 = r1 + wide.ratio1.d[i] * out.offset[i];
+  // r_i and y_i by their mean-value forms, cut by their natural enclosures.
+  const dual* pieces[4] = {&wide.ratio0, &wide.ratio1, &wide.share0, &wide.share1};
+  const interval centres[4] = {mid.ratio0, mid.ratio1, mid.share0, mid.share1};
+  for (std::size_t j = 0; j < 4; ++j) {
+    interval v = centres[j];
+    for (std::size_t i = 0; i < 4; ++i) v = v + pieces[j]->d[i] * out.offset[i];
+    v = intersect(v, pieces[j]->v);
+    (j < 2 ? out.ratio[j] : out.share[j - 2]) = v.lo <= v.hi ? v : pieces[j]->v;
   }
-  r0 = intersect(r0, wide.ratio0.v);
-  r1 = intersect(r1, wide.ratio1.v);
-  out.ratio = {std::min(r0.lo, r1.lo), std::min(r0.hi, r1.hi)};
   out.vp = intersect(wide.vp.v, vp_mv);
   // Component 1's coefficients by the pairing, for the band tests.
   const interval a0 = sin_quarter(box.side[0]);
@@ -98,9 +99,30 @@ double slot_lower_bound(const box_bounds& b, const interval& slot, double lambda
                            point_interval((1.0 + std::fabs(lambda)) * b.band);
     best = std::max(best, bound.lo);
   }
-  // Near the diagonal: vp <= hi < 1/12 gives s >= (1/12 - hi) min_i ratio_i (frontier_terms.hpp), for
-  // the general formula; the special cases move vp and s by at most `band` each.
-  const interval gap = rational(1.0, 12.0, interval{}) - point_interval(slot.hi) - point_interval(b.band);
-  if (gap.lo > 0.0 && b.ratio.lo > 0.0) best = std::max(best, (gap * b.ratio - point_interval(b.band)).lo);
+  // Near the diagonal: s >= sum_i r_i y_i with sum_i y_i >= 1/12 - hi (frontier_terms.hpp), for the
+  // general formula; the special cases move vp and s by at most `band` each. The least of
+  // sum_i r_i.lo y_i over y_i in its enclosure takes every y_i at its lower end, then fills what the
+  // constraint still needs from the component of smaller ratio first; if even the upper ends cannot
+  // meet it, no point of the box is in the slot. Rounded so that the bound only falls.
+  const interval need = rational(1.0, 12.0, interval{}) - point_interval(slot.hi) - point_interval(b.band);
+  if (need.lo > 0.0 && b.ratio[0].lo >= 0.0 && b.ratio[1].lo >= 0.0) {
+    interval s_part{0.0, 0.0}, met{0.0, 0.0};
+    for (std::size_t i = 0; i < 2; ++i) {
+      const double y = std::max(0.0, b.share[i].lo);
+      s_part = s_part + point_interval(b.ratio[i].lo) * point_interval(y);
+      met = met + point_interval(y);
+    }
+    double missing = (need - point_interval(met.hi)).lo;  // still needed, at least
+    const std::size_t order[2] = {b.ratio[0].lo <= b.ratio[1].lo ? 0u : 1u, b.ratio[0].lo <= b.ratio[1].lo ? 1u : 0u};
+    for (const std::size_t i : order) {
+      if (!(missing > 0.0)) break;
+      const double room = (point_interval(b.share[i].hi) - point_interval(std::max(0.0, b.share[i].lo))).hi;
+      const double take = std::min(missing, room);
+      s_part = s_part + point_interval(b.ratio[i].lo) * point_interval(take);
+      missing = missing <= room ? 0.0 : (point_interval(missing) - point_interval(room)).lo;
+    }
+    if (missing > 0.0) return infinity;
+    best = std::max(best, (s_part - point_interval(b.band)).lo);
+  }
   return best;
 }

@@ -22,8 +22,9 @@
 //   s >= s_bar = sum_i m_i e_i^2 (rho_i / (3 (1/2 + sqrt(1/4 - e_i^2 rho_i))) + c_i F_i) >= 0,
 // the form whose interval extension is tight near the diagonal a = b, where vp reaches 1/12 and s 0.
 // There 1/12 - vp = sum_i m_i e_i^2 p_i with p_i = F_i / 2 - q_i (6 F_i - 1) >= 1/15 (as 6 F <= 1), so
-// vp <= hi < 1/12 gives s >= s_bar >= (1/12 - hi) min_i (g_i / p_i) (g_i the bracket of s_bar), a bound
-// that is exact where both ratios are equal and the two terms of R are parallel.
+// vp <= hi < 1/12 gives s >= s_bar = sum_i r_i y_i with r_i = g_i / p_i (g_i the bracket of s_bar) and
+// y_i = m_i e_i^2 p_i, sum_i y_i >= 1/12 - hi: over a box, a two-variable linear programme in the y_i,
+// exact where both ratios are equal and the two terms of R are parallel.
 // F is even and increasing in |e| from 2/15 to 1/6, and F' is odd and increasing; both are evaluated
 // by their series for |e| <= 0.6 and by their closed forms beyond.
 
@@ -195,6 +196,7 @@ struct frontier_values {
   T s_bar;
   T vp;
   T ratio0, ratio1;  // per component, (its share of s_bar) / (its share of 1/12 - vp); see below
+  T share0, share1;  // per component, its share m_i e_i^2 p_i of 1/12 - vp
 };
 
 // The figures from the angles theta_a, theta_b in [0, pi/2] with a_0 = sin theta_a, b_0 = sin theta_b
@@ -226,7 +228,7 @@ frontier_values<T> frontier_figures(const T& sa, const T& ca, const T& sb, const
   const T g0 = third * rho0 / (0.5 + sqrt(0.25 - sqr(e0) * rho0)) + c0 * f0;
   const T g1 = third * rho1 / (0.5 + sqrt(0.25 - sqr(e1) * rho1)) + c1 * f1;
   const T p0 = 0.5 * f0 - q0 * (6.0 * f0 - 1.0), p1 = 0.5 * f1 - q1 * (6.0 * f1 - 1.0);  // >= 1/15
-  return {s, w0 * g0 + w1 * g1, vp, g0 / p0, g1 / p1};
+  return {s, w0 * g0 + w1 * g1, vp, g0 / p0, g1 / p1, w0 * p0, w1 * p1};
 }
 
 // The figures at (a_0, b_0, beta_0, beta_1) in doubles, with a_1 b_1 from the completed coefficients.
