@@ -319,9 +319,7 @@ double frontier_slot::gap() const {
 }
 
 std::optional<std::size_t> frontier_slot_of(double vp, const frontier_settings& settings) {
-  const double m = static_cast<double>(settings.slots);
-  const double scale = (m - 1.0) / (settings.vp_high - settings.vp_low);
-  return slot_of_position((vp - settings.vp_low) * scale + 0.5, settings.slots);
+  return slot_index(vp, slot_window_of(settings.slots, settings.vp_low, settings.vp_high));
 }
 
 interval slot_vp_range(std::size_t k, const frontier_settings& settings) {

@@ -107,8 +107,8 @@ int plot_band(const frontier_options& options, const frontier_result& result, st
   plot_series lower{"lower bound L (proven)", {}}, upper{"upper bound U (attained at the listed point)", {}};
   for (const frontier_slot& k : result.slots) {
     if (!k.point) continue;
-    lower.points.push_back({k.point->vp, k.lower});
-    upper.points.push_back({k.point->vp, k.point->s});
+    lower.points.push_back({k.slot, k.point->vp, k.lower});
+    upper.points.push_back({k.slot, k.point->vp, k.point->s});
   }
   figure.series = {upper, lower};
   if (const std::string problem = render_plot(figure, options.plot_path); !problem.empty()) {

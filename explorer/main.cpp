@@ -11,6 +11,7 @@
 #include "explorer/frontier_command.hpp"
 #include "explorer/plot_command.hpp"
 #include "explorer/point_command.hpp"
+#include "explorer/point_stream.hpp"
 #include "explorer/scan_command.hpp"
 
 int main(int argc, char** argv) try {
@@ -31,6 +32,7 @@ int main(int argc, char** argv) try {
         } else if constexpr (std::is_same_v<T, frontier_options>) {
           return run_frontier(parsed, std::cout, std::cerr);
         } else {
+          if (parsed.from_input) return run_point_stream(parsed, 0, "standard input", std::cout, std::cerr);
           return run_point(parsed, std::cout, std::cerr);
         }
       },

@@ -72,18 +72,33 @@ TEST(FrontierSearch, BoundsHoldForEveryPointOfAccurateGrids) {
 }
 
 TEST(FrontierSearch, BoundsHoldForTheFastEnginesWinners) {
-  // Window 0:1 is the scan's own slot rule, so the fast engine's accurate winners can be compared.
+  // A zoomed scan with the same window and slots: its accurate winners are points of the box.
+  for (const bool crossed : {false, true}) {
+    const frontier_settings settings = small_settings(crossed);
+    for (const std::uint32_t n : {20u, 40u}) {
+      sweep_settings scan = uniform_settings(n, settings.slots, crossed, moment_mode::accurate);
+      scan.vp_lo = settings.vp_low;
+      scan.vp_hi = settings.vp_high;
+      const sweep_result grid = parallel_sweep(scan, 4);
+      for (std::size_t k = 0; k < settings.slots; ++k) {
+        const s_vp_tp* winner = grid.table.at(k);
+        if (winner == nullptr) continue;
+        EXPECT_LE(small_run(crossed).slots[k].lower, winner->s) << n << " points, slot " << k;
+        EXPECT_LE(small_run(crossed).slots[k].upper(), winner->s + 1e-12) << n << " points, slot " << k;
+      }
+    }
+  }
+}
+
+TEST(FrontierSearch, TheDefaultWindowMatchesTheDefaultScan) {
+  // Window 0:1 is the default scan's slot rule.
   frontier_settings settings;
   settings.slots = 13;
   settings.tolerance = sanitized_build() ? 1e-2 : 1e-3;
   settings.threads = 4;
   const frontier_result result = search_frontier(settings);
   for (const std::uint32_t n : {12u, 30u}) {
-    sweep_settings scan;
-    scan.points = n;
-    scan.slots = settings.slots;
-    scan.moment = moment_mode::accurate;
-    const sweep_result grid = parallel_sweep(scan, 4);
+    const sweep_result grid = parallel_sweep(uniform_settings(n, settings.slots, false, moment_mode::accurate), 4);
     for (std::size_t k = 0; k < settings.slots; ++k) {
       const s_vp_tp* winner = grid.table.at(k);
       if (winner == nullptr) continue;
