@@ -16,9 +16,9 @@
 // What the search proves. For a fixed (a_0, b_0, beta_0, beta_1) vp does not depend on gamma_0, and
 // the smallest s over gamma_0 in [0, 1] has a closed form (model/frontier_terms.hpp); so the frontier
 // of slot k is the smallest of that s over the four-dimensional box with vp in I_k. Branch and bound
-// splits boxes of (theta_a, theta_b, beta_0, beta_1), a_0 = sin theta_a and b_0 = sin theta_b: a box is dropped when its enclosure of vp misses I_k, or
-// when its lower bound of s (over its points with vp in I_k) is above U_k, the s of the best point
-// found, which lies in the slot; the bound is the best of the enclosure of s itself and, for the
+// splits boxes of (theta_a, theta_b, beta_0, beta_1), a_0 = sin theta_a and b_0 = sin theta_b: a box is dropped when
+// its enclosure of vp misses I_k, or when its lower bound of s (over its points with vp in I_k) is above U_k, the s of
+// the best point found, which lies in the slot; the bound is the best of the enclosure of s itself and, for the
 // multiplier lambda of the slot's edge, s + lambda (vp - edge), enclosed by a mean-value form (so it
 // tightens quadratically around the slot's minimiser, where s + lambda vp is stationary); near the
 // diagonal, where s and vp - 1/12 are both of the order of e^2, the ratio bound of frontier_terms.hpp.
@@ -73,7 +73,8 @@ point4 project(point4 x, double target, bool crossed) {
     if (std::fabs(miss) < 1e-16) break;
     double norm = 0.0;
     for (std::size_t i = 0; i < 4; ++i) {
-      const bool stuck = (x[i] <= 0.0 && p.vp_slope[i] * miss > 0.0) || (x[i] >= upper_end[i] && p.vp_slope[i] * miss < 0.0);
+      const bool stuck =
+          (x[i] <= 0.0 && p.vp_slope[i] * miss > 0.0) || (x[i] >= upper_end[i] && p.vp_slope[i] * miss < 0.0);
       if (!stuck) norm += p.vp_slope[i] * p.vp_slope[i];
     }
     if (!(norm > 0.0)) break;
@@ -189,8 +190,8 @@ std::size_t split_side(const box4& box, const box_bounds& b, double lambda) {
   for (std::size_t i = 0; i < 4; ++i) {
     const double w = width(box.side[i]);
     if (!(w > 0.0)) continue;
-    const double slope = lambda != 0.0 ? size(b.s_slope[i] + lambda * b.vp_slope[i])
-                                       : size(b.s_slope[i]) + size(b.vp_slope[i]);
+    const double slope =
+        lambda != 0.0 ? size(b.s_slope[i] + lambda * b.vp_slope[i]) : size(b.s_slope[i]) + size(b.vp_slope[i]);
     double value = w * slope;
     if (std::isnan(value)) value = infinity;
     if (value > score || (value == score && w > width(box.side[pick]))) {
@@ -220,8 +221,8 @@ class slot_search {
     bool stopped = false;
     while (!heap.empty()) {
       if (best_.s() - certified_lower(heap.front().bound) <= settings_.tolerance) break;
-      if (boxes_ >= settings_.max_boxes || (boxes_ % 1024 == 0 && settings_.time_limit > 0.0 &&
-                                             clock_type::now() > deadline_)) {
+      if (boxes_ >= settings_.max_boxes ||
+          (boxes_ % 1024 == 0 && settings_.time_limit > 0.0 && clock_type::now() > deadline_)) {
         stopped = true;
         break;
       }
@@ -291,8 +292,7 @@ class slot_search {
     for (const double factor : {1.0, 0.5, 2.0}) {
       if (lambda_ != 0.0) bound = std::max(bound, slot_lower_bound(b, wide_, factor * lambda_));
     }
-    if (b.vp_centre.hi >= slot_.lo && b.vp_centre.lo <= slot_.hi &&
-        b.s_centre.lo < best_.s()) {
+    if (b.vp_centre.hi >= slot_.lo && b.vp_centre.lo <= slot_.hi && b.s_centre.lo < best_.s()) {
       offer(best_, centre_of(box), k_, settings_);
     }
     if (bound > best_.s()) return;
@@ -338,8 +338,8 @@ s_vp_tp frontier_record(double a_0, double b_0, double beta_0, double beta_1, bo
   const double x = a_0 * a_0, y = b_0 * b_0;
   const double m0 = 0.5 * (x + y), m1 = 1.0 - m0;
   const double alpha = crossed ? m0 * (beta_0 - 0.5) - m1 * (beta_1 - 0.5) : m0 * (beta_0 - 0.5) + m1 * (beta_1 - 0.5);
-  const double beta_sin =
-      a_0 * b_0 * std::sqrt(beta_0 * (1.0 - beta_0)) + std::sqrt((1.0 - x) * (1.0 - y)) * std::sqrt(beta_1 * (1.0 - beta_1));
+  const double beta_sin = a_0 * b_0 * std::sqrt(beta_0 * (1.0 - beta_0)) +
+                          std::sqrt((1.0 - x) * (1.0 - y)) * std::sqrt(beta_1 * (1.0 - beta_1));
   const double r = std::sqrt(alpha * alpha + beta_sin * beta_sin);
   const double gamma_0 = r > 0.0 ? std::clamp(0.5 * (1.0 + alpha / r), 0.0, 1.0) : 0.5;
   return s_vp_tp(a_0, b_0, beta_0, beta_1, gamma_0, crossed, moment_mode::accurate);
@@ -347,8 +347,8 @@ s_vp_tp frontier_record(double a_0, double b_0, double beta_0, double beta_1, bo
 
 frontier_result search_frontier(const frontier_settings& settings) {
   const clock_type::time_point deadline =
-      clock_type::now() + std::chrono::duration_cast<clock_type::duration>(std::chrono::duration<double>(
-                              settings.time_limit > 0.0 ? settings.time_limit : 0.0));
+      clock_type::now() + std::chrono::duration_cast<clock_type::duration>(
+                              std::chrono::duration<double>(settings.time_limit > 0.0 ? settings.time_limit : 0.0));
   const std::vector<std::optional<point4>> seeds = seed_points(settings);
   frontier_result result;
   result.slots.resize(settings.slots);

@@ -28,11 +28,11 @@ struct frontier_slot {
   std::size_t slot = 0;
   interval vp_range;  // the slot's vp interval I_k, its ends rounded outward (see slot_vp_range)
   slot_status status = slot_status::open;
-  double lower = 0.0;                     // L_k; +infinity for an empty slot
-  std::optional<s_vp_tp> point;           // x_k, evaluated with the accurate moment; s is U_k
-  std::uint64_t boxes = 0;                // boxes evaluated for this slot
-  double upper() const;                   // U_k, or +infinity without a point
-  double gap() const;                     // U_k - L_k (0 for an empty slot, +infinity without a point)
+  double lower = 0.0;            // L_k; +infinity for an empty slot
+  std::optional<s_vp_tp> point;  // x_k, evaluated with the accurate moment; s is U_k
+  std::uint64_t boxes = 0;       // boxes evaluated for this slot
+  double upper() const;          // U_k, or +infinity without a point
+  double gap() const;            // U_k - L_k (0 for an empty slot, +infinity without a point)
 };
 
 struct frontier_result {

@@ -310,8 +310,8 @@ plot_request plot_request_of(const raw_plot& raw) {
 
 // `vpexplore frontier`: its raw option values, their checks and their conversion.
 struct raw_frontier {
-  std::string slots = "1000", vp_range = "0:1", pairing = "direct", tolerance = "1e-9", threads, format = "tsv",
-              output, plot, max_boxes = "4000000", time_limit;
+  std::string slots = "1000", vp_range = "0:1", pairing = "direct", tolerance = "1e-9", threads, format = "tsv", output,
+              plot, max_boxes = "4000000", time_limit;
 };
 
 // A finite decimal number, the whole text; false otherwise.
@@ -343,7 +343,9 @@ void register_frontier(CLI::App& app, raw_frontier& raw) {
   CLI::App* f = app.add_subcommand("frontier",
                                    "Per vp slot, the smallest s over the whole box [0, 1]^5 with a proof: a point "
                                    "attaining U and a certified lower bound L.");
-  f->add_option("--slots", raw.slots, "Slot count M, 1 to 1000000 (default 1000)")->type_name("M")->check(count_in(1, 1000000));
+  f->add_option("--slots", raw.slots, "Slot count M, 1 to 1000000 (default 1000)")
+      ->type_name("M")
+      ->check(count_in(1, 1000000));
   f->add_option("--vp-range", raw.vp_range,
                 "The slot window: slot k takes vp with trunc((vp - LO) (M - 1) / (HI - LO) + 0.5) = k (default 0:1)")
       ->type_name("LO:HI")
@@ -388,8 +390,9 @@ frontier_options frontier_options_of(const raw_frontier& raw) {
   s.threads = raw.threads.empty() ? 0u : static_cast<unsigned>(count_of(raw.threads));
   s.max_boxes = count_of(raw.max_boxes);
   if (!raw.time_limit.empty()) parse_real(raw.time_limit, s.time_limit);
-  options.format = raw.format == "csv" ? frontier_format::csv : raw.format == "json" ? frontier_format::json
-                                                                                      : frontier_format::tsv;
+  options.format = raw.format == "csv"    ? frontier_format::csv
+                   : raw.format == "json" ? frontier_format::json
+                                          : frontier_format::tsv;
   options.output_path = raw.output;
   options.plot_path = raw.plot;
   return options;

@@ -36,12 +36,12 @@ std::vector<std::string> row_fields(const frontier_slot& k) {
   f.push_back(k.status == slot_status::empty ? "inf" : exact_number(k.lower));
   if (k.point) {
     const s_vp_tp& r = *k.point;
-    for (const double x : {r.s, k.gap(), r.vp, r.a[0], r.a[1], r.b[0], r.b[1], r.beta[0], r.beta[1], r.gamma[0],
-                           r.gamma[1]}) {
+    for (const double x :
+         {r.s, k.gap(), r.vp, r.a[0], r.a[1], r.b[0], r.b[1], r.beta[0], r.beta[1], r.gamma[0], r.gamma[1]}) {
       f.push_back(exact_number(x));
     }
   } else {
-    f.emplace_back();  // U
+    f.emplace_back();                                                                   // U
     f.push_back(k.status == slot_status::empty ? std::string(1, '0') : std::string());  // gap
     f.resize(f.size() + 9);  // vp and the point's coordinates
   }
@@ -71,7 +71,8 @@ void write_json(std::ostream& out, const frontier_options& options, const fronti
   out << "{\n  \"slots\": " << s.slots << ",\n  \"vp_range\": [" << exact_number(s.vp_low) << ", "
       << exact_number(s.vp_high) << "],\n  \"pairing\": \"" << pairing_name(s.crossed)
       << "\",\n  \"moment\": \"accurate\",\n  \"tolerance\": " << exact_number(s.tolerance)
-      << ",\n  \"max_boxes\": " << s.max_boxes << ",\n  \"time_limit\": " << json_number(s.time_limit > 0 ? s.time_limit : std::nan(""))
+      << ",\n  \"max_boxes\": " << s.max_boxes
+      << ",\n  \"time_limit\": " << json_number(s.time_limit > 0 ? s.time_limit : std::nan(""))
       << ",\n  \"timed_out\": " << (result.timed_out ? "true" : "false") << ",\n  \"boxes\": " << result.boxes
       << ",\n  \"largest_gap\": " << json_number(largest) << ",\n  \"rows\": [";
   for (std::size_t i = 0; i < result.slots.size(); ++i) {
@@ -130,8 +131,8 @@ frontier_result search(const frontier_options& options, std::ostream& err) {
     largest = std::max(largest, k.gap());
   }
   if (open > 0) {
-    err << "vpexplore: warning: " << open << " slots did not reach the tolerance" << (result.timed_out ? " in the time limit" : "")
-        << " (largest gap " << exact_number(largest) << ")\n"
+    err << "vpexplore: warning: " << open << " slots did not reach the tolerance"
+        << (result.timed_out ? " in the time limit" : "") << " (largest gap " << exact_number(largest) << ")\n"
         << std::flush;
   }
   return result;

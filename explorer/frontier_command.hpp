@@ -17,8 +17,8 @@ struct frontier_options {
 };
 
 // The column names of the tsv and csv rows, in order.
-inline constexpr const char* frontier_columns[] = {"slot",  "vp_low", "vp_high", "status", "L",      "U",
-                                                   "gap",   "vp",     "a_0",     "a_1",    "b_0",    "b_1",
+inline constexpr const char* frontier_columns[] = {"slot",   "vp_low", "vp_high", "status",  "L",    "U",
+                                                   "gap",    "vp",     "a_0",     "a_1",     "b_0",  "b_1",
                                                    "beta_0", "beta_1", "gamma_0", "gamma_1", "boxes"};
 
 // Writes the result in the chosen format (numbers in %.17g). Returns 0, or the errno of the first

@@ -43,8 +43,8 @@ box_bounds bound_box(const box4& box, bool crossed) {
   box_bounds out;
   const dual ta = coordinate(box.side[0], 0), tb = coordinate(box.side[1], 1);
   const dual beta0 = coordinate(box.side[2], 2), beta1 = coordinate(box.side[3], 3);
-  const frontier_values<dual> wide = frontier_figures(sin_quarter(ta), cos_quarter(ta), sin_quarter(tb),
-                                                      cos_quarter(tb), beta0, beta1, crossed);
+  const frontier_values<dual> wide =
+      frontier_figures(sin_quarter(ta), cos_quarter(ta), sin_quarter(tb), cos_quarter(tb), beta0, beta1, crossed);
   const std::array<double, 4> c = centre_of(box);
   const interval ca = point_interval(c[0]), cb = point_interval(c[1]);
   const frontier_values<interval> mid =

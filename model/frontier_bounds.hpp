@@ -21,8 +21,8 @@ struct box_bounds {
   interval vp;  // vp, for every point of the box
   interval s_centre, vp_centre;
   std::array<interval, 4> s_slope, vp_slope;  // gradient enclosures over the box
-  std::array<interval, 4> offset;            // side_i - centre_i
-  std::array<interval, 2> ratio, share;  // per component, r_i and y_i over the box (frontier_terms.hpp)
+  std::array<interval, 4> offset;             // side_i - centre_i
+  std::array<interval, 2> ratio, share;       // per component, r_i and y_i over the box (frontier_terms.hpp)
   double band = 0.0;  // how far the model's special moment cases may move s and vp inside the box
 };
 

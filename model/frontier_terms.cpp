@@ -40,7 +40,6 @@ interval log1p_of(const interval& x) {
 
 double coefficient_of(std::size_t j) { return coefficients()[j]; }
 
-
 // Number of series terms that brings the tail below 2^-64 of the first term (at most `terms`).
 std::size_t terms_for(double z) {
   std::size_t n = 1;

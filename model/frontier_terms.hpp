@@ -205,8 +205,8 @@ struct frontier_values {
 // formula extended by continuity. In these coordinates every piece but e is smooth up to the box's
 // faces, so mean-value forms stay finite where a_1 or b_1 vanishes.
 template <class T>
-frontier_values<T> frontier_figures(const T& sa, const T& ca, const T& sb, const T& cb, const T& beta0,
-                                    const T& beta1, bool crossed) {
+frontier_values<T> frontier_figures(const T& sa, const T& ca, const T& sb, const T& cb, const T& beta0, const T& beta1,
+                                    bool crossed) {
   using std::sqrt;
   const T x = sqr(sa), y = sqr(sb);
   const T sum0 = x + y, sum1 = sqr(ca) + sqr(cb);  // a_1^2 + b_1^2 for both pairings

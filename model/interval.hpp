@@ -50,8 +50,12 @@ inline interval hull(const interval& a, const interval& b) { return {std::min(a.
 inline interval intersect(const interval& a, const interval& b) { return {std::max(a.lo, b.lo), std::min(a.hi, b.hi)}; }
 
 // Sum, difference: bounds rounded outward.
-inline interval operator+(const interval& a, const interval& b) { return {next_down(a.lo + b.lo), next_up(a.hi + b.hi)}; }
-inline interval operator-(const interval& a, const interval& b) { return {next_down(a.lo - b.hi), next_up(a.hi - b.lo)}; }
+inline interval operator+(const interval& a, const interval& b) {
+  return {next_down(a.lo + b.lo), next_up(a.hi + b.hi)};
+}
+inline interval operator-(const interval& a, const interval& b) {
+  return {next_down(a.lo - b.hi), next_up(a.hi - b.lo)};
+}
 inline interval operator-(const interval& a) { return {-a.hi, -a.lo}; }
 
 // Product: the four corner products, outward. An exact zero times anything is zero (every quantity
@@ -65,7 +69,8 @@ inline interval operator*(const interval& a, const interval& b) {
   }
   const double p0 = a.lo * b.lo, p1 = a.lo * b.hi, p2 = a.hi * b.lo, p3 = a.hi * b.hi;
   if (std::isnan(p0) || std::isnan(p1) || std::isnan(p2) || std::isnan(p3)) return entire_interval();
-  return {next_down(std::min(std::min(p0, p1), std::min(p2, p3))), next_up(std::max(std::max(p0, p1), std::max(p2, p3)))};
+  return {next_down(std::min(std::min(p0, p1), std::min(p2, p3))),
+          next_up(std::max(std::max(p0, p1), std::max(p2, p3)))};
 }
 
 // Quotient; a divisor that holds zero gives the entire line.

@@ -10,8 +10,8 @@
 
 namespace {
 
-const std::vector<std::string> small_run{"frontier", "--slots",   "3",         "--vp-range", "0:0.0834",
-                                         "--tolerance", "1e-3", "--threads", "2"};
+const std::vector<std::string> small_run{"frontier",    "--slots", "3",         "--vp-range", "0:0.0834",
+                                         "--tolerance", "1e-3",    "--threads", "2"};
 
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
   args.insert(args.end(), more.begin(), more.end());
@@ -48,8 +48,8 @@ TEST(ExplorerFrontier, ListedPointsReevaluateToUInsideTheirSlot) {
     EXPECT_LE(lower, upper);
     EXPECT_LE(upper - lower, 1e-3);
     // a_0, b_0, beta_0, beta_1, gamma_0 are columns 8, 10, 12, 13, 14.
-    const child_result point = vpexplore({"point", r[8], r[10], r[12], r[13], r[14], "--moment", "accurate",
-                                          "--format", "json"});
+    const child_result point =
+        vpexplore({"point", r[8], r[10], r[12], r[13], r[14], "--moment", "accurate", "--format", "json"});
     ASSERT_EQ(point.exit_status(), 0);
     double s = 0, vp = 0;
     for (const auto& [name, value] : parse_flat_json(point.out)) {

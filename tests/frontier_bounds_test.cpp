@@ -24,7 +24,8 @@ box4 box_around(double a0, double b0, double beta0, double beta1) {
   box4 box;
   const double angles[2] = {std::asin(a0), std::asin(b0)};
   for (std::size_t i = 0; i < 2; ++i) {
-    box.side[i] = {std::max(0.0, angles[i] * (1 - 1e-15) - 1e-300), std::min(angle_end, angles[i] * (1 + 1e-15) + 1e-300)};
+    box.side[i] = {std::max(0.0, angles[i] * (1 - 1e-15) - 1e-300),
+                   std::min(angle_end, angles[i] * (1 + 1e-15) + 1e-300)};
   }
   box.side[2] = point_interval(beta0);
   box.side[3] = point_interval(beta1);

@@ -159,7 +159,8 @@ TEST(FrontierSearch, SlotIntervalsFollowTheSlotRule) {
       const double inside = 1e-9 * step;
       EXPECT_EQ(frontier_slot_of(range.lo + inside, s), k);
       EXPECT_EQ(frontier_slot_of(range.hi - inside, s), k);
-      EXPECT_EQ(frontier_slot_of(range.hi + inside, s), k + 1 < w.slots ? std::optional<std::size_t>(k + 1) : std::nullopt);
+      EXPECT_EQ(frontier_slot_of(range.hi + inside, s),
+                k + 1 < w.slots ? std::optional<std::size_t>(k + 1) : std::nullopt);
       if (k == 0) {
         EXPECT_EQ(frontier_slot_of(range.lo - inside, s), std::nullopt);
       }
