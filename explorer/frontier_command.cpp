@@ -3,14 +3,17 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <vector>
 
-#include "explorer/atomic_file.hpp"
+#include "explorer/error_line.hpp"
 #include "explorer/exact_number.hpp"
 #include "explorer/gnuplot_plot.hpp"
+#include "explorer/output_file.hpp"
 #include "explorer/plot_command.hpp"
 #include "explorer/scan_command.hpp"
+#include "explorer/same_file.hpp"
 #include "explorer/scan_names.hpp"
 #include "explorer/stdio_stream.hpp"
 
@@ -94,8 +97,7 @@ void write_json(std::ostream& out, const frontier_options& options, const fronti
 }
 
 // The band L..U against the vp of each slot's point.
-int plot_band(const frontier_options& options, const frontier_result& result, std::ostream& err) {
-  if (options.plot_path.empty()) return 0;
+int plot_band(const frontier_options& options, const frontier_result& result, output_file& picture, std::ostream& err) {
   const frontier_settings& s = options.settings;
   plot_figure figure;
   std::ostringstream title;
@@ -112,10 +114,11 @@ int plot_band(const frontier_options& options, const frontier_result& result, st
     upper.points.push_back({k.slot, k.point->vp, k.point->s});
   }
   figure.series = {upper, lower};
-  if (const std::string problem = render_plot(figure, options.plot_path); !problem.empty()) {
-    err << "vpexplore: " << problem << '\n' << std::flush;
+  if (const std::string problem = render_plot(figure, picture.stream()); !problem.empty()) {
+    report_line(err, problem);
     return 2;
   }
+  if (!picture.commit()) return report_write_failure(err, picture.error());
   return 0;
 }
 
@@ -158,33 +161,44 @@ int export_frontier(std::ostream& out, const frontier_options& options, const fr
 }
 
 int run_frontier(const frontier_options& options, std::ostream& out, std::ostream& err) {
-  if (!options.plot_path.empty()) {
+  const bool to_standard_output = options.output_path.empty() || options.output_path == "-";
+  const bool with_plot = !options.plot_path.empty();
+  if (with_plot) {
     if (const std::string problem = check_picture_target(picture_target{options.plot_path}); !problem.empty()) {
-      err << "vpexplore: " << problem << '\n' << std::flush;
+      report_line(err, problem);
+      return 2;
+    }
+    const named_file listing = to_standard_output ? named_file{"standard output", "-"}
+                                                  : named_file{"-o " + options.output_path, options.output_path};
+    if (const std::string problem =
+            same_file_problem({listing, {"--plot " + options.plot_path, options.plot_path}}, {});
+        !problem.empty()) {
+      report_line(err, problem);
       return 2;
     }
   }
-  if (options.output_path.empty()) {
-    const frontier_result result = search(options, err);
-    if (const int error = export_frontier(out, options, result); error != 0) {
-      err << "vpexplore: write error: " << std::strerror(error) << '\n' << std::flush;
-      return 1;
-    }
-    return plot_band(options, result, err);
+  // The outputs are opened before the search, so that an unwritable path fails at once.
+  std::optional<output_file> file, picture;
+  if (!to_standard_output) {
+    file.emplace(options.output_path);
+    if (!file->ok()) return report_write_failure(err, file->error());
   }
-  atomic_file file(options.output_path);  // opened first, so that a bad path fails before the search
-  if (!file.ok()) {
-    err << "vpexplore: cannot write " << file.error() << '\n' << std::flush;
-    return 1;
+  if (with_plot) {
+    picture.emplace(options.plot_path);
+    if (!picture->ok()) return report_write_failure(err, picture->error());
   }
   const frontier_result result = search(options, err);
-  stdio_ostream stream(file.stream());
-  const int error = export_frontier(stream, options, result);
-  if (error != 0 || !file.commit()) {
-    err << "vpexplore: cannot write " << (file.ok() ? options.output_path + ": " + std::strerror(error) : file.error())
-        << '\n'
-        << std::flush;
-    return 1;
+  if (!file) {
+    if (const int error = export_frontier(out, options, result); error != 0) {
+      report_line(err, std::string("write error: ") + std::strerror(error));
+      return 1;
+    }
+  } else {
+    stdio_ostream stream(file->stream());
+    const int error = export_frontier(stream, options, result);
+    if (error != 0 || !file->commit()) {
+      return report_write_failure(err, file->ok() ? options.output_path + ": " + std::strerror(error) : file->error());
+    }
   }
-  return plot_band(options, result, err);
+  return with_plot ? plot_band(options, result, *picture, err) : 0;
 }
