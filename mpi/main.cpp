@@ -1,5 +1,6 @@
 // vpexplore-mpi: vpexplore with its scans spread over MPI ranks (mpirun -n R vpexplore-mpi scan ...).
-// The same subcommands, options, output and exit statuses; rank 0 alone prints and writes files.
+// The same subcommands, options, output and exit statuses; rank 0 alone prints and writes files, and
+// runs the other subcommands by itself.
 
 #include <mpi.h>
 
@@ -9,6 +10,9 @@
 #include <variant>
 
 #include "explorer/cli.hpp"
+#include "explorer/display_text.hpp"
+#include "explorer/frontier_command.hpp"
+#include "explorer/point_stream.hpp"
 #include "explorer/plot_command.hpp"
 #include "explorer/point_command.hpp"
 #include "explorer/scan_command.hpp"
@@ -22,7 +26,7 @@ int lead(const parsed_command& command, MPI_Comm comm) {
       [comm](const auto& parsed) -> int {
         using T = std::decay_t<decltype(parsed)>;
         if constexpr (std::is_same_v<T, usage_error>) {
-          std::cerr << "vpexplore: " << parsed.message << '\n' << parsed.help_hint << '\n' << std::flush;
+          std::cerr << "vpexplore: " << display_text(parsed.message) << '\n' << parsed.help_hint << '\n' << std::flush;
           return 2;
         } else if constexpr (std::is_same_v<T, help_request>) {
           std::cout << parsed.text << std::flush;
@@ -38,7 +42,10 @@ int lead(const parsed_command& command, MPI_Comm comm) {
           return status;
         } else if constexpr (std::is_same_v<T, plot_request>) {
           return run_plot(parsed, std::cerr);
+        } else if constexpr (std::is_same_v<T, frontier_options>) {
+          return run_frontier(parsed, std::cout, std::cerr);
         } else {
+          if (parsed.from_input) return run_point_stream(parsed, 0, "standard input", std::cout, std::cerr);
           return run_point(parsed, std::cout, std::cerr);
         }
       },
