@@ -20,7 +20,7 @@ sweep_job::sweep_job(const sweep_state& start, unsigned threads, unit_source& so
       units_done_(units_done),
       cancel_(cancel) {
   const unsigned count = table_budget_threads(std::max(threads, 1u), start.settings.slots);
-  for (unsigned t = 0; t < count; ++t) parts_.push_back(std::make_unique<part>(start.winners));
+  for (unsigned t = 0; t < count; ++t) parts_.push_back(std::make_unique<part>(start.winners, start.finished.size()));
   for (unsigned t = 0; t < count; ++t) pool_.emplace_back([this, t] { work(*parts_[t]); });
 }
 
@@ -45,7 +45,7 @@ void sweep_job::work(part& mine) {
     {
       const std::lock_guard lock(mine.busy);
       kernel.run(*unit, mine.winners, mine.out_of_range);
-      mine.finished.push_back(*unit);
+      mine.finished.insert(*unit);
     }
     if (units_done_) units_done_->fetch_add(1, std::memory_order_relaxed);
   }
@@ -65,15 +65,14 @@ sweep_state sweep_job::state() {
     paused_ = true;
     pausing_.store(true);
   }
-  // Under a part's lock its table, count and finished list describe the same units; parts copied at
+  // Under a part's lock its table, count and finished set describe the same units; parts copied at
   // different moments still merge exactly, as each covers its own units only.
   std::uint64_t out_of_range = start_out_of_range_;
   for (const std::unique_ptr<part>& p : parts_) {
     const std::lock_guard lock(p->busy);
     accumulated_.winners.merge(p->winners);
     out_of_range += p->out_of_range;
-    for (const std::uint64_t u : p->finished) accumulated_.finished.insert(u);
-    p->finished.clear();
+    accumulated_.finished.insert_all(p->finished);
   }
   accumulated_.out_of_range = out_of_range;
   {

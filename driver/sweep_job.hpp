@@ -17,6 +17,7 @@
 #include "driver/sweep_axes.hpp"
 #include "driver/sweep_state.hpp"
 #include "driver/unit_schedule.hpp"
+#include "driver/unit_set.hpp"
 
 class sweep_job {
  public:
@@ -48,8 +49,8 @@ class sweep_job {
     std::mutex busy;  // held while the thread sweeps a unit
     winner_table winners;
     std::uint64_t out_of_range = 0;
-    std::vector<std::uint64_t> finished;  // since the last state()
-    explicit part(const winner_table& start) : winners(start) {}
+    unit_set finished;  // the units this thread has swept (a bitmap: units / 8 bytes per thread)
+    part(const winner_table& start, std::uint64_t units) : winners(start), finished(units) {}
   };
   void work(part& mine);
   void wait_while_paused();
