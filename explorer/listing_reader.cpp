@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -38,14 +39,13 @@ bool whole_double(std::string_view field, double& out) {
   return result.ec == std::errc() && result.ptr == field.data() + field.size() && !field.empty();
 }
 
-bool whole_unsigned(std::string_view field) {
-  std::uint64_t value = 0;
+bool whole_unsigned(std::string_view field, std::uint64_t& value) {
   const auto result = std::from_chars(field.data(), field.data() + field.size(), value);
   return result.ec == std::errc() && result.ptr == field.data() + field.size() && !field.empty();
 }
 
-// One tsv row into `point`; the reason it is refused, or empty.
-std::string parse_row(std::string_view line, curve_point& point) {
+// One tsv row into `point` and `row`; the reason it is refused, or empty.
+std::string parse_row(std::string_view line, curve_point& point, listing_row& row) {
   std::vector<std::string_view> fields;
   for (std::size_t start = 0;;) {
     const std::size_t tab = line.find('\t', start);
@@ -56,7 +56,7 @@ std::string parse_row(std::string_view line, curve_point& point) {
   if (fields.size() != column_count) {
     return "expected " + std::to_string(column_count) + " tab-separated fields, found " + std::to_string(fields.size());
   }
-  if (!whole_unsigned(fields[0])) return "slot is not an unsigned integer: " + quoted(fields[0]);
+  if (!whole_unsigned(fields[0], row.slot)) return "slot is not an unsigned integer: " + quoted(fields[0]);
   double values[column_count] = {};
   for (std::size_t i = 1; i < column_count; ++i) {
     if (!whole_double(fields[i], values[i])) {
@@ -67,10 +67,11 @@ std::string parse_row(std::string_view line, curve_point& point) {
     if (!std::isfinite(values[i])) return std::string(column_names[i]) + " is not finite: " + quoted(fields[i]);
   }
   point = {values[1], values[2]};
+  std::copy(values + 1, values + column_count, row.values);
   return {};
 }
 
-std::string parse_tsv(std::string_view text, const std::string& name, curve& out) {
+std::string parse_tsv(std::string_view text, const std::string& name, curve& out, std::vector<listing_row>* rows) {
   std::size_t line_number = 0;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = text.find('\n', start);
@@ -84,14 +85,34 @@ std::string parse_tsv(std::string_view text, const std::string& name, curve& out
       continue;
     }
     curve_point point;
-    if (std::string reason = parse_row(line, point); !reason.empty()) return at_line(name, line_number, reason);
+    listing_row row;
+    if (std::string reason = parse_row(line, point, row); !reason.empty()) return at_line(name, line_number, reason);
     out.points.push_back(point);
+    if (rows != nullptr) rows->push_back(row);
   }
   if (line_number == 0) return name + ": empty file, expected a listing";
   return {};
 }
 
-std::string parse_json_listing(std::string_view text, const std::string& name, curve& out) {
+// Every column of a JSON row into `row`: false when one is missing or not a number, or the slot is
+// not a whole number below 2^53.
+bool full_row(const json_value& object, listing_row& row) {
+  for (std::size_t i = 0; i < column_count; ++i) {
+    const json_value* field = object.find(column_names[i]);
+    if (field == nullptr || field->type != json_value::kind::number) return false;
+    if (i > 0) {
+      row.values[i - 1] = field->number;
+    } else {
+      const double slot = field->number;
+      if (!(slot >= 0.0 && slot < 9007199254740992.0 && slot == std::floor(slot))) return false;
+      row.slot = static_cast<std::uint64_t>(slot);
+    }
+  }
+  return true;
+}
+
+std::string parse_json_listing(std::string_view text, const std::string& name, curve& out,
+                               std::vector<listing_row>* full_rows) {
   json_value root;
   if (const json_error error = parse_json(text, root); error.line != 0) return at_line(name, error.line, error.reason);
   if (root.type != json_value::kind::object) return at_line(name, root.line, "expected a JSON object");
@@ -111,6 +132,7 @@ std::string parse_json_listing(std::string_view text, const std::string& name, c
       values[i] = field->number;
     }
     out.points.push_back({values[0], values[1]});
+    if (listing_row full; full_rows != nullptr && full_row(row, full)) full_rows->push_back(full);
   }
   // The scan is described by whichever of its fields are present with the expected type.
   const json_value* points = root.find("points");
@@ -150,10 +172,11 @@ int read_all(int fd, std::string& out) {
 
 }  // namespace
 
-std::string parse_listing(std::string_view text, const std::string& name, curve& out) {
+std::string parse_listing(std::string_view text, const std::string& name, curve& out,
+                          std::vector<listing_row>* rows) {
   const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first != std::string_view::npos && text[first] == '{') return parse_json_listing(text, name, out);
-  return parse_tsv(text, name, out);
+  if (first != std::string_view::npos && text[first] == '{') return parse_json_listing(text, name, out, rows);
+  return parse_tsv(text, name, out, rows);
 }
 
 std::string read_listing(const std::string& path, curve& out) {

@@ -1,0 +1,186 @@
+// The compiled half of the Python package vpscan: the library's sweep, point evaluation and listing
+// reader on NumPy buffers. Arguments arrive checked and converted by vpscan/__init__.py.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/fast_sweep.hpp"
+#include "driver/listing_rows.hpp"
+#include "explorer/cli.hpp"
+#include "explorer/listing_reader.hpp"
+#include "explorer/point_command.hpp"
+#include "explorer/progress_bar.hpp"
+#include "explorer/scan_command.hpp"
+#include "model/point_array.hpp"
+
+namespace py = pybind11;
+
+namespace {
+
+constexpr const char* listing_columns[] = {"slot", "vp",     "s",      "a_0",     "a_1",    "b_0",
+                                           "b_1",  "beta_0", "beta_1", "gamma_0", "gamma_1"};
+static_assert(sizeof(listing_row) == std::size(listing_columns) * 8);
+
+// A tuple of the names.
+template <std::size_t n>
+py::tuple names_tuple(const char* const (&names)[n]) {
+  py::tuple out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = py::str(names[i]);
+  return out;
+}
+
+// The mode named "strict" or "accurate" (checked by the caller).
+moment_mode moment_of(const std::string& name) {
+  return name == "accurate" ? moment_mode::accurate : moment_mode::strict;
+}
+
+// The sweep's settings from the checked description {"points", "slots", "pairing", "moment"}: the one
+// place where Python's arguments become the library's settings.
+sweep_settings settings_of(const py::dict& description) {
+  sweep_settings settings;
+  settings.points = description["points"].cast<std::uint32_t>();
+  settings.slots = description["slots"].cast<std::size_t>();
+  settings.crossed = description["pairing"].cast<std::string>() == "crossed";
+  settings.moment = moment_of(description["moment"].cast<std::string>());
+  return settings;
+}
+
+// A one-dimensional array of `rows` with the caller's record dtype (88 bytes: int64 slot, ten float64).
+py::array rows_array(const std::vector<listing_row>& rows, const py::dtype& dtype) {
+  if (dtype.itemsize() != static_cast<py::ssize_t>(sizeof(listing_row))) {
+    throw py::value_error("rows dtype must have " + std::to_string(sizeof(listing_row)) + " bytes per row");
+  }
+  py::array out(dtype, std::vector<py::ssize_t>{static_cast<py::ssize_t>(rows.size())});
+  if (!rows.empty()) std::memcpy(out.mutable_data(), rows.data(), rows.size() * sizeof(listing_row));
+  return out;
+}
+
+// Runs the sweep on a worker thread with the GIL released. Every 100 ms the calling thread takes the
+// GIL and runs Python's signal handlers; when one raises (Ctrl-C: KeyboardInterrupt), the sweep is
+// cancelled, its partial result dropped, and the exception propagates.
+sweep_result interruptible_sweep(const sweep_settings& settings, unsigned threads, bool progress) {
+  std::atomic<bool> cancel{false};
+  std::atomic<std::uint64_t> units_done{0};
+  std::optional<sweep_result> result;
+  std::exception_ptr failure;
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  bool interrupted = false;
+  {
+    py::gil_scoped_release release;
+    std::optional<progress_bar> bar;
+    const std::uint64_t n = settings.points;
+    if (progress) bar.emplace(stderr, units_done, n * n, static_cast<double>(n * n) * static_cast<double>(n));
+    std::thread worker([&] {
+      try {
+        result.emplace(parallel_sweep(settings, threads, &units_done, &cancel));
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      const std::lock_guard<std::mutex> lock(mutex);
+      done = true;
+      finished.notify_one();
+    });
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; })) break;
+      }
+      if (interrupted) continue;
+      const py::gil_scoped_acquire acquire;
+      if (PyErr_CheckSignals() != 0) {
+        interrupted = true;
+        cancel.store(true);
+      }
+    }
+    worker.join();
+    if (bar) bar->stop();
+  }
+  // The handler's exception is still set on this thread: hand it to Python as it is.
+  if (interrupted) throw py::error_already_set();
+  if (failure) std::rethrow_exception(failure);
+  return std::move(*result);
+}
+
+// scan: (rows, out_of_range) of the sweep described by `description`.
+py::tuple scan(const py::dict& description, unsigned threads, bool progress, const py::dtype& dtype) {
+  const sweep_settings settings = settings_of(description);
+  const sweep_result result = interruptible_sweep(settings, threads, progress);
+  return py::make_tuple(rows_array(listing_rows(result.table), dtype), result.out_of_range);
+}
+
+using input_array = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// Index of the first element of x outside [0, 1] in C order, or -1.
+py::ssize_t first_outside_unit_of(const input_array& x) {
+  const std::size_t n = static_cast<std::size_t>(x.size());
+  const std::size_t i = first_outside_unit(x.data(), n);
+  return i == n ? -1 : static_cast<py::ssize_t>(i);
+}
+
+// Evaluates the records of five C-contiguous float64 arrays of one size into `out`, a C-contiguous
+// array of that size with 12 float64 fields per element.
+void evaluate_into(const input_array& a_0, const input_array& b_0, const input_array& beta_0,
+                   const input_array& beta_1, const input_array& gamma_0, bool crossed, const std::string& moment,
+                   py::array out) {
+  const py::ssize_t n = out.size();
+  for (const input_array* x : {&a_0, &b_0, &beta_0, &beta_1, &gamma_0}) {
+    if (x->size() != n) throw py::value_error("inputs and output differ in size");
+  }
+  if (out.itemsize() != static_cast<py::ssize_t>(record_field_count * sizeof(double)) ||
+      !(out.flags() & py::array::c_style) || !out.writeable()) {
+    throw py::value_error("output must be a writeable C-contiguous array of 12 float64 fields");
+  }
+  const point_columns columns{a_0.data(), b_0.data(), beta_0.data(), beta_1.data(), gamma_0.data()};
+  double* target = static_cast<double*>(out.mutable_data());
+  const moment_mode mode = moment_of(moment);
+  const py::gil_scoped_release release;
+  evaluate_points(static_cast<std::size_t>(n), columns, crossed, mode, target);
+}
+
+// read: (rows, complete) of the listing `text` named `name`; complete is false when some row lacks a
+// column. A listing the reader refuses raises ValueError with its message.
+py::tuple read_text(const py::bytes& text, const std::string& name, const py::dtype& dtype) {
+  curve parsed;
+  std::vector<listing_row> rows;
+  const std::string_view view(text);
+  if (const std::string error = parse_listing(view, name, parsed, &rows); !error.empty()) throw py::value_error(error);
+  return py::make_tuple(rows_array(rows, dtype), rows.size() == parsed.points.size());
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_vpscan, m) {
+  m.doc() = "Compiled core of vpscan; use the functions of the vpscan package.";
+  m.attr("__version__") = VPSCAN_VERSION;
+  m.attr("record_fields") = names_tuple(record_field_names);
+  m.attr("listing_columns") = names_tuple(listing_columns);
+  m.attr("max_points") = max_points;
+  m.attr("max_slots") = max_slots;
+  m.attr("max_threads") = max_threads;
+  m.def("available_threads", &available_threads, "Threads the process may run on.");
+  m.def("scan", &scan, py::arg("description"), py::arg("threads"), py::arg("progress"), py::arg("dtype"),
+        "Sweeps the grid described; returns (rows, out_of_range).");
+  m.def("first_outside_unit", &first_outside_unit_of, py::arg("x"),
+        "Flat index of the first element outside [0, 1] (NaN, infinities), or -1.");
+  m.def("evaluate_into", &evaluate_into, py::arg("a_0"), py::arg("b_0"), py::arg("beta_0"), py::arg("beta_1"),
+        py::arg("gamma_0"), py::arg("crossed"), py::arg("moment"), py::arg("out"),
+        "Writes the record of every point into out.");
+  m.def("read", &read_text, py::arg("text"), py::arg("name"), py::arg("dtype"),
+        "Parses a listing; returns (rows, complete).");
+}
