@@ -172,8 +172,7 @@ int read_all(int fd, std::string& out) {
 
 }  // namespace
 
-std::string parse_listing(std::string_view text, const std::string& name, curve& out,
-                          std::vector<listing_row>* rows) {
+std::string parse_listing(std::string_view text, const std::string& name, curve& out, std::vector<listing_row>* rows) {
   const std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first != std::string_view::npos && text[first] == '{') return parse_json_listing(text, name, out, rows);
   return parse_tsv(text, name, out, rows);

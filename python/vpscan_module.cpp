@@ -135,9 +135,8 @@ py::ssize_t first_outside_unit_of(const input_array& x) {
 
 // Evaluates the records of five C-contiguous float64 arrays of one size into `out`, a C-contiguous
 // array of that size with 12 float64 fields per element.
-void evaluate_into(const input_array& a_0, const input_array& b_0, const input_array& beta_0,
-                   const input_array& beta_1, const input_array& gamma_0, bool crossed, const std::string& moment,
-                   py::array out) {
+void evaluate_into(const input_array& a_0, const input_array& b_0, const input_array& beta_0, const input_array& beta_1,
+                   const input_array& gamma_0, bool crossed, const std::string& moment, py::array out) {
   const py::ssize_t n = out.size();
   for (const input_array* x : {&a_0, &b_0, &beta_0, &beta_1, &gamma_0}) {
     if (x->size() != n) throw py::value_error("inputs and output differ in size");
