@@ -4,6 +4,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -145,11 +146,22 @@ void evaluate_into(const input_array& a_0, const input_array& b_0, const input_a
       !(out.flags() & py::array::c_style) || !out.writeable()) {
     throw py::value_error("output must be a writeable C-contiguous array of 12 float64 fields");
   }
-  const point_columns columns{a_0.data(), b_0.data(), beta_0.data(), beta_1.data(), gamma_0.data()};
   double* target = static_cast<double*>(out.mutable_data());
   const moment_mode mode = moment_of(moment);
-  const py::gil_scoped_release release;
-  evaluate_points(static_cast<std::size_t>(n), columns, crossed, mode, target);
+  // Blocks of a few tens of milliseconds without the GIL; Python's signal handlers run in between,
+  // so Ctrl-C stops a long call (the output is then discarded with the exception).
+  constexpr std::size_t block = std::size_t{1} << 18;
+  const std::size_t total = static_cast<std::size_t>(n);
+  for (std::size_t start = 0; start < total; start += block) {
+    const std::size_t count = std::min(block, total - start);
+    const point_columns columns{a_0.data() + start, b_0.data() + start, beta_0.data() + start, beta_1.data() + start,
+                                gamma_0.data() + start};
+    {
+      const py::gil_scoped_release release;
+      evaluate_points(count, columns, crossed, mode, target + start * record_field_count);
+    }
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
 }
 
 // read: (rows, complete) of the listing `text` named `name`; complete is false when some row lacks a

@@ -150,7 +150,8 @@ def evaluate(a_0, b_0, beta_0, beta_1, gamma_0, pairing="direct", moment="strict
     moment    "strict" or "accurate"
 
     A value outside [0, 1], NaN or infinity raises ValueError naming the argument and the index of
-    the first bad element; shapes that do not broadcast raise ValueError naming the shapes.
+    the first bad element; shapes that do not broadcast raise ValueError naming the shapes. The
+    loop runs without the GIL, and Ctrl-C (KeyboardInterrupt) stops it.
     """
     pairing = _choice("pairing", pairing, _PAIRINGS)
     moment = _choice("moment", moment, _MOMENTS)
