@@ -43,7 +43,7 @@ void keep(const sweep_result& result) {
 // whole-grid time, every outer step costing the same (each evaluates every point in full). One step
 // takes 7 to 15 s, so it is timed once.
 void reference_one_step(benchmark::State& state) {
-  const sweep_settings settings{default_points, default_slots, state.range(0) != 0, moment_mode::strict};
+  const sweep_settings settings = uniform_settings(default_points, default_slots, state.range(0) != 0);
   const std::uint32_t i0 = default_points / 2;
   double seconds = 0.0;
   for (auto _ : state) {
@@ -66,8 +66,8 @@ BENCHMARK(reference_one_step)
 
 // The fast engine on one thread over the full default grid.
 void fast_full_sweep(benchmark::State& state) {
-  const sweep_settings settings{default_points, default_slots, state.range(0) != 0,
-                                state.range(1) != 0 ? moment_mode::accurate : moment_mode::strict};
+  const sweep_settings settings = uniform_settings(default_points, default_slots, state.range(0) != 0,
+                                                   state.range(1) != 0 ? moment_mode::accurate : moment_mode::strict);
   for (auto _ : state) keep(fast_sweep(settings, {}));
   state.counters["points_per_second"] =
       benchmark::Counter(grid_size(default_points), benchmark::Counter::kIsIterationInvariantRate);
@@ -85,7 +85,7 @@ BENCHMARK(fast_full_sweep)
 // The parallel engine at 200 values per axis (3.2e11 points) on 1, 2, 4 and 8 threads.
 void parallel_sweep_200(benchmark::State& state) {
   constexpr std::uint32_t points = 200;
-  const sweep_settings settings{points, default_slots, false, moment_mode::strict};
+  const sweep_settings settings = uniform_settings(points, default_slots);
   const auto threads = static_cast<unsigned>(state.range(0));
   for (auto _ : state) keep(parallel_sweep(settings, threads));
   state.counters["points_per_second"] =
@@ -107,14 +107,14 @@ BENCHMARK(parallel_sweep_200)
 struct filter_fixture {
   static constexpr std::size_t units = 64;
 
-  sweep_settings settings{default_points, default_slots, false};
+  sweep_settings settings = uniform_settings(default_points, default_slots);
   sweep_axes axes{settings};
   std::vector<double> best_s;
   std::vector<unit_terms> terms{units};
   std::vector<coarse_unit> coarse{units};
   std::vector<block_index> out;
 
-  filter_fixture() : out(settings.points) {
+  filter_fixture() : out(default_points) {
     const sweep_result result = fast_sweep(settings, nullptr);
     best_s.assign(settings.slots + 1, std::numeric_limits<double>::infinity());
     for (std::size_t k = 0; k < settings.slots; ++k) {
@@ -123,10 +123,10 @@ struct filter_fixture {
     best_s[settings.slots] = std::numeric_limits<double>::quiet_NaN();
     const best_envelope envelope = envelope_of(best_s.data(), settings.slots, envelope_segments());
     for (std::size_t u = 0; u < units; ++u) {
-      const std::uint32_t i0 = static_cast<std::uint32_t>((u * 37) % settings.points);
-      const std::uint32_t i1 = static_cast<std::uint32_t>((u * 61 + 11) % settings.points);
-      terms[u].build(axes.value[i0], axes.value[i1], settings, axes);
-      coarse[u].prepare(terms[u].bound_terms0(), terms[u].bound_terms1(), settings.slots, envelope);
+      const std::uint32_t i0 = static_cast<std::uint32_t>((u * 37) % default_points);
+      const std::uint32_t i1 = static_cast<std::uint32_t>((u * 61 + 11) % default_points);
+      terms[u].build(axes.a_0[i0], axes.b_0[i1], settings, axes);
+      coarse[u].prepare(terms[u].bound_terms0(), terms[u].bound_terms1(), slot_window_of(settings), envelope);
     }
   }
 };
@@ -137,13 +137,13 @@ using filter_kernel = filter_progress (*)(const block_grid&, std::size_t, std::s
 // Blocks per second of one kernel over the fixture's units, with the share of blocks that survive.
 void run_filter(benchmark::State& state, filter_kernel kernel) {
   static const filter_fixture fixture;
-  std::vector<block_index> out(fixture.settings.points);
+  std::vector<block_index> out(default_points);
   std::size_t survivors = 0;
-  const std::size_t n = fixture.settings.points;
+  const std::size_t n = default_points;
   for (auto _ : state) {
     survivors = 0;
     for (std::size_t u = 0; u < filter_fixture::units; ++u) {
-      const block_grid grid = fixture.terms[u].grid(fixture.coarse[u].grid());
+      const block_grid grid = fixture.terms[u].grid(fixture.coarse[u].grid(), slot_window_of(fixture.settings));
       for (std::size_t row = 0; row < n;) {
         const filter_progress found = kernel(grid, row, n, fixture.best_s.data(), fixture.settings.slots, out.data());
         survivors += found.survivors;

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
-// Error budget. Each single-precision value is a double rounded once (relative error 2^-24, about
+// Error budget. Positions are in slot units, (vp - lo) * scale + 0.5 for the window's lo and scale
+// (slots - 1) / (hi - lo); lo is folded into component 0's row, so |lo| joins the magnitude m_vp.
+// Each single-precision value is a double rounded once (relative error 2^-24, about
 // 6e-8), and the first test adds a handful of single-precision operations, each again at most 2^-24
 // relative to the magnitudes involved. So the coarse position differs from the exact slot position
 // by less than 3e-7 (1 + |position0| + |position1|), plus the double rounding of the exact position
@@ -26,13 +28,20 @@ float float_at_most(double x) {
   return static_cast<double>(f) > x ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
 }
 
+// x as a float, held inside the float range: a position beyond it (a huge scale) leaves the coarse
+// test unusable anyway (its slack is then far above 1/4), and the cast must stay defined.
+float position_float(double x) {
+  constexpr double largest = std::numeric_limits<float>::max();
+  return static_cast<float>(x > largest ? largest : x < -largest ? -largest : x);
+}
+
 }  // namespace
 
-void coarse_unit::prepare(const bound_terms& c0, const bound_terms& c1, std::size_t slots,
+void coarse_unit::prepare(const bound_terms& c0, const bound_terms& c1, const slot_window& window,
                           const best_envelope& envelope) {
   constexpr std::size_t padding = 16;
   const std::size_t rows = c0.count, columns = c1.count;
-  const double scale = static_cast<double>(slots - 1);
+  const double scale = window.scale;
   for (auto* v : {&position0_, &share0_, &cos0_, &sin0_}) v->resize(rows);
   for (auto* v : {&position1_, &share1_, &cos1_, &sin1_}) v->assign(columns + padding, 0.0f);
 
@@ -42,18 +51,19 @@ void coarse_unit::prepare(const bound_terms& c0, const bound_terms& c1, std::siz
   double m_moment0 = 0.0, m_moment1 = 0.0;
   for (std::size_t r = 0; r < rows; ++r) m_moment0 = std::max(m_moment0, std::fabs(c0.P[r]));
   for (std::size_t j = 0; j < columns; ++j) m_moment1 = std::max(m_moment1, std::fabs(c1.P[j]));
-  const double m_vp = m_moment0 + m_moment1 + 2.0;
+  // The window's lo joins component 0's share: |vp_share0 - lo| + |P_1 - C_1| <= m_vp.
+  const double m_vp = m_moment0 + m_moment1 + 2.0 + std::fabs(window.lo);
   const double position_slack = 1e-6 * (2.0 + 2.0 * m_vp * scale) + 1e-15 * scale * m_vp;
   const double bound_slack = 1e-6 * (9.0 + m_moment0 + m_moment1 + envelope.magnitude);
 
   for (std::size_t r = 0; r < rows; ++r) {
-    position0_[r] = static_cast<float>(c0.vp_share[r] * scale + 0.5);
+    position0_[r] = position_float((c0.vp_share[r] - window.lo) * scale + 0.5);
     share0_[r] = static_cast<float>(c0.share[r] - bound_slack);
     cos0_[r] = static_cast<float>(c0.cos_term[r]);
     sin0_[r] = static_cast<float>(c0.sin_term[r]);
   }
   for (std::size_t j = 0; j < columns; ++j) {
-    position1_[j] = static_cast<float>(c1.vp_share[j] * scale);
+    position1_[j] = position_float(c1.vp_share[j] * scale);
     share1_[j] = static_cast<float>(c1.share[j]);
     cos1_[j] = static_cast<float>(c1.cos_term[j]);
     sin1_[j] = static_cast<float>(c1.sin_term[j]);

@@ -22,7 +22,7 @@ struct bound_terms {
 class coarse_unit {
  public:
   // Converts both components' terms and sets the slacks for the unit.
-  void prepare(const bound_terms& c0, const bound_terms& c1, std::size_t slots, const best_envelope& envelope);
+  void prepare(const bound_terms& c0, const bound_terms& c1, const slot_window& window, const best_envelope& envelope);
   // The single-precision grid; valid until the next prepare.
   const coarse_grid& grid() const { return grid_; }
 

@@ -172,10 +172,9 @@ moment_mode moment_of(const std::string& text) {
 
 scan_options scan_options_of(const raw_scan& raw) {
   scan_options options;
-  options.settings.points = static_cast<std::uint32_t>(count_of(raw.points));
-  options.settings.slots = static_cast<std::size_t>(count_of(raw.slots));
-  options.settings.crossed = raw.pairing == "crossed";
-  options.settings.moment = moment_of(raw.moment);
+  options.settings =
+      uniform_settings(static_cast<std::uint32_t>(count_of(raw.points)), static_cast<std::size_t>(count_of(raw.slots)),
+                       raw.pairing == "crossed", moment_of(raw.moment));
   options.threads = raw.threads.empty() ? 0u : static_cast<unsigned>(count_of(raw.threads));
   options.format = format_of(raw.format);
   options.output_path = raw.output;

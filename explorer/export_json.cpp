@@ -12,9 +12,9 @@ int export_json(std::ostream& out, const sweep_settings& settings, const sweep_r
   static constexpr const char* names[] = {"vp",  "s",      "a_0",    "a_1",     "b_0",
                                           "b_1", "beta_0", "beta_1", "gamma_0", "gamma_1"};
   errno = 0;
-  out << "{\n  \"points\": " << settings.points << ",\n  \"slots\": " << settings.slots << ",\n  \"pairing\": \""
-      << pairing_name(settings.crossed) << "\",\n  \"moment\": \"" << moment_name(settings.moment)
-      << "\",\n  \"out_of_range\": " << result.out_of_range << ",\n  \"rows\": [";
+  out << "{\n  \"points\": " << settings.axes[axis_a_0].count << ",\n  \"slots\": " << settings.slots
+      << ",\n  \"pairing\": \"" << pairing_name(settings.crossed) << "\",\n  \"moment\": \""
+      << moment_name(settings.moment) << "\",\n  \"out_of_range\": " << result.out_of_range << ",\n  \"rows\": [";
   bool first = true;
   for (std::size_t k = 0; k < result.table.size(); ++k) {
     const s_vp_tp* r = result.table.at(k);

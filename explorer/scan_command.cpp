@@ -28,11 +28,14 @@ bool show_progress(progress_mode mode) {
 
 sweep_result sweep_with_progress(const scan_options& options) {
   const unsigned threads = options.threads != 0 ? options.threads : available_threads();
-  const std::uint64_t n = options.settings.points;
+  const auto& axes = options.settings.axes;
+  const std::uint64_t units = std::uint64_t{axes[axis_a_0].count} * axes[axis_b_0].count;
   std::atomic<std::uint64_t> units_done{0};
   std::optional<progress_bar> bar;
   if (show_progress(options.progress)) {
-    bar.emplace(stderr, units_done, n * n, static_cast<double>(n) * static_cast<double>(n) * static_cast<double>(n));
+    bar.emplace(stderr, units_done, units,
+                static_cast<double>(axes[axis_beta_0].count) * static_cast<double>(axes[axis_beta_1].count) *
+                    static_cast<double>(axes[axis_gamma_0].count));
   }
   sweep_result result = parallel_sweep(options.settings, threads, &units_done);
   if (bar) bar->stop();
@@ -58,9 +61,9 @@ int plot_scan(const scan_options& options, const sweep_result& result, std::ostr
   std::string legend = std::filesystem::path(options.output_path).filename().string();
   if (legend.empty()) legend = "scan";
   const sweep_settings& s = options.settings;
-  const curve frontier = curve_of_table(
-      result.table, legend,
-      scan_description(s.points, static_cast<double>(s.slots), pairing_name(s.crossed), moment_name(s.moment)));
+  const curve frontier = curve_of_table(result.table, legend,
+                                        scan_description(s.axes[axis_a_0].count, static_cast<double>(s.slots),
+                                                         pairing_name(s.crossed), moment_name(s.moment)));
   return plot_curves({frontier}, picture_target{options.plot_path}, err);
 }
 

@@ -42,12 +42,12 @@ struct small_grid {
 };
 
 const small_grid small_grids[] = {
-    {{12, 1000, false}, {"--points", "12"}},
-    {{9, 500, true}, {"--points", "9", "--slots", "500", "--pairing", "crossed"}},
-    {{5, 1, false}, {"--points", "5", "--slots", "1"}},
-    {{12, 1000, false, moment_mode::strict}, {"--points", "12", "--moment", "strict"}},
-    {{12, 1000, false, moment_mode::accurate}, {"--points", "12", "--moment", "accurate"}},
-    {{9, 500, true, moment_mode::accurate},
+    {uniform_settings(12, 1000), {"--points", "12"}},
+    {uniform_settings(9, 500, true), {"--points", "9", "--slots", "500", "--pairing", "crossed"}},
+    {uniform_settings(5, 1), {"--points", "5", "--slots", "1"}},
+    {uniform_settings(12, 1000, false, moment_mode::strict), {"--points", "12", "--moment", "strict"}},
+    {uniform_settings(12, 1000, false, moment_mode::accurate), {"--points", "12", "--moment", "accurate"}},
+    {uniform_settings(9, 500, true, moment_mode::accurate),
      {"--moment", "accurate", "--points", "9", "--slots", "500", "--pairing", "crossed"}},
 };
 
@@ -81,7 +81,7 @@ TEST(ExplorerScan, EveryFormatCarriesTheLiteralSweepsRecords) {
     EXPECT_EQ(json.exit_status(), 0);
     const auto fields = parse_flat_json(json.out);
     ASSERT_GE(fields.size(), 6u);
-    EXPECT_EQ(fields[0], std::make_pair(std::string("points"), std::to_string(grid.settings.points)));
+    EXPECT_EQ(fields[0], std::make_pair(std::string("points"), std::to_string(grid.settings.axes[0].count)));
     EXPECT_EQ(fields[1], std::make_pair(std::string("slots"), std::to_string(grid.settings.slots)));
     EXPECT_EQ(fields[2], std::make_pair(std::string("pairing"),
                                         std::string(grid.settings.crossed ? "\"crossed\"" : "\"direct\"")));
@@ -137,7 +137,7 @@ TEST(ExplorerScan, OutOfRangeCountGoesToTheWarningAndTheJson) {
 
   const sweep_result empty{slot_table(7), 123};
   std::ostringstream json;
-  EXPECT_EQ(export_json(json, sweep_settings{3, 7, true}, empty), 0);
+  EXPECT_EQ(export_json(json, uniform_settings(3, 7, true), empty), 0);
   EXPECT_EQ(json.str(),
             "{\n  \"points\": 3,\n  \"slots\": 7,\n  \"pairing\": \"crossed\",\n  \"moment\": \"strict\",\n"
             "  \"out_of_range\": 123,\n  \"rows\": []\n}\n");
