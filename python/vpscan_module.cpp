@@ -52,12 +52,9 @@ moment_mode moment_of(const std::string& name) {
 // The sweep's settings from the checked description {"points", "slots", "pairing", "moment"}: the one
 // place where Python's arguments become the library's settings.
 sweep_settings settings_of(const py::dict& description) {
-  sweep_settings settings;
-  settings.points = description["points"].cast<std::uint32_t>();
-  settings.slots = description["slots"].cast<std::size_t>();
-  settings.crossed = description["pairing"].cast<std::string>() == "crossed";
-  settings.moment = moment_of(description["moment"].cast<std::string>());
-  return settings;
+  return uniform_settings(description["points"].cast<std::uint32_t>(), description["slots"].cast<std::size_t>(),
+                          description["pairing"].cast<std::string>() == "crossed",
+                          moment_of(description["moment"].cast<std::string>()));
 }
 
 // A one-dimensional array of `rows` with the caller's record dtype (88 bytes: int64 slot, ten float64).
@@ -85,8 +82,12 @@ sweep_result interruptible_sweep(const sweep_settings& settings, unsigned thread
   {
     py::gil_scoped_release release;
     std::optional<progress_bar> bar;
-    const std::uint64_t n = settings.points;
-    if (progress) bar.emplace(stderr, units_done, n * n, static_cast<double>(n * n) * static_cast<double>(n));
+    const auto& axes = settings.axes;
+    if (progress) {
+      bar.emplace(stderr, units_done, std::uint64_t{axes[axis_a_0].count} * axes[axis_b_0].count,
+                  static_cast<double>(axes[axis_beta_0].count) * static_cast<double>(axes[axis_beta_1].count) *
+                      static_cast<double>(axes[axis_gamma_0].count));
+    }
     std::thread worker([&] {
       try {
         result.emplace(parallel_sweep(settings, threads, &units_done, &cancel));
