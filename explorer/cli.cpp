@@ -2,11 +2,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <vector>
 
+#include "explorer/cli_arguments.hpp"
+#include "explorer/display_text.hpp"
+#include "explorer/help_format.hpp"
 #include "explorer/number_parse.hpp"
 
 namespace {
@@ -46,6 +51,11 @@ CLI::Validator one_of(std::vector<std::string> choices) {
         return "'" + text + "' is not one of " + list;
       },
       "");
+}
+
+// A file name, or - for a standard stream; an empty name is refused.
+CLI::Validator file_name() {
+  return CLI::Validator([](std::string& text) { return text.empty() ? std::string("empty file name") : ""; }, "");
 }
 
 CLI::Validator picture_size() {
@@ -101,7 +111,7 @@ void register_scan(CLI::App& app, raw_scan& raw) {
       ->type_name("direct|crossed")
       ->check(one_of({"direct", "crossed"}));
   add_moment_option(*scan, raw.moment);
-  scan->add_option("--threads", raw.threads,
+  scan->add_option("-j,--threads", raw.threads,
                    "Worker threads, 1 to " + std::to_string(max_threads) +
                        " (default: all cores the process may use); the result does not depend on it")
       ->type_name("T")
@@ -109,14 +119,17 @@ void register_scan(CLI::App& app, raw_scan& raw) {
   scan->add_option("--format", raw.format, "Output format: tsv (the programs' listing), csv or json (default tsv)")
       ->type_name("tsv|csv|json")
       ->check(one_of({"tsv", "csv", "json"}));
-  scan->add_option("-o,--output", raw.output, "Write to FILE, atomically (default standard output)")->type_name("FILE");
+  scan->add_option("-o,--output", raw.output, "Write to FILE, atomically; - is standard output (the default)")
+      ->type_name("FILE")
+      ->check(file_name());
   scan->add_option("--progress", raw.progress,
                    "Progress bar on standard error: auto (when it is a terminal), always or never (default auto)")
       ->type_name("auto|always|never")
       ->check(one_of({"auto", "always", "never"}));
   scan->add_option("--plot", raw.plot,
                    "Also draw the frontier (smallest s per vp slot) into FILE: .png, .svg or .pdf, by gnuplot")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(file_name());
 }
 
 void register_point(CLI::App& app, raw_point& raw) {
@@ -146,14 +159,15 @@ void register_plot(CLI::App& app, raw_plot& raw) {
                                       "picture, one curve per listing, by gnuplot.");
   plot->add_option("LISTING", raw.inputs,
                    "Listing files, tsv (the programs' listing) or json (vpexplore scan's); - is standard input; "
-                   "after -- a name may begin with a dash")
+                   "every name after -- is a listing, even one that begins with a dash")
       ->type_name("")
       ->required();
   plot->add_option("-o,--output", raw.output, "The picture; its extension names the format: .png, .svg or .pdf")
       ->type_name("FILE")
-      ->required();
+      ->required()
+      ->check(file_name());
   plot->add_option("--title", raw.titles,
-                   "Legend entry of the next listing in order, once per listing (default: the file name)")
+                   "Legend entry of the next listing in order; give it once per listing (default: the file name)")
       ->type_name("T")
       ->expected(1)
       ->allow_extra_args(false)
@@ -202,11 +216,77 @@ plot_request plot_request_of(const raw_plot& raw) {
   return request;
 }
 
+// Single-valued options given more than once take their last value, as GNU tools do; options
+// that collect a value per use (--title, or any list) keep their own policy, and the footer of
+// each subcommand's help says which is which.
+void take_last_of_repeated(CLI::App& app) {
+  for (CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+    std::vector<std::string> repeatable;
+    for (CLI::Option* option : command->get_options()) {
+      if (option->get_positional() || option->get_items_expected_min() == 0) continue;
+      const CLI::MultiOptionPolicy policy = option->get_multi_option_policy();
+      if (option->get_items_expected_max() > 1 || policy == CLI::MultiOptionPolicy::TakeAll) {
+        repeatable.push_back(option->get_name());
+      } else if (policy == CLI::MultiOptionPolicy::Throw) {
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+      }
+    }
+    std::string footer = "An option given more than once takes its last value";
+    for (std::size_t i = 0; i < repeatable.size(); ++i) {
+      footer += (i == 0 ? ", except " : i + 1 == repeatable.size() ? " and " : ", ") + repeatable[i];
+    }
+    command->footer(footer + (repeatable.empty() ? "." : ", which may be repeated."));
+  }
+}
+
+// The subcommands' names as a phrase: "scan, point or plot".
+std::string subcommand_list(const CLI::App& app) {
+  const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
+  std::string names;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    names += (i == 0 ? "" : i + 1 == commands.size() ? " or " : ", ") + commands[i]->get_name();
+  }
+  return names;
+}
+
+// "unknown subcommand 'WORD'", naming the closest subcommand or else all of them.
+std::string unknown_subcommand(const CLI::App& app, const std::string& word) {
+  std::string best;
+  std::size_t best_distance = 3;
+  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+    const std::string& name = command->get_name();
+    const std::size_t distance = edit_distance(word, name);
+    if (distance < best_distance && distance * 3 <= word.size()) {
+      best_distance = distance;
+      best = name;
+    }
+  }
+  return "unknown subcommand '" + word + "' " +
+         (best.empty() ? "(" + subcommand_list(app) + ")" : "(did you mean '" + best + "'?)");
+}
+
+// The project's one-line reason for a parse error CLI11 raised, from the error's type and the
+// parser's state; CLI11's own words only where they are already in that form (a check's message
+// behind the option's name).
+std::string reason_of(const CLI::ParseError& error, const CLI::App& command) {
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+    for (const CLI::Option* option : command.get_options()) {
+      if (option->get_required() && option->count() == 0) return option->get_name() + " is required";
+    }
+  }
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    const std::vector<std::string> extra = command.remaining(true);
+    if (!extra.empty()) return "unexpected argument '" + extra.front() + "'";
+  }
+  return error.what();
+}
+
 }  // namespace
 
 parsed_command parse_command_line(int argc, const char* const* argv) {
   CLI::App app("Explore the two-component model: grid scans, single points and frontier plots.", "vpexplore");
-  app.set_version_flag("--version", "vpexplore " VPSCAN_VERSION, "Print the version and exit");
+  app.formatter(std::make_shared<help_formatter>(help_width()));
+  app.set_version_flag("-V,--version", "vpexplore " VPSCAN_VERSION, "Print the version and exit");
   app.require_subcommand(1);
 
   // The subcommands; each adds its options and fills its raw values.
@@ -216,31 +296,40 @@ parsed_command parse_command_line(int argc, const char* const* argv) {
   register_scan(app, scan);
   register_point(app, point);
   register_plot(app, plot);
+  take_last_of_repeated(app);
 
-  const std::string top_hint = "Run 'vpexplore --help' for more information.";
-  if (argc < 2) return usage_error{"a subcommand is required (scan, point or plot)", top_hint};
-  const std::string first = argv[1];
-  const CLI::App& registered = app;
-  const auto known = registered.get_subcommands([&first](const CLI::App* sub) { return sub->get_name() == first; });
-  if (!first.empty() && first.front() != '-' && known.empty()) {
-    return usage_error{"unknown subcommand '" + first + "' (scan, point or plot)", top_hint};
-  }
-  // Before a subcommand only the help and version flags exist; CLI11 would report the missing
-  // subcommand instead of the stray option.
-  if (first.starts_with("-") && first != "-h" && first != "--help" && first != "--version") {
-    return usage_error{"The following argument was not expected: " + first, top_hint};
+  const auto failure = [](const std::string& reason, const std::string& help_command) {
+    return usage_error{display_text(reason), "Run '" + help_command + " --help' for more information."};
+  };
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  if (args.empty()) return failure("a subcommand is required (" + subcommand_list(app) + ")", "vpexplore");
+  const std::string& first = args.front();
+  CLI::App* command = nullptr;
+  for (CLI::App* sub : app.get_subcommands([&first](const CLI::App* s) { return s->get_name() == first; }))
+    command = sub;
+  std::vector<std::string> words = args;
+  if (command != nullptr) {
+    const arranged_arguments arranged = arrange_arguments(*command, {args.begin() + 1, args.end()});
+    if (!arranged.problem.empty()) return failure(arranged.problem, "vpexplore " + first);
+    words.resize(1);
+    words.insert(words.end(), arranged.words.begin(), arranged.words.end());
+  } else if (first.size() < 2 || first.front() != '-' || first == "--") {
+    return failure(unknown_subcommand(app, first), "vpexplore");
+  } else if (app.get_option_no_throw(first.substr(0, first.find('='))) == nullptr) {
+    // Before a subcommand only the help and version flags exist.
+    return failure(unknown_option(app, first), "vpexplore");
   }
 
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> reversed(words.rbegin(), words.rend());  // CLI11 takes the words last first
+    app.parse(reversed);
   } catch (const CLI::Success& request) {  // --help or --version
     std::ostringstream out, err;
     app.exit(request, out, err);
     return help_request{out.str()};
   } catch (const CLI::ParseError& error) {
-    const std::vector<CLI::App*> active = app.get_subcommands();
-    if (active.empty()) return usage_error{error.what(), top_hint};
-    return usage_error{error.what(), "Run 'vpexplore " + active.front()->get_name() + " --help' for more information."};
+    if (command == nullptr) return failure(reason_of(error, app), "vpexplore");
+    return failure(reason_of(error, *command), "vpexplore " + command->get_name());
   }
   if (app.got_subcommand("scan")) return scan_options_of(scan);
   if (app.got_subcommand("plot")) return plot_request_of(plot);

@@ -28,9 +28,9 @@ std::string at_line(const std::string& name, std::size_t line, const std::string
 std::string quoted(std::string_view field) {
   std::string out;
   out.reserve(field.size() + 2);
-  out.push_back('"');
+  out.push_back('\'');
   out.append(field);
-  out.push_back('"');
+  out.push_back('\'');
   return out;
 }
 
@@ -81,7 +81,7 @@ std::string parse_tsv(std::string_view text, const std::string& name, curve& out
     ++line_number;
     if (line_number == 1) {
       if (line != listing_header)
-        return at_line(name, 1, "expected the listing header \"" + std::string(listing_header) + "\"");
+        return at_line(name, 1, "expected the listing header '" + std::string(listing_header) + "'");
       continue;
     }
     curve_point point;

@@ -39,7 +39,7 @@ bool parse_picture_size(std::string_view text, int& width, int& height) {
 
 std::string check_picture_target(const picture_target& target) {
   if (!picture_format_of(target.output)) {
-    return "cannot tell the picture format of \"" + target.output + "\": the name must end in .png, .svg or .pdf";
+    return "cannot tell the picture format of '" + target.output + "': the name must end in .png, .svg or .pdf";
   }
   if (!side_ok(target.width) || !side_ok(target.height)) {
     return "picture size " + std::to_string(target.width) + "x" + std::to_string(target.height) + " is out of range (" +
@@ -85,7 +85,7 @@ int run_plot(const plot_request& request, std::ostream& err) {
   if (request.inputs.empty()) return fail(err, "no listing to plot");
   if (request.titles.size() > request.inputs.size()) {
     return fail(err, std::to_string(request.titles.size()) + " titles for " + std::to_string(request.inputs.size()) +
-                         " listings");
+                         (request.inputs.size() == 1 ? " listing" : " listings"));
   }
   std::vector<curve> curves(request.inputs.size());
   for (std::size_t i = 0; i < request.inputs.size(); ++i) {

@@ -82,8 +82,8 @@ int scan_to_stream(const scan_options& options, std::ostream& out, std::ostream&
 
 void warn_out_of_range(std::ostream& err, std::uint64_t out_of_range, std::size_t slots) {
   if (out_of_range == 0) return;
-  err << "vpexplore: warning: " << out_of_range << " points had vp outside the " << slots
-      << " slots and were not stored" << '\n'
+  err << "vpexplore: warning: " << out_of_range << (out_of_range == 1 ? " point" : " points")
+      << " had vp outside the " << slots << " slots and were not stored" << '\n'
       << std::flush;
 }
 

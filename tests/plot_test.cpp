@@ -141,23 +141,23 @@ TEST(ListingReader, RefusesMalformedTsvNamingFileAndLine) {
     std::string error;
   } cases[] = {
       {"", "f.tsv: empty file, expected a listing"},
-      {ok, "f.tsv:1: expected the listing header \"" + std::string(listing_header) + "\""},
-      {"# slot vp s\n" + ok, "f.tsv:1: expected the listing header \"" + std::string(listing_header) + "\""},
+      {ok, "f.tsv:1: expected the listing header '" + std::string(listing_header) + "'"},
+      {"# slot vp s\n" + ok, "f.tsv:1: expected the listing header '" + std::string(listing_header) + "'"},
       {header + ok + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\n",
        "f.tsv:3: expected 11 tab-separated fields, found 10"},
       {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\t0.25\t\n",
        "f.tsv:2: expected 11 tab-separated fields, found 12"},
       {header + "0 0.1 0.2 0 0 1 1 0.5 0.5 0.25 0.25\n", "f.tsv:2: expected 11 tab-separated fields, found 1"},
       {header + ok + "\n" + ok, "f.tsv:3: expected 11 tab-separated fields, found 1"},
-      {header + ok + row("1", "abc", "0.2"), "f.tsv:3: vp is not a number: \"abc\""},
-      {header + row("1", "0.1", "1.5x"), "f.tsv:2: s is not a number: \"1.5x\""},
-      {header + row("1", "0.1", ""), "f.tsv:2: s is not a number: \"\""},
-      {header + row("1", " 0.1", "0.2"), "f.tsv:2: vp is not a number: \" 0.1\""},
-      {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\tx\t0.25\n", "f.tsv:2: gamma_0 is not a number: \"x\""},
-      {header + row("-1", "0.1", "0.2"), "f.tsv:2: slot is not an unsigned integer: \"-1\""},
-      {header + row("1.5", "0.1", "0.2"), "f.tsv:2: slot is not an unsigned integer: \"1.5\""},
-      {header + row("1", "inf", "0.2"), "f.tsv:2: vp is not finite: \"inf\""},
-      {header + row("1", "0.1", "nan"), "f.tsv:2: s is not finite: \"nan\""},
+      {header + ok + row("1", "abc", "0.2"), "f.tsv:3: vp is not a number: 'abc'"},
+      {header + row("1", "0.1", "1.5x"), "f.tsv:2: s is not a number: '1.5x'"},
+      {header + row("1", "0.1", ""), "f.tsv:2: s is not a number: ''"},
+      {header + row("1", " 0.1", "0.2"), "f.tsv:2: vp is not a number: ' 0.1'"},
+      {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\tx\t0.25\n", "f.tsv:2: gamma_0 is not a number: 'x'"},
+      {header + row("-1", "0.1", "0.2"), "f.tsv:2: slot is not an unsigned integer: '-1'"},
+      {header + row("1.5", "0.1", "0.2"), "f.tsv:2: slot is not an unsigned integer: '1.5'"},
+      {header + row("1", "inf", "0.2"), "f.tsv:2: vp is not finite: 'inf'"},
+      {header + row("1", "0.1", "nan"), "f.tsv:2: s is not finite: 'nan'"},
   };
   for (const auto& c : cases) {
     curve out;
@@ -432,7 +432,7 @@ TEST_F(PlotRender, DashReadsStandardInput) {
   ASSERT_TRUE(inspect_svg(r.picture.output, report));
   EXPECT_NE(report.find("text standard input\n"), std::string::npos) << report;
   EXPECT_EQ(with_stdin(header + row("0", "x", "1"), r), 2);
-  EXPECT_EQ(errors.str(), "vpexplore: standard input:2: vp is not a number: \"x\"\n");
+  EXPECT_EQ(errors.str(), "vpexplore: standard input:2: vp is not a number: 'x'\n");
 }
 
 TEST_F(PlotRender, RefusalsExitTwoWithOneLineAndLeaveNoFile) {
@@ -450,22 +450,22 @@ TEST_F(PlotRender, RefusalsExitTwoWithOneLineAndLeaveNoFile) {
        {},
        900,
        "gnuplot",
-       "cannot tell the picture format of \"" + dir.file("out.jpg") + "\": the name must end in .png, .svg or .pdf"},
+       "cannot tell the picture format of '" + dir.file("out.jpg") + "': the name must end in .png, .svg or .pdf"},
       {"png",
        {a},
        {},
        900,
        "gnuplot",
-       "cannot tell the picture format of \"" + dir.file("png") + "\": the name must end in .png, .svg or .pdf"},
+       "cannot tell the picture format of '" + dir.file("png") + "': the name must end in .png, .svg or .pdf"},
       {".png",
        {a},
        {},
        900,
        "gnuplot",
-       "cannot tell the picture format of \"" + dir.file(".png") + "\": the name must end in .png, .svg or .pdf"},
+       "cannot tell the picture format of '" + dir.file(".png") + "': the name must end in .png, .svg or .pdf"},
       {"out.png", {a}, {}, 15, "gnuplot", "picture size 15x600 is out of range (16 to 10000 pixels a side)"},
       {"out.png", {}, {}, 900, "gnuplot", "no listing to plot"},
-      {"out.png", {a}, {"x", "y"}, 900, "gnuplot", "2 titles for 1 listings"},
+      {"out.png", {a}, {"x", "y"}, 900, "gnuplot", "2 titles for 1 listing"},
       {"out.png",
        {a, dir.file("missing.tsv")},
        {},
