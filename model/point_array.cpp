@@ -6,7 +6,7 @@ void record_fields(const s_vp_tp& r, double* out) {
   for (std::size_t k = 0; k < record_field_count; ++k) out[k] = values[k];
 }
 
-void evaluate_points(std::size_t n, const point_columns& in, bool crossed, moment_mode mode, double* out) {
+void evaluate_columns(std::size_t n, const point_columns& in, bool crossed, moment_mode mode, double* out) {
   for (std::size_t i = 0; i < n; ++i) {
     const s_vp_tp r(in.a_0[i], in.b_0[i], in.beta_0[i], in.beta_1[i], in.gamma_0[i], crossed, mode);
     record_fields(r, out + i * record_field_count);

@@ -24,7 +24,7 @@ struct point_columns {
 
 // Builds the record of each point i < n and writes its fields to out[i * record_field_count ...];
 // every value is bit for bit the field of s_vp_tp(a_0[i], ..., gamma_0[i], crossed, mode).
-void evaluate_points(std::size_t n, const point_columns& in, bool crossed, moment_mode mode, double* out);
+void evaluate_columns(std::size_t n, const point_columns& in, bool crossed, moment_mode mode, double* out);
 
 // Index of the first x[i] outside [0, 1] (NaN and infinities included), or n when there is none.
 std::size_t first_outside_unit(const double* x, std::size_t n);

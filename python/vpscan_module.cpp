@@ -159,7 +159,7 @@ void evaluate_into(const input_array& a_0, const input_array& b_0, const input_a
                                 gamma_0.data() + start};
     {
       const py::gil_scoped_release release;
-      evaluate_points(count, columns, crossed, mode, target + start * record_field_count);
+      evaluate_columns(count, columns, crossed, mode, target + start * record_field_count);
     }
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
   }

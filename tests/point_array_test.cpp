@@ -28,7 +28,7 @@ TEST(PointArray, EveryFieldIsTheRecordsBitForBit) {
   for (const bool crossed : {false, true}) {
     for (const moment_mode mode : {moment_mode::strict, moment_mode::accurate}) {
       std::vector<double> out(n * record_field_count, std::numeric_limits<double>::quiet_NaN());
-      evaluate_points(n, columns, crossed, mode, out.data());
+      evaluate_columns(n, columns, crossed, mode, out.data());
       for (std::size_t i = 0; i < n; ++i) {
         const s_vp_tp r(in[0][i], in[1][i], in[2][i], in[3][i], in[4][i], crossed, mode);
         const double want[record_field_count] = {r.s,       r.vp,      r.a[0],     r.a[1],     r.b[0], r.b[1],
