@@ -66,7 +66,7 @@ std::string parse_row(std::string_view line, curve_point& point, listing_row& ro
   for (std::size_t i : {std::size_t{1}, std::size_t{2}}) {
     if (!std::isfinite(values[i])) return std::string(column_names[i]) + " is not finite: " + quoted(fields[i]);
   }
-  point = {values[1], values[2]};
+  point = {static_cast<std::size_t>(row.slot), values[1], values[2]};
   std::copy(values + 1, values + column_count, row.values);
   return {};
 }
@@ -131,7 +131,10 @@ std::string parse_json_listing(std::string_view text, const std::string& name, c
       }
       values[i] = field->number;
     }
-    out.points.push_back({values[0], values[1]});
+    const json_value* slot = row.find("slot");
+    const bool whole = slot != nullptr && slot->type == json_value::kind::number && slot->number >= 0 &&
+                       slot->number < 1e15 && slot->number == std::floor(slot->number);
+    out.points.push_back({whole ? static_cast<std::size_t>(slot->number) : 0, values[0], values[1]});
     if (listing_row full; full_rows != nullptr && full_row(row, full)) full_rows->push_back(full);
   }
   // The scan is described by whichever of its fields are present with the expected type.
