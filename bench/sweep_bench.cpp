@@ -1,6 +1,7 @@
 // Speed of the sweep engines: the reference engine on one outer step, the fast engine on the full
-// default grid (both pairings, both moment modes), the parallel engine by thread count, and the
-// block filter kernel. All times are wall-clock; bench/ratios.sh turns one run into the headline ratios.
+// default grid (both pairings, both moment modes), a zoomed scan against the full box, the parallel
+// engine by thread count, the block filter kernel and the evaluation of many single points. All times
+// are wall-clock; bench/ratios.py turns one run into the headline ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include "driver/unit_terms.hpp"
 #include "driver/fast_sweep.hpp"
 #include "driver/grid.hpp"
+#include "driver/point_batch.hpp"
 #include "driver/reference_sweep.hpp"
 
 namespace {
@@ -101,6 +103,61 @@ BENCHMARK(parallel_sweep_200)
     ->Repetitions(3)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
+
+// A zoomed scan against the full box at the same grid size (60 values per axis, 7.8e8 points, one
+// thread): 0 the full box, 1 the corner where the frontier ends (a_0 and b_0 in [0, 0.1], beta_1 in
+// [0.9, 1]), 2 that corner with 1000 slots over vp in [0.07, 0.0834]. Compare ns_per_point.
+void zoomed_sweep(benchmark::State& state) {
+  constexpr std::uint32_t points = 60;
+  sweep_settings settings = uniform_settings(points, default_slots);
+  if (state.range(0) >= 1) {
+    settings.axes[axis_a_0] = {0.0, 0.1, points};
+    settings.axes[axis_b_0] = {0.0, 0.1, points};
+    settings.axes[axis_beta_1] = {0.9, 1.0, points};
+  }
+  if (state.range(0) == 2) settings.vp_lo = 0.07, settings.vp_hi = 0.0834;
+  for (auto _ : state) keep(fast_sweep(settings, {}));
+  const auto size = static_cast<double>(grid_size(settings));
+  state.counters["points_per_second"] = benchmark::Counter(size, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["ns_per_point"] =
+      benchmark::Counter(size * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(zoomed_sweep)
+    ->ArgName("zoom")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Repetitions(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Many single points, as `vpexplore point -` evaluates them: 10^6 records from a batch of inputs,
+// on one thread (the evaluation alone; reading and printing are timed by bench/ratios.py).
+void point_batch(benchmark::State& state) {
+  constexpr std::size_t count = 1000000;
+  std::vector<model_point> points(count);
+  std::uint64_t x = 88172645463325252u;  // xorshift: a fixed spread of inputs in [0, 1)
+  const auto next = [&x] {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    return static_cast<double>(x >> 11) * 0x1p-53;
+  };
+  for (model_point& p : points) p = {next(), next(), next(), next(), next()};
+  std::vector<s_vp_tp> records;
+  const moment_mode mode = state.range(0) != 0 ? moment_mode::accurate : moment_mode::strict;
+  for (auto _ : state) {
+    evaluate_points(points, false, mode, records);
+    benchmark::DoNotOptimize(records.data());
+  }
+  state.counters["points_per_second"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(point_batch)
+    ->ArgName("accurate")
+    ->Arg(0)
+    ->Arg(1)
+    ->Repetitions(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Real units of the default grid against the final best s of its sweep, so that both the envelope
 // test and the per-slot test do the work they do in a sweep.

@@ -19,14 +19,27 @@ struct bound_terms {
   std::size_t count;
 };
 
+// An envelope of the run of occupied slots that begins at the first occupied one, `first_slot`: a
+// zoomed scan may leave its lowest slots empty. Its slot x stands for the table's slot first_slot + x.
+struct shifted_envelope {
+  best_envelope envelope;
+  std::size_t first_slot = 0;
+};
+
+// The shifted envelope of best_s[0 .. slots) with at most `segments` pieces (see envelope_of).
+shifted_envelope envelope_from_first_occupied(const double* best_s, std::size_t slots, std::size_t segments);
+
 class coarse_unit {
  public:
-  // Converts both components' terms and sets the slacks for the unit.
-  void prepare(const bound_terms& c0, const bound_terms& c1, const slot_window& window, const best_envelope& envelope);
+  // Converts both components' terms and sets the slacks for the unit; the envelope's slots begin at
+  // the table's slot first_slot (shifted_envelope).
+  void prepare(const bound_terms& c0, const bound_terms& c1, const slot_window& window, const best_envelope& envelope,
+               std::size_t first_slot = 0);
   // The single-precision grid; valid until the next prepare.
   const coarse_grid& grid() const { return grid_; }
 
  private:
+  std::vector<double> position_exact0_, position_exact1_;
   std::vector<float> position0_, share0_, cos0_, sin0_;
   std::vector<float> position1_, share1_, cos1_, sin1_;
   best_envelope envelope_;

@@ -50,10 +50,10 @@ class unit_sweeper {
     const std::size_t rows = axes_.beta_0.count, block_points = axes_.gamma_0.count;
     unit_.build(axes_.a_0[i0], axes_.b_0[i1], settings_, axes_);
     if (!envelope_ || envelope_version_ != winners.version()) {
-      envelope_ = envelope_of(winners.best_s_data(), winners.size(), segments_);
+      envelope_ = envelope_from_first_occupied(winners.best_s_data(), winners.size(), segments_);
       envelope_version_ = winners.version();
     }
-    coarse_.prepare(unit_.bound_terms0(), unit_.bound_terms1(), window_, *envelope_);
+    coarse_.prepare(unit_.bound_terms0(), unit_.bound_terms1(), window_, envelope_->envelope, envelope_->first_slot);
     const block_grid grid = unit_.grid(coarse_.grid(), window_);
     for (std::size_t row = 0; row < rows;) {
       const filter_progress found =
@@ -108,7 +108,7 @@ class unit_sweeper {
   unit_terms unit_;
   coarse_unit coarse_;
   std::size_t segments_ = envelope_segments();
-  std::optional<best_envelope> envelope_;  // of the winner table as it was at envelope_version_
+  std::optional<shifted_envelope> envelope_;  // of the winner table as it was at envelope_version_
   std::uint64_t envelope_version_ = 0;
   std::vector<block_index> survivors_;
 };

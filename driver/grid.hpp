@@ -74,13 +74,16 @@ inline std::uint64_t grid_size(const sweep_settings& settings) {
   return size;
 }
 
-// True when every axis is 0:1 with the same count and the vp window is [0, 1]: today's grid.
-inline bool is_uniform(const sweep_settings& settings) {
+// True when every axis is 0:1 with one count: the grid of uniform_settings.
+inline bool uniform_axes(const sweep_settings& settings) {
   for (const axis_range& axis : settings.axes) {
     if (axis.lo != 0.0 || axis.hi != 1.0 || axis.count != settings.axes[0].count) return false;
   }
-  return settings.vp_lo == 0.0 && settings.vp_hi == 1.0;
+  return true;
 }
+
+// True when the slots span the default vp window [0, 1].
+inline bool default_vp_window(const sweep_settings& settings) { return settings.vp_lo == 0.0 && settings.vp_hi == 1.0; }
 
 // The slot rule: a point goes to the slot (vp - lo) * scale + 0.5, truncated toward zero, with
 // scale = (slots - 1) / (hi - lo), if that lies in [0, slots). For the window [0, 1] this is

@@ -11,6 +11,7 @@
 
 #include "explorer/cli_arguments.hpp"
 #include "explorer/display_text.hpp"
+#include "explorer/grid_options.hpp"
 #include "explorer/help_format.hpp"
 #include "explorer/number_parse.hpp"
 
@@ -20,6 +21,8 @@ namespace {
 struct raw_scan {
   std::string points = "100", slots = "1000", pairing = "direct", moment = "strict", threads, format = "tsv", output,
               progress = "auto", plot;
+  std::vector<std::string> axes;  // --axis values in order
+  std::string vp_range;           // empty: [0, 1]
 };
 
 struct raw_point {
@@ -38,6 +41,16 @@ CLI::Validator count_in(std::uint64_t min, std::uint64_t max) {
 
 CLI::Validator fraction() {
   return CLI::Validator([](std::string& text) { return parse_fraction(text).error; }, "");
+}
+
+// A fraction, or "-" for points read from standard input.
+CLI::Validator fraction_or_input() {
+  return CLI::Validator([](std::string& text) { return text == "-" ? std::string() : parse_fraction(text).error; }, "");
+}
+
+// A check of the form std::string(std::string_view) as a validator.
+CLI::Validator checked_by(std::string (*check)(std::string_view)) {
+  return CLI::Validator([check](std::string& text) { return check(text); }, "");
 }
 
 CLI::Validator one_of(std::vector<std::string> choices) {
@@ -107,16 +120,34 @@ void register_scan(CLI::App& app, raw_scan& raw) {
   CLI::App* scan = app.add_subcommand("scan",
                                       "Sweep the five-dimensional grid and list, per vp slot, the point "
                                       "with the smallest s.");
-  scan->add_option(
-          "--points", raw.points,
-          "Grid values per axis, i / (N - 1) for i = 0 .. N - 1; 2 to " + std::to_string(max_points) + " (default 100)")
+  scan->add_option("--points", raw.points,
+                   "Grid values per axis, i / (N - 1) for i = 0 .. N - 1, on every axis (and --axis range) that "
+                   "gives no count of its own; 2 to " +
+                       std::to_string(max_points) + " (default 100)")
       ->type_name("N")
       ->check(count_in(2, max_points));
   scan->add_option("--slots", raw.slots,
-                   "Slot count; a point goes to slot vp * (M - 1) + 0.5, truncated; 1 to " + std::to_string(max_slots) +
-                       " (default 1000)")
+                   "Slot count; a point goes to slot (vp - LO) * ((M - 1) / (HI - LO)) + 0.5, truncated, for the "
+                   "--vp-range LO:HI; 1 to " +
+                       std::to_string(max_slots) + " (default 1000)")
       ->type_name("M")
       ->check(count_in(1, max_slots));
+  scan->add_option("--axis", raw.axes,
+                   "Sweep axis NAME (a_0, b_0, beta_0, beta_1, gamma_0) over N values from LO to HI (0 <= LO < HI <= "
+                   "1; N 2 to " +
+                       std::to_string(max_axis_points) +
+                       ", default --points), or fix it at V; repeatable, per name the last wins; the grid (the "
+                       "product of the counts) has at most " +
+                       std::to_string(max_grid_points) + " points")
+      ->type_name("NAME=LO:HI[:N]|NAME=V")
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->check(checked_by(check_axis_option));
+  scan->add_option("--vp-range", raw.vp_range,
+                   "Spread the slots over vp in [LO, HI] (0 <= LO < HI <= 1, HI - LO at least 1e-12; default 0:1)")
+      ->type_name("LO:HI")
+      ->check(checked_by(check_vp_range_option));
   scan->add_option("--pairing", raw.pairing, "Completion of component 1: direct or crossed (default direct)")
       ->type_name("direct|crossed")
       ->check(one_of({"direct", "crossed"}));
@@ -142,25 +173,44 @@ void register_scan(CLI::App& app, raw_scan& raw) {
       ->check(file_name());
 }
 
+constexpr const char* point_value_names[] = {"A0", "B0", "BETA0", "BETA1", "GAMMA0"};
+
+// The help of point: its usage line names the five values plainly, since B0 to GAMMA0 are required
+// unless A0 is "-" (checked after parsing), which CLI11's marks cannot say.
+class point_help_formatter : public help_formatter {
+ public:
+  using help_formatter::help_formatter;
+  std::string make_option_usage(const CLI::Option* option) const override { return option->get_name(); }
+};
+
 void register_point(CLI::App& app, raw_point& raw) {
   CLI::App* point = app.add_subcommand("point",
                                        "Evaluate one model point and print every field of its record "
                                        "(%.17g, exact round trip).");
-  const char* names[] = {"A0", "B0", "BETA0", "BETA1", "GAMMA0"};
+  point->formatter(std::make_shared<point_help_formatter>(help_width()));
+  // A0 alone may be "-"; the others are required unless it is (checked after parsing).
+  point
+      ->add_option(point_value_names[0], raw.values[0],
+                   "a_0, in [0, 1]; or - alone: read points from standard input, five numbers a line")
+      ->type_name("")
+      ->required()
+      ->check(fraction_or_input());
   const char* what[] = {"a_0", "b_0", "beta_0", "beta_1", "gamma_0"};
-  for (std::size_t i = 0; i < raw.values.size(); ++i) {
-    point->add_option(names[i], raw.values[i], std::string(what[i]) + ", in [0, 1]")
+  for (std::size_t i = 1; i < raw.values.size(); ++i) {
+    point->add_option(point_value_names[i], raw.values[i], std::string(what[i]) + ", in [0, 1]")
         ->type_name("")
-        ->required()
         ->check(fraction());
   }
   point->add_option("--pairing", raw.pairing, "Completion of component 1: direct or crossed (default direct)")
       ->type_name("direct|crossed")
       ->check(one_of({"direct", "crossed"}));
   add_moment_option(*point, raw.moment);
-  point->add_option("--format", raw.format, "Output format: tsv (name<TAB>value lines) or json (default tsv)")
-      ->type_name("tsv|json")
-      ->check(one_of({"tsv", "json"}));
+  point
+      ->add_option("--format", raw.format,
+                   "Output format: tsv (name<TAB>value lines; with -: a header line, then a row per point), csv "
+                   "(with - only) or json (one object a line) (default tsv)")
+      ->type_name("tsv|csv|json")
+      ->check(one_of({"tsv", "csv", "json"}));
 }
 
 void register_plot(CLI::App& app, raw_plot& raw) {
@@ -199,6 +249,18 @@ void register_plot(CLI::App& app, raw_plot& raw) {
       ->check(one_of({"y"}));
 }
 
+// What CLI11 cannot check: the four values after A0 are required, unless A0 is "-", which takes
+// none; csv is for "-" only.
+std::string point_values_problem(const raw_point& raw) {
+  const bool from_input = raw.values[0] == "-";
+  for (std::size_t i = 1; i < raw.values.size(); ++i) {
+    if (from_input && !raw.values[i].empty()) return "unexpected argument '" + raw.values[i] + "'";
+    if (!from_input && raw.values[i].empty()) return std::string(point_value_names[i]) + " is required";
+  }
+  if (!from_input && raw.format == "csv") return "--format: 'csv' is not one of tsv, json (csv is for point -)";
+  return {};
+}
+
 moment_mode moment_of(const std::string& text) {
   return text == "accurate" ? moment_mode::accurate : moment_mode::strict;
 }
@@ -218,8 +280,11 @@ scan_options scan_options_of(const raw_scan& raw) {
 
 point_options point_options_of(const raw_point& raw) {
   point_options options;
+  options.from_input = raw.values[0] == "-";
   double* fields[] = {&options.a_0, &options.b_0, &options.beta_0, &options.beta_1, &options.gamma_0};
-  for (std::size_t i = 0; i < raw.values.size(); ++i) *fields[i] = parse_fraction(raw.values[i]).value;
+  for (std::size_t i = 0; i < raw.values.size(); ++i) {
+    if (!options.from_input) *fields[i] = parse_fraction(raw.values[i]).value;
+  }
   options.crossed = raw.pairing == "crossed";
   options.moment = moment_of(raw.moment);
   options.format = format_of(raw.format);
@@ -355,7 +420,18 @@ parsed_command parse_command_line(int argc, const char* const* argv) {
     if (command == nullptr) return failure(reason_of(error, app), "vpexplore");
     return failure(reason_of(error, *command), "vpexplore " + command->get_name());
   }
-  if (app.got_subcommand("scan")) return scan_options_of(scan);
+  if (app.got_subcommand("scan")) {
+    scan_options options = scan_options_of(scan);
+    if (std::string problem = apply_grid_options(static_cast<std::uint32_t>(count_of(scan.points)), scan.axes,
+                                                 scan.vp_range, options.settings);
+        !problem.empty()) {
+      return failure(problem, "vpexplore scan");
+    }
+    return options;
+  }
   if (app.got_subcommand("plot")) return plot_request_of(plot);
+  if (std::string problem = point_values_problem(point); !problem.empty()) {
+    return failure(problem, "vpexplore point");
+  }
   return point_options_of(point);
 }

@@ -111,6 +111,50 @@ bool full_row(const json_value& object, listing_row& row) {
   return true;
 }
 
+// The scan of a JSON listing with "axes": every axis {"lo", "hi", "count"} (0 <= lo <= hi <= 1, a
+// whole count of at least 1, lo == hi for one value), "vp_range" {"lo", "hi"} with lo < hi (absent:
+// 0:1), and "slots", "pairing", "moment" when present with their types. The reason it is refused, or empty.
+std::string zoomed_description(const json_value& root, const std::string& name, curve& out) {
+  sweep_settings settings;
+  const json_value* axes = root.find("axes");
+  if (axes->type != json_value::kind::object) return at_line(name, axes->line, "\"axes\" is not an object");
+  const auto number_in = [](const json_value* v, double lo, double hi) {
+    return v != nullptr && v->type == json_value::kind::number && v->number >= lo && v->number <= hi;
+  };
+  for (std::size_t a = 0; a < axis_count; ++a) {
+    const json_value* axis = axes->find(axis_names[a]);
+    const std::string what = std::string("axis \"") + axis_names[a] + "\"";
+    if (axis == nullptr || axis->type != json_value::kind::object)
+      return at_line(name, axes->line, what + " is missing or not an object");
+    const json_value *lo = axis->find("lo"), *hi = axis->find("hi"), *count = axis->find("count");
+    if (!number_in(lo, 0.0, 1.0) || !number_in(hi, lo->number, 1.0)) {
+      return at_line(name, axis->line, what + ": expected 0 <= lo <= hi <= 1");
+    }
+    if (!number_in(count, 1.0, 4294967295.0) || count->number != std::floor(count->number) ||
+        (count->number == 1.0) != (lo->number == hi->number)) {
+      return at_line(name, axis->line, what + ": expected a whole count, 1 exactly when lo == hi");
+    }
+    settings.axes[a] = {lo->number, hi->number, static_cast<std::uint32_t>(count->number)};
+  }
+  if (const json_value* window = root.find("vp_range")) {
+    const json_value *lo = window->find("lo"), *hi = window->find("hi");
+    if (!number_in(lo, -1.0, 1.0) || !number_in(hi, -1.0, 1.0) || !(lo->number < hi->number)) {
+      return at_line(name, window->line, "\"vp_range\": expected numbers lo < hi");
+    }
+    settings.vp_lo = lo->number, settings.vp_hi = hi->number;
+  }
+  const json_value* slots = root.find("slots");
+  const json_value* pairing = root.find("pairing");
+  const json_value* moment = root.find("moment");
+  if (number_in(slots, 1.0, 1e18)) settings.slots = static_cast<std::size_t>(slots->number);
+  settings.crossed = pairing != nullptr && pairing->type == json_value::kind::string && pairing->text == "crossed";
+  settings.moment = moment != nullptr && moment->type == json_value::kind::string && moment->text == "accurate"
+                        ? moment_mode::accurate
+                        : moment_mode::strict;
+  out.scan = scan_description(settings);
+  return {};
+}
+
 std::string parse_json_listing(std::string_view text, const std::string& name, curve& out,
                                std::vector<listing_row>* full_rows) {
   json_value root;
@@ -137,6 +181,8 @@ std::string parse_json_listing(std::string_view text, const std::string& name, c
     out.points.push_back({whole ? static_cast<std::size_t>(slot->number) : 0, values[0], values[1]});
     if (listing_row full; full_rows != nullptr && full_row(row, full)) full_rows->push_back(full);
   }
+  // A zoomed scan's "axes" and "vp_range" describe it in full, with "slots", "pairing" and "moment".
+  if (root.find("axes") != nullptr) return zoomed_description(root, name, out);
   // The scan is described by whichever of its fields are present with the expected type.
   const json_value* points = root.find("points");
   const json_value* slots = root.find("slots");

@@ -112,11 +112,42 @@ const bad_input bad_inputs[] = {
       "0",
       "0", "0", "0", "0"},
      "vpexplore: A0: '\\xc2\\x9b0' is not a number"},
-    {{"point", "0", "0", "0", "0", "0", "--format", "csv"}, "vpexplore: --format: 'csv' is not one of tsv, json"},
+    {{"point", "0", "0", "0", "0", "0", "--format", "csv"},
+     "vpexplore: --format: 'csv' is not one of tsv, json (csv is for point -)"},
     {{"point", "0", "0", "0", "0", "0", "--moment", ""}, "vpexplore: --moment: '' is not one of strict, accurate"},
     {{"point", "0", "0", "0", "0", "0", "--plot=p.png"}, "vpexplore: unknown option '--plot=p.png'"},
     {{"point", "0", "0", "0", "0", "0", "--formt", "json"},
      "vpexplore: unknown option '--formt' (did you mean '--format'?)"},
+    // scan's grid: axes, the vp window and the cap on the grid's size; point - alone.
+    {{"scan", "--axis", "x=0:1"}, "vpexplore: --axis: 'x' is not an axis (a_0, b_0, beta_0, beta_1 or gamma_0)"},
+    {{"scan", "--axis", "A_0=0:1"}, "vpexplore: --axis: 'A_0' is not an axis (a_0, b_0, beta_0, beta_1 or gamma_0)"},
+    {{"scan", "--axis", "a_0"}, "vpexplore: --axis: 'a_0' is not NAME=LO:HI[:N] or NAME=V"},
+    {{"scan", "--axis", "a_0="}, "vpexplore: --axis: a_0: empty value, expected a number in [0, 1]"},
+    {{"scan", "--axis", "a_0=0.6:0.4"}, "vpexplore: --axis: a_0: LO '0.6' is above HI '0.4'"},
+    {{"scan", "--axis", "a_0=0.3:0.3"},
+     "vpexplore: --axis: a_0: the range '0.3:0.3' holds one value; fix the axis with a_0=0.3"},
+    {{"scan", "--axis", "b_0=0:1.5"}, "vpexplore: --axis: b_0: '1.5' is not in [0, 1]"},
+    {{"scan", "--axis", "beta_0=nan"}, "vpexplore: --axis: beta_0: 'nan' is not in [0, 1]"},
+    {{"scan", "--axis", "beta_1=0:1:1"}, "vpexplore: --axis: beta_1: N: '1' is below the minimum 2"},
+    {{"scan", "--axis", "gamma_0=0:1:100001"}, "vpexplore: --axis: gamma_0: N: '100001' is above the maximum 100000"},
+    {{"scan", "--axis", "gamma_0=0:1:2.5"}, "vpexplore: --axis: gamma_0: N: '2.5' is not a whole number"},
+    {{"scan", "--axis", "a_0=0:1:2:3"}, "vpexplore: --axis: a_0: '0:1:2:3' is not LO:HI[:N] or V"},
+    {{"scan", "--axis"}, "vpexplore: --axis needs a value"},
+    {{"scan", "--vp-range", "0.1"}, "vpexplore: --vp-range: '0.1' is not LO:HI"},
+    {{"scan", "--vp-range", "0.2:0.1"}, "vpexplore: --vp-range: LO '0.2' is not below HI '0.1'"},
+    {{"scan", "--vp-range", "0.1:0.1"}, "vpexplore: --vp-range: LO '0.1' is not below HI '0.1'"},
+    {{"scan", "--vp-range", "-0.1:0.1"}, "vpexplore: --vp-range: LO: '-0.1' is not in [0, 1]"},
+    {{"scan", "--vp-range", "0:x"}, "vpexplore: --vp-range: HI: 'x' is not a number"},
+    {{"scan", "--vp-range", "0.5:0.5000000000001"},
+     "vpexplore: --vp-range: '0.5:0.5000000000001' is narrower than 1e-12"},
+    {{"scan", "--points", "100000"},
+     "vpexplore: the grid of 100000 x 100000 x 100000 x 100000 x 100000 points is above the maximum of "
+     "10000000000000000000 points"},
+    {{"scan", "--points", "6309", "--axis", "gamma_0=0:1:6312"},
+     "vpexplore: the grid of 6309 x 6309 x 6309 x 6309 x 6312 points is above the maximum of "
+     "10000000000000000000 points"},
+    {{"point", "-", "0"}, "vpexplore: unexpected argument '0'"},
+    {{"point", "0", "-"}, "vpexplore: B0: '-' is not a number"},
     // plot
     {{"plot"}, "vpexplore: LISTING is required"},
     {{"plot", "-o", "p.png"}, "vpexplore: LISTING is required"},
@@ -213,7 +244,10 @@ TEST(ExplorerCommandLine, HelpShowsTheCapsAndVersionTheProjectVersion) {
   EXPECT_NE(scan_help.find("--moment strict|accurate"), std::string::npos) << scan_help;
   EXPECT_NE(scan_help.find("--plot FILE"), std::string::npos) << scan_help;
   EXPECT_NE(scan_help.find("-j,--threads T"), std::string::npos) << scan_help;
-  EXPECT_NE(scan_help.find("An option given more than once takes its last value."), std::string::npos) << scan_help;
+  EXPECT_NE(
+      scan_help.find("An option given more than once takes its last value, except --axis, which may be repeated."),
+      std::string::npos)
+      << scan_help;
 
   const std::string point_help = flattened(vpexplore({"point", "--help"}).out);
   EXPECT_NE(point_help.find("A0 B0 BETA0 BETA1 GAMMA0"), std::string::npos) << point_help;

@@ -291,12 +291,16 @@ std::vector<best_variant> variants_of(const kernel_case& c, std::size_t slots, s
   const std::size_t occupied = std::max<std::size_t>(1, slots / 3);
   const std::vector<double> partial = random_best(slots, occupied, seed + 1);
   const std::vector<double> empty = random_best(slots, 0, seed);
+  // A zoomed scan's table: its lowest slots empty, the envelope starting at the first occupied one.
+  std::vector<double> late = random_best(slots, slots, seed + 2);
+  std::fill(late.begin(), late.begin() + static_cast<std::ptrdiff_t>(slots / 2), inf);
   return {{"swept best", swept, swept, false},
           {"swept best, envelope of a higher table", swept, raised(swept, 0.01), false},
           {"random best", full, full, false},
           {"random best, one envelope segment", full, full, true},
           {"random best, empty after slot " + std::to_string(occupied), partial, partial, false},
-          {"all slots empty", empty, empty, false}};
+          {"all slots empty", empty, empty, false},
+          {"random best, empty below slot " + std::to_string(slots / 2), late, late, false}};
 }
 
 struct filter_call {
@@ -363,8 +367,9 @@ TEST_P(kernels, surviving_blocks_match_the_exact_scalar_decision) {
               for_each_target([&](const char* target) {
                 const std::size_t segments = v.one_segment ? 1 : envelope_segments();
                 coarse_unit coarse;
-                coarse.prepare(unit.bound_terms0(), unit.bound_terms1(), window,
-                               envelope_of(v.envelope.data(), slots, segments));
+                const shifted_envelope envelope = envelope_from_first_occupied(v.envelope.data(), slots, segments);
+                coarse.prepare(unit.bound_terms0(), unit.bound_terms1(), window, envelope.envelope,
+                               envelope.first_slot);
                 const block_grid grid = unit.grid(coarse.grid(), window);
                 // Room for the columns, then a canary the kernel must leave alone.
                 constexpr block_index canary{0xffffffffu, 0xffffffffu};
