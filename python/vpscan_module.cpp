@@ -3,6 +3,7 @@
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,10 +23,12 @@
 #include "driver/fast_sweep.hpp"
 #include "driver/listing_rows.hpp"
 #include "explorer/cli.hpp"
+#include "explorer/grid_options.hpp"
 #include "explorer/listing_reader.hpp"
 #include "explorer/point_command.hpp"
 #include "explorer/progress_bar.hpp"
 #include "explorer/scan_command.hpp"
+#include "explorer/scan_names.hpp"
 #include "model/point_array.hpp"
 
 namespace py = pybind11;
@@ -49,12 +52,42 @@ moment_mode moment_of(const std::string& name) {
   return name == "accurate" ? moment_mode::accurate : moment_mode::strict;
 }
 
-// The sweep's settings from the checked description {"points", "slots", "pairing", "moment"}: the one
-// place where Python's arguments become the library's settings.
-sweep_settings settings_of(const py::dict& description) {
-  return uniform_settings(description["points"].cast<std::uint32_t>(), description["slots"].cast<std::size_t>(),
-                          description["pairing"].cast<std::string>() == "crossed",
-                          moment_of(description["moment"].cast<std::string>()));
+// The grid arguments of scan(): points, slots, pairing and moment checked, the axes and the vp window
+// as the texts of --axis and --vp-range (each checked by check_axis / check_vp_range).
+struct scan_arguments {
+  std::uint32_t points;
+  std::size_t slots;
+  std::string pairing, moment;
+  std::vector<std::string> axes;
+  std::string vp_range;  // empty: [0, 1]
+};
+
+// The sweep's settings: the one place where Python's arguments become the library's settings, by the
+// command line's own rules. A grid above the size cap raises ValueError.
+sweep_settings settings_of(const scan_arguments& in) {
+  sweep_settings settings = uniform_settings(in.points, in.slots, in.pairing == "crossed", moment_of(in.moment));
+  if (const std::string problem = apply_grid_options(in.points, in.axes, in.vp_range, settings); !problem.empty()) {
+    throw py::value_error((in.axes.empty() ? "points: " : "points and axes: ") + problem);
+  }
+  return settings;
+}
+
+// The scan's description as the JSON output gives it: "points" (when every axis is 0:1 with one
+// count), "slots", "pairing", "moment", "axes" ({name: {"lo", "hi", "count"}}) and "vp_range".
+py::dict description_of(const sweep_settings& settings) {
+  py::dict out;
+  if (uniform_axes(settings)) out["points"] = settings.axes[axis_a_0].count;
+  out["slots"] = settings.slots;
+  out["pairing"] = pairing_name(settings.crossed);
+  out["moment"] = moment_name(settings.moment);
+  py::dict axes;
+  for (std::size_t a = 0; a < axis_count; ++a) {
+    const axis_range& axis = settings.axes[a];
+    axes[axis_names[a]] = py::dict(py::arg("lo") = axis.lo, py::arg("hi") = axis.hi, py::arg("count") = axis.count);
+  }
+  out["axes"] = axes;
+  out["vp_range"] = py::dict(py::arg("lo") = settings.vp_lo, py::arg("hi") = settings.vp_hi);
+  return out;
 }
 
 // A one-dimensional array of `rows` with the caller's record dtype (88 bytes: int64 slot, ten float64).
@@ -119,11 +152,11 @@ sweep_result interruptible_sweep(const sweep_settings& settings, unsigned thread
   return std::move(*result);
 }
 
-// scan: (rows, out_of_range) of the sweep described by `description`.
-py::tuple scan(const py::dict& description, unsigned threads, bool progress, const py::dtype& dtype) {
-  const sweep_settings settings = settings_of(description);
+// scan: (rows, out_of_range, description) of the sweep.
+py::tuple scan(const scan_arguments& arguments, unsigned threads, bool progress, const py::dtype& dtype) {
+  const sweep_settings settings = settings_of(arguments);
   const sweep_result result = interruptible_sweep(settings, threads, progress);
-  return py::make_tuple(rows_array(listing_rows(result.table), dtype), result.out_of_range);
+  return py::make_tuple(rows_array(listing_rows(result.table), dtype), result.out_of_range, description_of(settings));
 }
 
 using input_array = py::array_t<double, py::array::c_style | py::array::forcecast>;
@@ -186,8 +219,23 @@ PYBIND11_MODULE(_vpscan, m) {
   m.attr("max_slots") = max_slots;
   m.attr("max_threads") = max_threads;
   m.def("available_threads", &available_threads, "Threads the process may run on.");
-  m.def("scan", &scan, py::arg("description"), py::arg("threads"), py::arg("progress"), py::arg("dtype"),
-        "Sweeps the grid described; returns (rows, out_of_range).");
+  m.attr("max_axis_points") = max_axis_points;
+  m.def(
+      "check_axis", [](const std::string& text) { return check_axis_option(text); }, py::arg("text"),
+      "Why an --axis text is refused, or an empty string.");
+  m.def(
+      "check_vp_range", [](const std::string& text) { return check_vp_range_option(text); }, py::arg("text"),
+      "Why a --vp-range text is refused, or an empty string.");
+  m.def(
+      "scan",
+      [](std::uint32_t points, std::size_t slots, std::string pairing, std::string moment,
+         std::vector<std::string> axes, std::string vp_range, unsigned threads, bool progress, const py::dtype& dtype) {
+        return scan({points, slots, std::move(pairing), std::move(moment), std::move(axes), std::move(vp_range)},
+                    threads, progress, dtype);
+      },
+      py::arg("points"), py::arg("slots"), py::arg("pairing"), py::arg("moment"), py::arg("axes"), py::arg("vp_range"),
+      py::arg("threads"), py::arg("progress"), py::arg("dtype"),
+      "Sweeps the grid; returns (rows, out_of_range, description).");
   m.def("first_outside_unit", &first_outside_unit_of, py::arg("x"),
         "Flat index of the first element outside [0, 1] (NaN, infinities), or -1.");
   m.def("evaluate_into", &evaluate_into, py::arg("a_0"), py::arg("b_0"), py::arg("beta_0"), py::arg("beta_1"),

@@ -1,5 +1,7 @@
 """scan(): the frontier is bit for bit vpexplore's, for the default grid and small ones."""
 
+import re
+
 import pytest
 
 import vpscan
@@ -24,7 +26,12 @@ def test_default_scan_is_the_golden_listing(pairing):
     listing = vpexplore_scan_json("--pairing", pairing)
     assert_same_bits(result.rows, rows_of_json(listing))
     assert result.out_of_range == listing["out_of_range"] == 0
-    assert result.settings == {k: listing[k] for k in ("points", "slots", "pairing", "moment")}
+    assert result.settings == description_of(listing)
+
+
+def description_of(listing):
+    """The scan's description in a JSON listing: everything but the rows and the out-of-range count."""
+    return {k: v for k, v in listing.items() if k not in ("rows", "out_of_range")}
 
 
 @pytest.mark.parametrize(
@@ -41,7 +48,31 @@ def test_small_scans_equal_vpexplore(points, slots, pairing, moment, threads):
     listing = vpexplore_scan_json("--points", points, "--slots", slots, "--pairing", pairing, "--moment", moment)
     assert_same_bits(result.rows, rows_of_json(listing))
     assert result.out_of_range == listing["out_of_range"]
-    assert result.settings == {"points": points, "slots": slots, "pairing": pairing, "moment": moment}
+    assert result.settings == description_of(listing)
+    assert {k: result.settings[k] for k in ("points", "slots", "pairing", "moment")} == {
+        "points": points, "slots": slots, "pairing": pairing, "moment": moment}
+
+
+# Zoomed scans: the keyword arguments, and the same scan on vpexplore's command line.
+ZOOMS = [
+    ({"points": 7, "slots": 40, "axes": {"a_0": (0.2, 0.6, 9), "gamma_0": 0.5}, "vp_range": (0.01, 0.05)},
+     ["--points", "7", "--slots", "40", "--axis", "a_0=0.2:0.6:9", "--axis", "gamma_0=0.5", "--vp-range", "0.01:0.05"]),
+    ({"points": 6, "axes": {"beta_1": (0.0, 0.3)}, "pairing": "crossed", "moment": "accurate"},
+     ["--points", "6", "--axis", "beta_1=0:0.3", "--pairing", "crossed", "--moment", "accurate"]),
+    ({"points": 5, "slots": 100, "vp_range": (0.05, 0.0625)}, ["--points", "5", "--slots", "100", "--vp-range", "0.05:0.0625"]),
+    ({"points": 4, "axes": {"a_0": 1.0, "b_0": (0.1, 0.9, 13), "beta_0": [0.25, 0.75, 3]}},
+     ["--points", "4", "--axis", "a_0=1", "--axis", "b_0=0.1:0.9:13", "--axis", "beta_0=0.25:0.75:3"]),
+]
+
+
+@pytest.mark.parametrize("arguments, command_line", ZOOMS)
+def test_zoomed_scans_equal_vpexplore(arguments, command_line):
+    result = vpscan.scan(threads=2, **arguments)
+    listing = vpexplore_scan_json(*command_line)
+    assert_same_bits(result.rows, rows_of_json(listing))
+    assert result.out_of_range == listing["out_of_range"]
+    assert result.settings == description_of(listing)
+    assert ("points" in result.settings) == ("axes" not in arguments)
 
 
 def test_rows_and_frame_types():
@@ -70,10 +101,26 @@ def test_rows_and_frame_types():
         ({"moment": None}, "moment: expected 'strict' or 'accurate'"),
         ({"threads": 0}, "threads: 0 is below the minimum 1"),
         ({"threads": 1025}, "threads: 1025 is above the maximum 1024"),
+        ({"axes": [("a_0", 0.5)]}, "axes: expected a dict"),
+        ({"axes": {"c_0": 0.5}}, "axes: 'c_0' is not an axis"),
+        ({"axes": {"a_0": (0.5, 0.25)}}, "axes: a_0: LO '0.5' is above HI '0.25'"),
+        ({"axes": {"b_0": (0.5, 0.5)}}, "axes: b_0: the range"),
+        ({"axes": {"gamma_0": 1.5}}, "axes: gamma_0: '1.5' is not in [0, 1]"),
+        ({"axes": {"beta_0": (0.0, 1.0, 1)}}, "axes['beta_0'][2]: 1 is below the minimum 2"),
+        ({"axes": {"beta_0": (0.0, 1.0, 2, 3)}}, "axes['beta_0']: expected (lo, hi), (lo, hi, n) or a value"),
+        ({"axes": {"a_0": "0.5"}}, "axes['a_0']: expected a number in [0, 1]"),
+        ({"axes": {"a_0": float("nan")}}, "axes: a_0: 'nan' is not in [0, 1]"),
+        ({"vp_range": (0.5, 0.25)}, "vp_range: LO '0.5' is not below HI '0.25'"),
+        ({"vp_range": (0.0, 1.0, 2.0)}, "vp_range: expected (lo, hi)"),
+        ({"vp_range": (0.5, 0.5 + 1e-13)}, "vp_range: '0.5:0.5000000000001' is narrower than 1e-12"),
+        ({"vp_range": (0.0, 2.0)}, "vp_range: HI: '2.0' is not in [0, 1]"),
+        ({"points": 7000}, "points: the grid of 7000 x 7000 x 7000 x 7000 x 7000 points is above the maximum"),
+        ({"axes": {"a_0": (0, 1, 100000), "b_0": (0, 1, 100000), "beta_0": (0, 1, 100000), "beta_1": (0, 1, 101)}},
+         "points and axes: the grid of 100000 x 100000 x 100000 x 101 x 100 points is above the maximum"),
     ],
 )
 def test_bad_arguments_name_the_argument(arguments, message):
-    with pytest.raises(ValueError, match="^" + message.replace("(", r"\(")):
+    with pytest.raises(ValueError, match="^" + re.escape(message)):
         vpscan.scan(**arguments)
 
 

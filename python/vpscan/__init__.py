@@ -9,6 +9,8 @@ programs and vpexplore, so every number is bit for bit theirs.
     read_listing(path) a tsv or JSON listing written by vpscan or vpexplore, as rows
 """
 
+import collections.abc
+import numbers
 import operator
 import os
 
@@ -34,7 +36,8 @@ class Scan:
 
     rows          structured array (ROW_DTYPE), one element per occupied slot in slot order
     out_of_range  number of grid points whose vp fell outside the slots (counted, not stored)
-    settings      dict describing the scan as the JSON listing does: points, slots, pairing, moment
+    settings      dict describing the scan as the JSON listing does: points (when every axis is
+                  0:1 with one count), slots, pairing, moment, axes and vp_range
     """
 
     __slots__ = ("rows", "out_of_range", "settings")
@@ -77,38 +80,87 @@ def _choice(name, value, choices):
     return value
 
 
-def _settings(points, slots, pairing, moment):
-    """The checked description of a scan, the JSON listing's: points, slots, pairing, moment."""
-    return {
-        "points": _whole("points", points, 2, _vpscan.max_points),
-        "slots": _whole("slots", slots, 1, _vpscan.max_slots),
-        "pairing": _choice("pairing", pairing, _PAIRINGS),
-        "moment": _choice("moment", moment, _MOMENTS),
-    }
+def _fraction_text(where, value):
+    """value, a real number, as text that reads back to the same double; ValueError naming `where`."""
+    if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Real):
+        raise ValueError("{}: expected a number in [0, 1], got {!r}".format(where, value))
+    return repr(float(value))
 
 
-def scan(points=100, slots=1000, pairing="direct", moment="strict", threads=None, progress=False):
+def _axis_texts(axes):
+    """The --axis texts of `axes`, a dict of axis name to (lo, hi), (lo, hi, n) or a fixed value."""
+    if axes is None:
+        return []
+    if not isinstance(axes, collections.abc.Mapping):
+        raise ValueError("axes: expected a dict of axis name to (lo, hi), (lo, hi, n) or a value, got {!r}".format(axes))
+    texts = []
+    for name, value in axes.items():
+        if name not in _INPUTS:
+            raise ValueError("axes: {!r} is not an axis ({})".format(name, ", ".join(_INPUTS)))
+        where = "axes[{!r}]".format(name)
+        if isinstance(value, (tuple, list)):
+            if len(value) not in (2, 3):
+                raise ValueError("{}: expected (lo, hi), (lo, hi, n) or a value, got {!r}".format(where, value))
+            text = "{}={}:{}".format(name, _fraction_text(where, value[0]), _fraction_text(where, value[1]))
+            if len(value) == 3:
+                text += ":{}".format(_whole(where + "[2]", value[2], 2, _vpscan.max_axis_points))
+        else:
+            text = "{}={}".format(name, _fraction_text(where, value))
+        problem = _vpscan.check_axis(text)
+        if problem:
+            raise ValueError("axes: " + problem)
+        texts.append(text)
+    return texts
+
+
+def _vp_range_text(vp_range):
+    """The --vp-range text of (lo, hi)."""
+    if not isinstance(vp_range, (tuple, list)) or len(vp_range) != 2:
+        raise ValueError("vp_range: expected (lo, hi), got {!r}".format(vp_range))
+    text = "{}:{}".format(*(_fraction_text("vp_range", x) for x in vp_range))
+    problem = _vpscan.check_vp_range(text)
+    if problem:
+        raise ValueError("vp_range: " + problem)
+    return text
+
+
+def scan(points=100, slots=1000, pairing="direct", moment="strict", threads=None, axes=None, vp_range=(0.0, 1.0),
+         progress=False):
     """Sweep the grid and return the frontier as a Scan.
 
     Each of the five axes a_0, b_0, beta_0, beta_1, gamma_0 takes the values i / (points - 1),
-    i = 0 .. points - 1. Every point goes to slot vp * (slots - 1) + 0.5 (truncated); each slot
-    keeps the point with the smallest s (the earlier one in sweep order on a tie).
+    i = 0 .. points - 1, unless `axes` says otherwise. Every point goes to the slot
+    (vp - lo) * ((slots - 1) / (hi - lo)) + 0.5, truncated, of the window vp_range = (lo, hi); each
+    slot keeps the point with the smallest s (the earlier one in sweep order on a tie).
 
-    points    values per axis, 2 to 100000 (default 100, the programs' grid)
+    points    values per axis (and per range in `axes` without its own n), 2 to 100000 (default
+              100, the programs' grid)
     slots     slot count, 1 to 10**8 (default 1000)
     pairing   "direct" or "crossed": how component 1 is completed from component 0
     moment    "strict" (the programs' arithmetic) or "accurate" (stable where a and b are close)
     threads   worker threads, 1 to 1024; None: every core the process may use. The result does
               not depend on it.
+    axes      what `vpexplore scan --axis` takes, as a dict of axis name to (lo, hi) (`points`
+              values from lo to hi, 0 <= lo < hi <= 1), (lo, hi, n) (n values, 2 to 100000) or a
+              number (the axis fixed there), e.g. {"a_0": (0.2, 0.4, 50), "gamma_0": 0.5}
+    vp_range  the slots' vp window (lo, hi), 0 <= lo < hi <= 1 (default (0, 1))
     progress  draw a progress bar on standard error
 
-    The rows are bit for bit those of `vpexplore scan --format json` with the same settings. The
-    sweep runs without the GIL; Ctrl-C (KeyboardInterrupt) stops it within a fraction of a second
-    and returns nothing. Bad arguments raise ValueError naming the argument.
+    The grid, the product of the axes' counts, has at most 10**19 points (so `points` alone at
+    most 6309). The rows are bit for bit those of `vpexplore scan
+    --format json` with the same settings, and `settings` is that output's description. The sweep
+    runs without the GIL; Ctrl-C (KeyboardInterrupt) stops it and returns nothing. Bad arguments
+    raise ValueError naming the argument.
     """
-    settings = _settings(points, slots, pairing, moment)
+    points = _whole("points", points, 2, _vpscan.max_points)
+    slots = _whole("slots", slots, 1, _vpscan.max_slots)
+    pairing = _choice("pairing", pairing, _PAIRINGS)
+    moment = _choice("moment", moment, _MOMENTS)
     threads = _vpscan.available_threads() if threads is None else _whole("threads", threads, 1, _vpscan.max_threads)
-    rows, out_of_range = _vpscan.scan(settings, threads, bool(progress), ROW_DTYPE)
+    axis_texts = _axis_texts(axes)
+    vp_text = _vp_range_text(vp_range)
+    rows, out_of_range, settings = _vpscan.scan(points, slots, pairing, moment, axis_texts, vp_text, threads,
+                                                bool(progress), ROW_DTYPE)
     return Scan(rows, out_of_range, settings)
 
 

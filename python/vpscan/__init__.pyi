@@ -1,5 +1,5 @@
 from os import PathLike
-from typing import Any, Dict, Optional, Union
+from typing import Any, Dict, Mapping, Optional, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -24,6 +24,8 @@ def scan(
     pairing: str = "direct",
     moment: str = "strict",
     threads: Optional[int] = None,
+    axes: Optional[Mapping[str, Union[float, Tuple[float, float], Tuple[float, float, int]]]] = None,
+    vp_range: Tuple[float, float] = (0.0, 1.0),
     progress: bool = False,
 ) -> Scan: ...
 def evaluate(
