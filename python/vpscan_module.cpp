@@ -198,14 +198,18 @@ void evaluate_into(const input_array& a_0, const input_array& b_0, const input_a
   }
 }
 
-// read: (rows, complete) of the listing `text` named `name`; complete is false when some row lacks a
-// column. A listing the reader refuses raises ValueError with its message.
-py::tuple read_text(const py::bytes& text, const std::string& name, const py::dtype& dtype) {
+// read: the rows of the listing open on `fd`, named `name`, read without the GIL. A listing the
+// reader refuses raises ValueError with its message.
+py::array read_rows(int fd, const std::string& name, const py::dtype& dtype) {
   curve parsed;
   std::vector<listing_row> rows;
-  const std::string_view view(text);
-  if (const std::string error = parse_listing(view, name, parsed, &rows); !error.empty()) throw py::value_error(error);
-  return py::make_tuple(rows_array(rows, dtype), rows.size() == parsed.points.size());
+  std::string error;
+  {
+    const py::gil_scoped_release release;
+    error = read_listing_rows(fd, name, parsed, rows);
+  }
+  if (!error.empty()) throw py::value_error(error);
+  return rows_array(rows, dtype);
 }
 
 }  // namespace
@@ -241,6 +245,6 @@ PYBIND11_MODULE(_vpscan, m) {
   m.def("evaluate_into", &evaluate_into, py::arg("a_0"), py::arg("b_0"), py::arg("beta_0"), py::arg("beta_1"),
         py::arg("gamma_0"), py::arg("crossed"), py::arg("moment"), py::arg("out"),
         "Writes the record of every point into out.");
-  m.def("read", &read_text, py::arg("text"), py::arg("name"), py::arg("dtype"),
-        "Parses a listing; returns (rows, complete).");
+  m.def("read", &read_rows, py::arg("fd"), py::arg("name"), py::arg("dtype"),
+        "Reads the listing open on fd; returns its rows.");
 }

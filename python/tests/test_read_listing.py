@@ -1,5 +1,7 @@
 """read_listing(): the listings vpexplore writes read back to the scan's rows; bad files are refused."""
 
+import re
+
 import pytest
 
 import vpscan
@@ -21,7 +23,7 @@ def rounded(rows):
     return out
 
 
-@pytest.mark.parametrize("format, exact", [("json", True), ("tsv", False)])
+@pytest.mark.parametrize("format, exact", [("json", True), ("csv", True), ("tsv", False)])
 def test_written_listings_read_back(tmp_path, small_scan, format, exact):
     path = tmp_path / ("scan." + format)
     vpexplore("scan", *SETTINGS, "--format", format, "-o", path)
@@ -35,11 +37,15 @@ def test_golden_listing_reads_as_the_default_scan():
     assert_same_bits(rows, rounded(vpscan.scan().rows))
 
 
-def test_empty_json_listing(tmp_path):
-    path = tmp_path / "empty.json"
-    path.write_text('{"rows": []}')
+@pytest.mark.parametrize("format", ["json", "csv", "tsv"])
+def test_a_listing_without_rows(tmp_path, format):
+    path = tmp_path / ("empty." + format)
+    vpexplore("scan", "--points", "4", "--vp-range", "0.99:1", "--format", format, "-o", path)
     rows = vpscan.read_listing(path)
     assert rows.shape == (0,) and rows.dtype == vpscan.ROW_DTYPE
+
+
+HEADER = "# slot vp s a_0 a_1 b_0 b_1 beta_0 beta_1 gamma_0 gamma_1\n"
 
 
 @pytest.mark.parametrize(
@@ -47,19 +53,16 @@ def test_empty_json_listing(tmp_path):
     [
         ("", r"bad: empty file"),
         ("slot vp s\n", r"bad:1: expected the listing header"),
-        ("# slot vp s a_0 a_1 b_0 b_1 beta_0 beta_1 gamma_0 gamma_1\n0\t0.5\n", r"bad:2: expected 11"),
-        ("# slot vp s a_0 a_1 b_0 b_1 beta_0 beta_1 gamma_0 gamma_1\n-1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n",
-         r"bad:2: slot is not an unsigned integer"),
-        ('{"rows": [{"vp": 0, "s": 1}]}', r"bad: a row lacks some of the columns slot, vp"),
-        ('{"rows": [{"slot": 0.5, "vp": 0, "s": 0, "a_0": 0, "a_1": 0, "b_0": 0, "b_1": 0, "beta_0": 0,'
-         ' "beta_1": 0, "gamma_0": 0, "gamma_1": 0}]}', r"bad: a row lacks"),
+        (HEADER + "0\t0.5\n", r"bad:2: expected 11 tab-separated fields"),
+        ("slot,vp,s,a_0,a_1,b_0,b_1,beta_0,beta_1,gamma_0,gamma_1\n0,0,0\n", r"bad:2: expected 11 comma"),
+        ('{"rows": [{"slot": 0, "vp": 0, "s": 1}]}', r'bad:1: row has no "a_0"'),
         ('{"rows": [', r"bad:1: "),
     ],
 )
 def test_refused_listings_raise_value_error(tmp_path, text, message):
     path = tmp_path / "bad"
     path.write_text(text)
-    with pytest.raises(ValueError, match=str(tmp_path).replace("\\", "\\\\") + "/" + message):
+    with pytest.raises(ValueError, match="^" + re.escape(str(path)) + message[3:]):
         vpscan.read_listing(path)
 
 

@@ -6,7 +6,7 @@ programs and vpexplore, so every number is bit for bit theirs.
 
     scan(...)          the frontier of a grid sweep: per vp slot the point with the smallest s
     evaluate(...)      the full record of every point of arrays (NumPy broadcasting)
-    read_listing(path) a tsv or JSON listing written by vpscan or vpexplore, as rows
+    read_listing(path) a tsv, csv or JSON listing written by vpscan or vpexplore, as rows
 """
 
 import collections.abc
@@ -222,15 +222,10 @@ def evaluate(a_0, b_0, beta_0, beta_1, gamma_0, pairing="direct", moment="strict
 def read_listing(path):
     """Read a listing file into a structured array (ROW_DTYPE), one element per row.
 
-    Takes the tsv listing of the programs and `vpexplore scan`, or `vpexplore scan --format json`
-    output, with the same checks as `vpexplore plot`. A file that cannot be read raises OSError;
-    a listing that is refused, or a JSON row without every column, raises ValueError naming the
-    file (and line).
+    Takes the tsv listing of the programs and `vpexplore scan`, or the csv or JSON output of
+    `vpexplore scan --format csv|json`, with the same checks as `vpexplore plot`. A file that
+    cannot be opened raises OSError; a listing that is refused raises ValueError naming the file
+    and line.
     """
     with open(path, "rb") as stream:
-        text = stream.read()
-    name = os.fsdecode(path)
-    rows, complete = _vpscan.read(text, name, ROW_DTYPE)
-    if not complete:
-        raise ValueError("{}: a row lacks some of the columns {}".format(name, ", ".join(_vpscan.listing_columns)))
-    return rows
+        return _vpscan.read(stream.fileno(), os.fsdecode(path), ROW_DTYPE)
