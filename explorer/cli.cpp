@@ -32,7 +32,7 @@ struct raw_point {
 
 struct raw_plot {
   std::vector<std::string> inputs, titles;
-  std::string output, size;
+  std::string output, size, xrange, yrange, logscale;
 };
 
 CLI::Validator count_in(std::uint64_t min, std::uint64_t max) {
@@ -78,6 +78,16 @@ CLI::Validator picture_size() {
         if (parse_picture_size(text, width, height)) return "";
         return "'" + text + "' is not WIDTHxHEIGHT with each side " + std::to_string(min_picture_side) + " to " +
                std::to_string(max_picture_side);
+      },
+      "");
+}
+
+CLI::Validator plot_range_text() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        plot_range range;
+        if (parse_plot_range(text, range)) return "";
+        return "'" + text + "' is not LO:HI with two finite numbers, LO below HI";
       },
       "");
 }
@@ -228,6 +238,15 @@ void register_plot(CLI::App& app, raw_plot& raw) {
                        std::to_string(default_picture_height) + ")")
       ->type_name("WxH")
       ->check(picture_size());
+  plot->add_option("--xrange", raw.xrange, "Show vp from LO to HI only (default: all the data)")
+      ->type_name("LO:HI")
+      ->check(plot_range_text());
+  plot->add_option("--yrange", raw.yrange, "Show s from LO to HI only (default: all the data)")
+      ->type_name("LO:HI")
+      ->check(plot_range_text());
+  plot->add_option("--logscale", raw.logscale, "Logarithmic axis: y (s; points with s <= 0 are left out)")
+      ->type_name("y")
+      ->check(one_of({"y"}));
 }
 
 // What CLI11 cannot check: the four values after A0 are required, unless A0 is "-", which takes
@@ -278,6 +297,11 @@ plot_request plot_request_of(const raw_plot& raw) {
   request.titles = raw.titles;
   request.picture.output = raw.output;
   if (!raw.size.empty()) parse_picture_size(raw.size, request.picture.width, request.picture.height);
+  for (const auto& [text, range] : {std::pair{&raw.xrange, &request.axes.x}, std::pair{&raw.yrange, &request.axes.y}}) {
+    if (!text->empty() && parse_plot_range(*text, range->emplace())) continue;
+    range->reset();
+  }
+  request.axes.log_y = raw.logscale == "y";
   return request;
 }
 

@@ -66,7 +66,7 @@ std::vector<std::string> scan_description(const sweep_settings& settings) {
 curve curve_of_table(const slot_table& table, std::string title, std::vector<std::string> scan) {
   curve result{std::move(title), std::move(scan), {}};
   for (std::size_t k = 0; k < table.size(); ++k) {
-    if (const s_vp_tp* record = table.at(k)) result.points.push_back({record->vp, record->s});
+    if (const s_vp_tp* record = table.at(k)) result.points.push_back({k, record->vp, record->s});
   }
   return result;
 }

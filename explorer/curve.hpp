@@ -12,6 +12,7 @@
 #include "driver/slot_table.hpp"
 
 struct curve_point {
+  std::size_t slot = 0;
   double vp = 0;
   double s = 0;
 };

@@ -66,7 +66,9 @@ std::string parse_row(std::string_view line, curve_point& point) {
   for (std::size_t i : {std::size_t{1}, std::size_t{2}}) {
     if (!std::isfinite(values[i])) return std::string(column_names[i]) + " is not finite: " + quoted(fields[i]);
   }
-  point = {values[1], values[2]};
+  std::size_t slot = 0;
+  std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), slot);
+  point = {slot, values[1], values[2]};
   return {};
 }
 
@@ -154,7 +156,10 @@ std::string parse_json_listing(std::string_view text, const std::string& name, c
       }
       values[i] = field->number;
     }
-    out.points.push_back({values[0], values[1]});
+    const json_value* slot = row.find("slot");
+    const bool whole = slot != nullptr && slot->type == json_value::kind::number && slot->number >= 0 &&
+                       slot->number < 1e15 && slot->number == std::floor(slot->number);
+    out.points.push_back({whole ? static_cast<std::size_t>(slot->number) : 0, values[0], values[1]});
   }
   // A zoomed scan's "axes" and "vp_range" describe it in full, with "slots", "pairing" and "moment".
   if (root.find("axes") != nullptr) return zoomed_description(root, name, out);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -37,8 +38,14 @@ sweep_result sweep_with_progress(const scan_options& options) {
                 static_cast<double>(axes[axis_beta_0].count) * static_cast<double>(axes[axis_beta_1].count) *
                     static_cast<double>(axes[axis_gamma_0].count));
   }
+  const auto start = std::chrono::steady_clock::now();
   sweep_result result = parallel_sweep(options.settings, threads, &units_done);
-  if (bar) bar->stop();
+  if (bar) {
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    std::vector<std::uint32_t> counts;
+    for (const auto& axis : axes) counts.push_back(axis.count);
+    bar->stop(sweep_summary(counts, wall.count(), threads));
+  }
   return result;
 }
 

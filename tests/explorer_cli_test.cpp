@@ -163,6 +163,15 @@ const bad_input bad_inputs[] = {
      "vpexplore: --size: '15x600' is not WIDTHxHEIGHT with each side 16 to 10000"},
     {{"plot", "a.tsv", "-o", "p.png", "--size", "900x10001"},
      "vpexplore: --size: '900x10001' is not WIDTHxHEIGHT with each side 16 to 10000"},
+    {{"plot", "a.tsv", "-o", "p.png", "--xrange", "1:0"},
+     "vpexplore: --xrange: '1:0' is not LO:HI with two finite numbers, LO below HI"},
+    {{"plot", "a.tsv", "-o", "p.png", "--xrange", "0.05"},
+     "vpexplore: --xrange: '0.05' is not LO:HI with two finite numbers, LO below HI"},
+    {{"plot", "a.tsv", "-o", "p.png", "--yrange", "0:inf"},
+     "vpexplore: --yrange: '0:inf' is not LO:HI with two finite numbers, LO below HI"},
+    {{"plot", "a.tsv", "-o", "p.png", "--yrange", "0:1:2"},
+     "vpexplore: --yrange: '0:1:2' is not LO:HI with two finite numbers, LO below HI"},
+    {{"plot", "a.tsv", "-o", "p.png", "--logscale", "x"}, "vpexplore: --logscale: 'x' is not one of y"},
 };
 
 std::string hint_for(const std::vector<std::string>& args) {

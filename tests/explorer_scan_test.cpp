@@ -207,13 +207,23 @@ TEST(ExplorerScan, ProgressBarOnlyWhenAskedForOrOnATerminal) {
     EXPECT_EQ(quiet.exit_status(), 0);
     EXPECT_EQ(quiet.err, "") << mode;
   }
-  const child_result shown = vpexplore({"scan", "--points", "6", "--progress", "always"});
+  child_options xterm;
+  xterm.environment = inherited_environment_with("TERM=xterm");
+  const child_result shown = vpexplore({"scan", "--points", "6", "--progress", "always"}, xterm);
   EXPECT_EQ(shown.exit_status(), 0);
   EXPECT_EQ(shown.err.front(), '\r');
   EXPECT_NE(shown.err.find("points/s"), std::string::npos);
   EXPECT_TRUE(shown.err.ends_with("\r\033[K")) << "the bar is cleared at the end";
-  EXPECT_EQ(shown.err.find('\n'), std::string::npos);
+  EXPECT_EQ(shown.err.find('\n'), std::string::npos) << "no summary line when standard error is no terminal";
   EXPECT_EQ(shown.out, vpexplore({"scan", "--points", "6"}).out);
+  // A dumb terminal gets no escape sequence: the line is blanked over and the cursor brought back.
+  child_options dumb;
+  dumb.environment = inherited_environment_with("TERM=dumb");
+  const child_result plain = vpexplore({"scan", "--points", "6", "--progress", "always"}, dumb);
+  EXPECT_EQ(plain.exit_status(), 0);
+  EXPECT_NE(plain.err.find("points/s"), std::string::npos);
+  EXPECT_EQ(plain.err.find('\033'), std::string::npos);
+  EXPECT_TRUE(plain.err.ends_with(" \r")) << "the bar is blanked at the end";
 }
 
 TEST(ExplorerScan, OutOfRangeCountGoesToTheWarningAndTheJson) {

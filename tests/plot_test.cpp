@@ -258,8 +258,10 @@ TEST(PlotFigure, TitleKeepsSharedScanPhrasesAndLegendsTheRest) {
             "smallest s per vp slot: 100 points per axis, 1000 slots, direct pairing, accurate moments");
   plot_figure modes = figure_of({direct, accurate}, 900, 600, picture_format::svg);
   EXPECT_EQ(modes.title, "smallest s per vp slot: 100 points per axis, 1000 slots, direct pairing");
-  EXPECT_EQ(modes.series.at(0).label, "direct.json");
+  EXPECT_EQ(modes.series.at(0).label, "direct.json (strict moments)");
   EXPECT_EQ(modes.series.at(1).label, "accurate.json (accurate moments)");
+  plot_figure both_accurate = figure_of({accurate, accurate}, 900, 600, picture_format::svg);
+  EXPECT_EQ(both_accurate.series.at(0).label, "accurate.json");
 
   plot_figure mixed = figure_of({plain, direct}, 900, 600, picture_format::svg);
   EXPECT_EQ(mixed.title, "smallest s per vp slot");
@@ -577,7 +579,7 @@ TEST_F(PlotRender, FailedRenderKeepsTheOldPicture) {
   // A program that exits at once without reading: a script far larger than a pipe's buffer must
   // neither block nor kill this process with SIGPIPE.
   curve big{"big", {}, {}};
-  for (int i = 0; i < 200000; ++i) big.points.push_back({i * 1e-6, 1.0 / (i + 1)});
+  for (int i = 0; i < 200000; ++i) big.points.push_back({static_cast<std::size_t>(i), i * 1e-6, 1.0 / (i + 1)});
   errors.str("");
   EXPECT_EQ(plot_curves({big}, {dir.file("keep.svg"), 900, 600, "true"}, errors), 2);
   EXPECT_EQ(errors.str(), "vpexplore: true wrote no picture\n");
