@@ -75,11 +75,12 @@ def peak_rss_kib(vpscan):
 
 
 def repetition_seconds(report, prefix):
-    """Per benchmark whose key starts with prefix: the wall time of every repetition."""
+    """Per benchmark whose key starts with prefix: (wall, CPU) time of every repetition."""
     times = {}
     for run in report["benchmarks"]:
         if run["run_type"] != "aggregate" and key_of(run["run_name"]).startswith(prefix):
-            times.setdefault(key_of(run["run_name"]), []).append(seconds(run))
+            cpu = run["cpu_time"] * SECONDS_PER_UNIT[run["time_unit"]]
+            times.setdefault(key_of(run["run_name"]), []).append((seconds(run), cpu))
     return times
 
 
@@ -89,8 +90,10 @@ def median(values):
     return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
 
 
-def against_baseline(bench, baseline_bench, rounds=3):
-    """fast_full_sweep of both builds, alternately: per benchmark the median times of both."""
+def against_baseline(bench, baseline_bench, rounds=5):
+    """fast_full_sweep of both builds, alternately: per benchmark the median wall and CPU times of
+    both, ((ours wall, ours CPU), (theirs wall, theirs CPU)). On a loaded machine the CPU time is
+    the steadier of the two."""
     ours, theirs = {}, {}
     for _ in range(rounds):
         for program, into in ((bench, ours), (baseline_bench, theirs)):
@@ -100,7 +103,10 @@ def against_baseline(bench, baseline_bench, rounds=3):
                 fail(f"{program} exited with {done.returncode}")
             for key, times in repetition_seconds(json.loads(done.stdout), "fast_full_sweep").items():
                 into.setdefault(key, []).extend(times)
-    return {key: (median(ours[key]), median(theirs[key])) for key in ours if key in theirs}
+    def medians(times):
+        return median([t[0] for t in times]), median([t[1] for t in times])
+
+    return {key: (medians(ours[key]), medians(theirs[key])) for key in ours if key in theirs}
 
 
 def point_stream_seconds(vpexplore, count=1000000, runs=3):
@@ -215,8 +221,11 @@ def main(argv):
                   f"({batch['points_per_second']:.3e} points/s)")
     print(f"vpexplore point - on 10^6 points, csv, end to end (median of 3)  {stream:8.3f} s "
           f"({1e6 / stream:.3e} points/s)")
-    for key, (ours, theirs) in compared.items():
-        print(f"{key}: this build {ours:8.4f} s, baseline {theirs:8.4f} s, ratio {ours / theirs:5.3f}")
+    if compared:
+        print("fast engine against the baseline build, run alternately (median of 5 x 7):")
+    for key, ((wall, cpu), (base_wall, base_cpu)) in compared.items():
+        print(f"  {key}: wall {wall:7.4f} s / {base_wall:7.4f} s = {wall / base_wall:5.3f}, "
+              f"CPU {cpu:7.4f} s / {base_cpu:7.4f} s = {cpu / base_cpu:5.3f}")
     print(f"peak RSS of a full vpscan run     {rss:10d} KiB")
 
 
