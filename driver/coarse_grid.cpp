@@ -33,7 +33,7 @@ float float_at_most(double x) {
 // x as a float, held inside the float range: a position beyond it (a huge scale) leaves the coarse
 // test unusable anyway (its slack is then far above 1/4), and the cast must stay defined.
 float position_float(double x) {
-  constexpr double largest = std::numeric_limits<float>::max();
+  constexpr double largest = static_cast<double>(std::numeric_limits<float>::max());
   return static_cast<float>(x > largest ? largest : x < -largest ? -largest : x);
 }
 

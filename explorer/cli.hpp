@@ -1,7 +1,7 @@
 #pragma once
 
 // The command line of vpexplore: its subcommands and options, parsed into plain option structs.
-// The subcommands are scan, point and plot.
+// The subcommands are scan, point, plot and frontier.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "driver/grid.hpp"
+#include "explorer/frontier_command.hpp"
 #include "explorer/plot_command.hpp"
 
 enum class output_format { tsv, csv, json };
@@ -48,7 +49,8 @@ struct usage_error {
 };
 
 // `vpexplore plot` parses straight into the plot command's request.
-using parsed_command = std::variant<scan_options, point_options, plot_request, help_request, usage_error>;
+using parsed_command =
+    std::variant<scan_options, point_options, plot_request, frontier_options, help_request, usage_error>;
 
 // Parses the whole command line (argv[0] included). Never prints and never exits.
 parsed_command parse_command_line(int argc, const char* const* argv);
