@@ -65,31 +65,25 @@ void coarse_unit::prepare(const bound_terms& c0, const bound_terms& c1, const sl
   const auto shift = static_cast<double>(first_slot);
   const double bound_slack = 1e-6 * (9.0 + m_moment0 + m_moment1 + envelope.magnitude);
 
-  // The positions in double first: the position slack takes 1e-6 of their actual largest sizes.
-  position_exact0_.resize(rows), position_exact1_.resize(columns);
+  // The position slack takes 1e-6 of the positions' actual largest sizes, found as they are converted.
   double m_position0 = 0.0, m_position1 = 0.0;
   for (std::size_t r = 0; r < rows; ++r) {
-    position_exact0_[r] = (c0.vp_share[r] - window.lo) * scale + 0.5 - shift;
-    m_position0 = std::max(m_position0, std::fabs(position_exact0_[r]));
-  }
-  for (std::size_t j = 0; j < columns; ++j) {
-    position_exact1_[j] = c1.vp_share[j] * scale;
-    m_position1 = std::max(m_position1, std::fabs(position_exact1_[j]));
-  }
-  const double position_slack = 1e-6 * (2.0 + m_position0 + m_position1) + 1e-15 * (scale * m_vp + shift);
-
-  for (std::size_t r = 0; r < rows; ++r) {
-    position0_[r] = position_float(position_exact0_[r]);
+    const double position = (c0.vp_share[r] - window.lo) * scale + 0.5 - shift;
+    m_position0 = std::max(m_position0, std::fabs(position));
+    position0_[r] = position_float(position);
     share0_[r] = static_cast<float>(c0.share[r] - bound_slack);
     cos0_[r] = static_cast<float>(c0.cos_term[r]);
     sin0_[r] = static_cast<float>(c0.sin_term[r]);
   }
   for (std::size_t j = 0; j < columns; ++j) {
-    position1_[j] = position_float(position_exact1_[j]);
+    const double position = c1.vp_share[j] * scale;
+    m_position1 = std::max(m_position1, std::fabs(position));
+    position1_[j] = position_float(position);
     share1_[j] = static_cast<float>(c1.share[j]);
     cos1_[j] = static_cast<float>(c1.cos_term[j]);
     sin1_[j] = static_cast<float>(c1.sin_term[j]);
   }
+  const double position_slack = 1e-6 * (2.0 + m_position0 + m_position1) + 1e-15 * (scale * m_vp + shift);
 
   envelope_ = envelope;
   grid_ = coarse_grid{};

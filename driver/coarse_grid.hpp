@@ -39,7 +39,6 @@ class coarse_unit {
   const coarse_grid& grid() const { return grid_; }
 
  private:
-  std::vector<double> position_exact0_, position_exact1_;
   std::vector<float> position0_, share0_, cos0_, sin0_;
   std::vector<float> position1_, share1_, cos1_, sin1_;
   best_envelope envelope_;

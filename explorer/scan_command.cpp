@@ -112,8 +112,8 @@ void report_out_of_range(std::ostream& err, std::uint64_t out_of_range, const sw
     return;
   }
   if (out_of_range == 0 || !terminal) return;
-  err << "vpexplore: " << out_of_range << " points had vp outside the window " << number_text(settings.vp_lo) << ":"
-      << number_text(settings.vp_hi) << " and were not stored" << '\n'
+  err << "vpexplore: " << out_of_range << (out_of_range == 1 ? " point" : " points") << " had vp outside the window "
+      << number_text(settings.vp_lo) << ":" << number_text(settings.vp_hi) << " and were not stored" << '\n'
       << std::flush;
 }
 
