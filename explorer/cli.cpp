@@ -237,7 +237,7 @@ void register_plot(CLI::App& app, raw_plot& raw) {
                                       "Draw the frontier (smallest s per vp slot) of listings into a "
                                       "picture, one curve per listing, by gnuplot.");
   plot->add_option("LISTING", raw.inputs,
-                   "Listing files, tsv (the programs' listing) or json (vpexplore scan's); - is standard input; "
+                   "Listing files, tsv (the programs' listing), csv or json (vpexplore scan's); - is standard input; "
                    "every name after -- is a listing, even one that begins with a dash")
       ->type_name("")
       ->required();
