@@ -1,5 +1,6 @@
 # Installs the build folder BUILD_DIR into a fresh PREFIX and checks that every installed program
-# runs from there and that the manual pages and the shell completion are in place.
+# (vpexplore-mpi too when WITH_MPI is true) runs from there and that the manual pages and the shell
+# completion are in place.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" OUTPUT_QUIET
                 RESULT_VARIABLE status)
@@ -13,7 +14,11 @@ foreach(file ${CMAKE_INSTALL_MANDIR}/man1/vpexplore.1 ${CMAKE_INSTALL_MANDIR}/ma
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
-foreach(program vpscan vpscan_crossed vpscan_ext vpexplore)
+set(programs vpscan vpscan_crossed vpscan_ext vpexplore)
+if(WITH_MPI)
+  list(APPEND programs vpexplore-mpi)
+endif()
+foreach(program ${programs})
   if(NOT EXISTS "${PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}")
     message(FATAL_ERROR "not installed: ${CMAKE_INSTALL_BINDIR}/${program}")
   endif()
