@@ -4,6 +4,7 @@
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 #include "hwy/highway.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "driver/block_filter.hpp"
@@ -54,7 +55,7 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
   const auto f_one_and_half = hn::Set(f, 1.5f);
   const auto f_last_segment = hn::Set(f, c.last_segment);
   const auto f_segment_bias = hn::Set(f, 8388608.0f);
-  std::size_t written = 0;
+  std::size_t written = 0, exact_tested = 0;
   for (std::size_t r = row_begin; r < row_end; ++r) {
     const auto f_position0 = hn::Set(f, c.position0[r]);
     const auto f_share0 = hn::Set(f, c.share0[r]);
@@ -91,6 +92,7 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
         const bool pruned = row_covered ? coarse_prunes(group, std::true_type{}) : coarse_prunes(group, std::false_type{});
         if (pruned) continue;
       }
+      exact_tested += std::min(float_lanes, grid.columns - group);
       const auto vp_share = hn::Set(d, grid.vp_share0[r]);
       const auto bound0 = hn::Set(d, grid.bound0[r]);
       const auto cos0 = hn::Set(d, grid.cos0[r]);
@@ -115,9 +117,9 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
         }
       }
     }
-    if (written > 0) return {written, r + 1};
+    if (written > 0) return {written, r + 1, exact_tested};
   }
-  return {0, row_end};
+  return {0, row_end, exact_tested};
 }
 
 std::size_t envelope_segments() {
@@ -156,8 +158,8 @@ filter_progress surviving_blocks_scalar(const block_grid& grid, std::size_t row_
         out[written++] = {static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(j)};
       }
     }
-    if (written > 0) return {written, r + 1};
+    if (written > 0) return {written, r + 1, (r + 1 - row_begin) * grid.columns};
   }
-  return {0, row_end};
+  return {0, row_end, (row_end - row_begin) * grid.columns};
 }
 #endif  // HWY_ONCE

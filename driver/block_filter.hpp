@@ -54,6 +54,7 @@ struct block_index {
 struct filter_progress {
   std::size_t survivors;  // blocks written
   std::size_t next_row;   // the first row not yet tested
+  std::size_t exact_tested;  // blocks that met the exact test against their own slot
 };
 
 // Tests the rows from row_begin on, in order, and stops after the first row with a surviving block

@@ -10,6 +10,7 @@
 #include "driver/block_filter.hpp"
 #include "driver/block_minimum.hpp"
 #include "driver/coarse_grid.hpp"
+#include "driver/filter_counts.hpp"
 #include "driver/sweep_axes.hpp"
 #include "driver/unit_terms.hpp"
 #include "driver/winner_table.hpp"
@@ -41,6 +42,9 @@ class unit_sweeper {
  public:
   unit_sweeper(const sweep_settings& settings, const sweep_axes& axes)
       : settings_(settings), axes_(axes), survivors_(settings.points) {}
+  unit_sweeper(const unit_sweeper&) = delete;
+  unit_sweeper& operator=(const unit_sweeper&) = delete;
+  ~unit_sweeper() { add_filter_counts(counts_); }
 
   void run(std::uint32_t i0, std::uint32_t i1, winner_table& winners, std::uint64_t& out_of_range) {
     const std::uint32_t n = settings_.points;
@@ -51,10 +55,14 @@ class unit_sweeper {
     }
     coarse_.prepare(unit_.bound_terms0(), unit_.bound_terms1(), winners.size(), *envelope_);
     const block_grid grid = unit_.grid(coarse_.grid());
+    ++counts_.units;
+    counts_.blocks += std::uint64_t{n} * n;
     for (std::size_t row = 0; row < n;) {
       const filter_progress found =
           surviving_blocks(grid, row, n, winners.best_s_data(), winners.size(), survivors_.data());
       row = found.next_row;
+      counts_.exact_tested += found.exact_tested;
+      counts_.swept += found.survivors;
       for (std::size_t at = 0; at < found.survivors; ++at) {
         const std::uint32_t i2 = survivors_[at].row, i3 = survivors_[at].column;
         const auto slot = slot_index(unit_.vp(i2, i3), winners.size());
@@ -106,6 +114,7 @@ class unit_sweeper {
   std::optional<best_envelope> envelope_;  // of the winner table as it was at envelope_version_
   std::uint64_t envelope_version_ = 0;
   std::vector<block_index> survivors_;
+  filter_counts counts_;
 };
 
 // Thread count that keeps the per-thread winner tables within a few GiB.
