@@ -174,12 +174,13 @@ struct filter_fixture {
       if (const s_vp_tp* r = result.table.at(k)) best_s[k] = r->s;
     }
     best_s[settings.slots] = std::numeric_limits<double>::quiet_NaN();
-    const best_envelope envelope = envelope_of(best_s.data(), settings.slots, envelope_segments());
     for (std::size_t u = 0; u < units; ++u) {
       const std::uint32_t i0 = static_cast<std::uint32_t>((u * 37) % settings.points);
       const std::uint32_t i1 = static_cast<std::uint32_t>((u * 61 + 11) % settings.points);
       terms[u].build(axes.value[i0], axes.value[i1], settings, axes);
-      coarse[u].prepare(terms[u].bound_terms0(), terms[u].bound_terms1(), settings.slots, envelope);
+      coarse[u].prepare(terms[u].bound_terms0(), terms[u].bound_terms1(), settings.slots);
+      coarse[u].use(envelope_of(best_s.data(), settings.slots, envelope_segments(), coarse[u].first_position(),
+                                coarse[u].last_position()));
     }
   }
 };

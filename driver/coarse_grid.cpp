@@ -16,11 +16,13 @@
 
 namespace {
 
-// The float nearest to x that is not below it, and the one that is not above it.
+// The float nearest to x that is not below it.
 float float_at_least(double x) {
   const float f = static_cast<float>(x);
   return static_cast<double>(f) < x ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
 }
+
+// The float nearest to x that is not above it.
 float float_at_most(double x) {
   const float f = static_cast<float>(x);
   return static_cast<double>(f) > x ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
@@ -28,8 +30,7 @@ float float_at_most(double x) {
 
 }  // namespace
 
-void coarse_unit::prepare(const bound_terms& c0, const bound_terms& c1, std::size_t slots,
-                          const best_envelope& envelope) {
+void coarse_unit::prepare(const bound_terms& c0, const bound_terms& c1, std::size_t slots) {
   constexpr std::size_t padding = 16;
   const std::size_t rows = c0.count, columns = c1.count;
   const double scale = static_cast<double>(slots - 1);
@@ -38,47 +39,106 @@ void coarse_unit::prepare(const bound_terms& c0, const bound_terms& c1, std::siz
 
   // Magnitudes: for coefficients and weights in [0, 1], A = a^2 beta, B = b^2 (1 - beta) and
   // E = 2 a b sqrt(beta (1 - beta)) are at most 1, so |C| <= 1, the cosine and sine amplitudes are at
-  // most 1 and a bound share is within |P| + 2; only the moments can be large.
+  // most 1 and a bound share is within |P| + 2; only the moments can be large. The positions are
+  // bounded by their own largest magnitudes m_position0 and m_position1.
   double m_moment0 = 0.0, m_moment1 = 0.0;
-  for (std::size_t r = 0; r < rows; ++r) m_moment0 = std::max(m_moment0, std::fabs(c0.P[r]));
-  for (std::size_t j = 0; j < columns; ++j) m_moment1 = std::max(m_moment1, std::fabs(c1.P[j]));
-  const double m_vp = m_moment0 + m_moment1 + 2.0;
-  const double position_slack = 1e-6 * (2.0 + 2.0 * m_vp * scale) + 1e-15 * scale * m_vp;
-  const double bound_slack = 1e-6 * (9.0 + m_moment0 + m_moment1 + envelope.magnitude);
-
+  double low0 = INFINITY, high0 = -INFINITY, low1 = INFINITY, high1 = -INFINITY;
+  bool nan = false;
   for (std::size_t r = 0; r < rows; ++r) {
-    position0_[r] = static_cast<float>(c0.vp_share[r] * scale + 0.5);
-    share0_[r] = static_cast<float>(c0.share[r] - bound_slack);
+    const double position = c0.vp_share[r] * scale + 0.5;
+    m_moment0 = std::max(m_moment0, std::fabs(c0.P[r]));
+    low0 = std::min(low0, position), high0 = std::max(high0, position);
+    nan |= position != position;
+    position0_[r] = static_cast<float>(position);
     cos0_[r] = static_cast<float>(c0.cos_term[r]);
     sin0_[r] = static_cast<float>(c0.sin_term[r]);
   }
   for (std::size_t j = 0; j < columns; ++j) {
-    position1_[j] = static_cast<float>(c1.vp_share[j] * scale);
+    const double position = c1.vp_share[j] * scale;
+    m_moment1 = std::max(m_moment1, std::fabs(c1.P[j]));
+    low1 = std::min(low1, position), high1 = std::max(high1, position);
+    nan |= position != position;
+    position1_[j] = static_cast<float>(position);
     share1_[j] = static_cast<float>(c1.share[j]);
     cos1_[j] = static_cast<float>(c1.cos_term[j]);
     sin1_[j] = static_cast<float>(c1.sin_term[j]);
   }
+  const double m_position0 = nan ? HUGE_VAL : std::max(std::fabs(low0), std::fabs(high0));
+  const double m_position1 = nan ? HUGE_VAL : std::max(std::fabs(low1), std::fabs(high1));
+  const double m_vp = m_moment0 + m_moment1 + 2.0;
+  position_slack_ = 1e-6 * (2.0 + 2.0 * (m_position0 + m_position1)) + 1e-15 * scale * m_vp;
+  m_moments_ = m_moment0 + m_moment1;
+  share0_source_ = c0.share;
+  const bool bounded = std::isfinite(position_slack_);
+  const double reach = 1e9;
+  first_position_ = bounded ? static_cast<long>(std::floor(std::clamp(low0 + low1 - 1.0, -reach, reach))) : 0;
+  last_position_ = bounded ? static_cast<long>(std::floor(std::clamp(high0 + high1 + 1.0, -reach, reach))) : -1;
+  // A position that is not finite leaves a row uncovered, so its blocks are checked one by one.
+  // Rounding to float is monotone, so these are the least and largest position1.
+  const bool finite = std::isfinite(m_position1);
+  grid_.position1_min = finite ? static_cast<float>(low1) : -std::numeric_limits<float>::infinity();
+  grid_.position1_max = finite ? static_cast<float>(high1) : std::numeric_limits<float>::infinity();
+}
+
+void coarse_unit::use(const best_envelope& envelope) {
+  // The entry's magnitude: the envelope's lines over their cover.
+  const double bound_slack = 1e-6 * (9.0 + m_moments_ + envelope.magnitude);
+  for (std::size_t r = 0; r < position0_.size(); ++r) share0_[r] = static_cast<float>(share0_source_[r] - bound_slack);
 
   envelope_ = envelope;
+  const float position1_min = grid_.position1_min, position1_max = grid_.position1_max;
   grid_ = coarse_grid{};
   grid_.position0 = position0_.data(), grid_.share0 = share0_.data(), grid_.cos0 = cos0_.data(),
   grid_.sin0 = sin0_.data();
   grid_.position1 = position1_.data(), grid_.share1 = share1_.data(), grid_.cos1 = cos1_.data(),
   grid_.sin1 = sin1_.data();
-  const auto [lowest, highest] =
-      std::minmax_element(position1_.begin(), position1_.begin() + static_cast<std::ptrdiff_t>(columns));
-  grid_.position1_min = *lowest;
-  grid_.position1_max = *highest;
-  grid_.position_slack = float_at_least(position_slack);
-  // The envelope covers x = slot - 1 and x = slot only, so the position slack must stay below 1/2.
-  const bool usable = envelope.segments > 0 && position_slack < 0.25 && std::isfinite(bound_slack);
-  // Strictly inside (low, high) the exact position is inside (-1, limit), and the whole part of
-  // position - slack, where the envelope is evaluated, is the exact slot or the one below it (and
-  // at least -1).
-  grid_.low = usable ? float_at_least(-1.0 + 2.0 * position_slack) : std::numeric_limits<float>::infinity();
-  grid_.high = usable ? float_at_most(envelope.limit - 2.0 * position_slack) : -std::numeric_limits<float>::infinity();
+  grid_.position1_min = position1_min;
+  grid_.position1_max = position1_max;
+  grid_.position_slack = float_at_least(position_slack_);
+  // highest - lowest stays below 1, so a block's lowest and highest share a whole part or are in
+  // neighbouring ones; the test needs them equal.
+  const bool usable = envelope.segments > 0 && position_slack_ < 0.25 && std::isfinite(bound_slack);
+  grid_.low = usable ? static_cast<float>(envelope.first) : std::numeric_limits<float>::infinity();
+  grid_.high = usable ? static_cast<float>(envelope.last + 1.0) : -std::numeric_limits<float>::infinity();
+  grid_.offset = static_cast<float>(0.5 - envelope.first);
   grid_.inverse_width = static_cast<float>(1.0 / envelope.width);
+  grid_.first = static_cast<float>(envelope.first);
+  grid_.width = static_cast<float>(envelope.width);
   grid_.last_segment = usable ? static_cast<float>(envelope.segments - 1) : 0.0f;
   grid_.intercept = envelope_.intercept;
   grid_.slope = envelope_.slope;
+}
+
+// The tile's share0 is worked out in double from the rows' floats and rounded down: the distance of
+// each row's amplitude vector from the tile's, with a relative margin of 1e-9 and an absolute one of
+// 1e-15 of the magnitudes, lies above the double rounding of the sums, so share0 stays below
+// min share0[r] - |v0[r] - v0| / 3. With it, |v0[r] + v1| <= |v0 + v1| + |v0[r] - v0| (the triangle
+// inequality) makes the tile's bound at most every row's. lowest0 and highest0 are the float
+// operations of the row test on the smallest and largest position0, and rounding is monotone.
+coarse_tile tile_of(const coarse_grid& grid, std::size_t begin, std::size_t end) {
+  float low = grid.position0[begin], high = low, share = grid.share0[begin];
+  float magnitude = 0.0f;
+  double cos_sum = 0.0, sin_sum = 0.0;
+  bool nan = false;
+  for (std::size_t r = begin; r < end; ++r) {
+    low = std::min(low, grid.position0[r]), high = std::max(high, grid.position0[r]);
+    share = std::min(share, grid.share0[r]);
+    magnitude = std::max(magnitude, std::fabs(grid.share0[r]));
+    cos_sum += static_cast<double>(grid.cos0[r]), sin_sum += static_cast<double>(grid.sin0[r]);
+    nan |= grid.position0[r] != grid.position0[r] || grid.share0[r] != grid.share0[r];
+  }
+  const double inverse_rows = 1.0 / static_cast<double>(end - begin);
+  const auto cos0 = static_cast<float>(cos_sum * inverse_rows), sin0 = static_cast<float>(sin_sum * inverse_rows);
+  double square = 0.0;
+  for (std::size_t r = begin; r < end; ++r) {
+    const double dc = static_cast<double>(grid.cos0[r]) - static_cast<double>(cos0);
+    const double ds = static_cast<double>(grid.sin0[r]) - static_cast<double>(sin0);
+    square = std::max(square, dc * dc + ds * ds);
+    nan |= dc != dc || ds != ds;
+  }
+  // A NaN anywhere makes the tile's share NaN, which no test passes.
+  const double radius = std::sqrt(square);
+  const double reach = radius * (1.0 + 1e-9) / 3.0 + 1e-15 * (static_cast<double>(magnitude) + radius);
+  return {low - grid.position_slack, high + grid.position_slack,
+          nan ? std::numeric_limits<float>::quiet_NaN() : float_at_most(static_cast<double>(share) - reach), cos0, sin0};
 }

@@ -12,6 +12,7 @@
 #include "driver/coarse_grid.hpp"
 #include "driver/filter_counts.hpp"
 #include "driver/sweep_axes.hpp"
+#include "driver/table_seed.hpp"
 #include "driver/unit_terms.hpp"
 #include "driver/winner_table.hpp"
 #include "model/figures.hpp"
@@ -49,11 +50,14 @@ class unit_sweeper {
   void run(std::uint32_t i0, std::uint32_t i1, winner_table& winners, std::uint64_t& out_of_range) {
     const std::uint32_t n = settings_.points;
     unit_.build(axes_.value[i0], axes_.value[i1], settings_, axes_);
-    if (!envelope_ || envelope_version_ != winners.version()) {
-      envelope_ = envelope_of(winners.best_s_data(), winners.size(), segments_);
+    coarse_.prepare(unit_.bound_terms0(), unit_.bound_terms1(), winners.size());
+    const long first = coarse_.first_position(), last = coarse_.last_position();
+    if (!envelope_ || envelope_version_ != winners.version() || first != envelope_first_ || last != envelope_last_) {
+      envelope_ = envelope_of(winners.best_s_data(), winners.size(), segments_, first, last);
       envelope_version_ = winners.version();
+      envelope_first_ = first, envelope_last_ = last;
     }
-    coarse_.prepare(unit_.bound_terms0(), unit_.bound_terms1(), winners.size(), *envelope_);
+    coarse_.use(*envelope_);
     const block_grid grid = unit_.grid(coarse_.grid());
     ++counts_.units;
     counts_.blocks += std::uint64_t{n} * n;
@@ -111,8 +115,9 @@ class unit_sweeper {
   unit_terms unit_;
   coarse_unit coarse_;
   std::size_t segments_ = envelope_segments();
-  std::optional<best_envelope> envelope_;  // of the winner table as it was at envelope_version_
+  std::optional<best_envelope> envelope_;  // of the winner table as it was at envelope_version_,
   std::uint64_t envelope_version_ = 0;
+  long envelope_first_ = 0, envelope_last_ = 0;  // the positions it covers at most
   std::vector<block_index> survivors_;
   filter_counts counts_;
 };
@@ -125,12 +130,21 @@ unsigned usable_threads(unsigned threads, std::size_t slots, std::uint64_t units
   return static_cast<unsigned>(std::max<std::uint64_t>(1, std::min({std::uint64_t{threads}, fit, units})));
 }
 
+// Offers the winners of the seed units (table_seed.hpp) to `winners` ahead of the sweep; their
+// out-of-range points are not counted, since the sweep counts them in their turn.
+void seed(const sweep_settings& settings, const sweep_axes& axes, winner_table& winners) {
+  unit_sweeper sweeper(settings, axes);
+  std::uint64_t counted_later = 0;
+  for (const unit_index u : seed_units(settings.points, settings.points)) sweeper.run(u.i0, u.i1, winners, counted_later);
+}
+
 }  // namespace
 
 sweep_result fast_sweep(const sweep_settings& settings, const step_observer& on_step) {
   const sweep_axes axes(settings);
   unit_sweeper sweeper(settings, axes);
   winner_table winners(settings.slots);
+  seed(settings, axes, winners);
   std::uint64_t out_of_range = 0;
   for (std::uint32_t i0 = 0; i0 < settings.points; ++i0) {
     if (on_step) on_step(i0);
@@ -147,7 +161,9 @@ sweep_result parallel_sweep(const sweep_settings& settings, unsigned threads, st
   const unsigned count = usable_threads(threads, settings.slots, units);
   std::vector<winner_table> tables;
   std::vector<std::uint64_t> outside(count, 0);
-  for (unsigned t = 0; t < count; ++t) tables.emplace_back(settings.slots);
+  winner_table seeded(settings.slots);
+  seed(settings, axes, seeded);
+  for (unsigned t = 0; t < count; ++t) tables.emplace_back(seeded);
   std::atomic<std::uint64_t> next{0};
   const auto work = [&](unsigned t) {
     unit_sweeper sweeper(settings, axes);
