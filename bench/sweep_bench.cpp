@@ -1,8 +1,9 @@
 // Speed of the sweep engines: the reference engine on one outer step, the fast engine on the full
-// default grid (both pairings, both moment modes), the parallel engine by thread count, and the
-// block filter kernel, with the filter's tallies (blocks that met the exact test, blocks swept) as
-// counters, and the machine's ceiling (independent one-thread sweeps at once). All times are wall-clock;
-// bench/ratios.py turns one run into the headline figures.
+// default grid (both pairings, both moment modes), a zoomed scan against the full box, the parallel
+// engine by thread count (with the filter's tallies, blocks that met the exact test and blocks
+// swept, as counters) next to the machine's ceiling (independent one-thread sweeps at once), the
+// block filter kernel and the evaluation of many single points. All times are wall-clock;
+// bench/ratios.py turns one run into the headline ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 #include "driver/fast_sweep.hpp"
 #include "driver/filter_counts.hpp"
 #include "driver/grid.hpp"
+#include "driver/point_batch.hpp"
 #include "driver/reference_sweep.hpp"
 
 namespace {
@@ -47,7 +49,7 @@ void keep(const sweep_result& result) {
 // whole-grid time, every outer step costing the same (each evaluates every point in full). One step
 // takes 7 to 15 s, so it is timed once.
 void reference_one_step(benchmark::State& state) {
-  const sweep_settings settings{default_points, default_slots, state.range(0) != 0, moment_mode::strict};
+  const sweep_settings settings = uniform_settings(default_points, default_slots, state.range(0) != 0);
   const std::uint32_t i0 = default_points / 2;
   double seconds = 0.0;
   for (auto _ : state) {
@@ -78,8 +80,8 @@ void count_filter_work(benchmark::State& state, const filter_counts& before) {
 
 // The fast engine on one thread over the full default grid.
 void fast_full_sweep(benchmark::State& state) {
-  const sweep_settings settings{default_points, default_slots, state.range(0) != 0,
-                                state.range(1) != 0 ? moment_mode::accurate : moment_mode::strict};
+  const sweep_settings settings = uniform_settings(default_points, default_slots, state.range(0) != 0,
+                                                   state.range(1) != 0 ? moment_mode::accurate : moment_mode::strict);
   const filter_counts before = filter_counts_now();
   for (auto _ : state) keep(fast_sweep(settings, {}));
   count_filter_work(state, before);
@@ -98,7 +100,7 @@ BENCHMARK(fast_full_sweep)
 
 // The parallel engine at `points` values per axis on range(0) threads; CPU time is the process's.
 void parallel_scan(benchmark::State& state, std::uint32_t points) {
-  const sweep_settings settings{points, default_slots, false, moment_mode::strict};
+  const sweep_settings settings = uniform_settings(points, default_slots);
   const auto threads = static_cast<unsigned>(state.range(0));
   const filter_counts before = filter_counts_now();
   for (auto _ : state) keep(parallel_sweep(settings, threads));
@@ -137,7 +139,7 @@ BENCHMARK(parallel_sweep_400)
 // once on their own threads, each with its own table. With 15 of them the wall time against one
 // alone is the best any 15-thread scan could do here.
 void independent_sweeps_200(benchmark::State& state) {
-  const sweep_settings settings{200, default_slots, false, moment_mode::strict};
+  const sweep_settings settings = uniform_settings(200, default_slots);
   const auto runs = static_cast<std::size_t>(state.range(0));
   for (auto _ : state) {
     std::vector<std::thread> pool;
@@ -155,19 +157,74 @@ BENCHMARK(independent_sweeps_200)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kSecond);
 
+// A zoomed scan against the full box at the same grid size (60 values per axis, 7.8e8 points, one
+// thread): 0 the full box, 1 the corner where the frontier ends (a_0 and b_0 in [0, 0.1], beta_1 in
+// [0.9, 1]), 2 that corner with 1000 slots over vp in [0.07, 0.0834]. Compare ns_per_point.
+void zoomed_sweep(benchmark::State& state) {
+  constexpr std::uint32_t points = 60;
+  sweep_settings settings = uniform_settings(points, default_slots);
+  if (state.range(0) >= 1) {
+    settings.axes[axis_a_0] = {0.0, 0.1, points};
+    settings.axes[axis_b_0] = {0.0, 0.1, points};
+    settings.axes[axis_beta_1] = {0.9, 1.0, points};
+  }
+  if (state.range(0) == 2) settings.vp_lo = 0.07, settings.vp_hi = 0.0834;
+  for (auto _ : state) keep(fast_sweep(settings, {}));
+  const auto size = static_cast<double>(grid_size(settings));
+  state.counters["points_per_second"] = benchmark::Counter(size, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["ns_per_point"] =
+      benchmark::Counter(size * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(zoomed_sweep)
+    ->ArgName("zoom")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Repetitions(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Many single points, as `vpexplore point -` evaluates them: 10^6 records from a batch of inputs,
+// on one thread (the evaluation alone; reading and printing are timed by bench/ratios.py).
+void point_batch(benchmark::State& state) {
+  constexpr std::size_t count = 1000000;
+  std::vector<model_point> points(count);
+  std::uint64_t x = 88172645463325252u;  // xorshift: a fixed spread of inputs in [0, 1)
+  const auto next = [&x] {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    return static_cast<double>(x >> 11) * 0x1p-53;
+  };
+  for (model_point& p : points) p = {next(), next(), next(), next(), next()};
+  std::vector<s_vp_tp> records;
+  const moment_mode mode = state.range(0) != 0 ? moment_mode::accurate : moment_mode::strict;
+  for (auto _ : state) {
+    evaluate_points(points, false, mode, records);
+    benchmark::DoNotOptimize(records.data());
+  }
+  state.counters["points_per_second"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(point_batch)
+    ->ArgName("accurate")
+    ->Arg(0)
+    ->Arg(1)
+    ->Repetitions(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // Real units of the default grid against the final best s of its sweep, so that both the envelope
 // test and the per-slot test do the work they do in a sweep.
 struct filter_fixture {
   static constexpr std::size_t units = 64;
 
-  sweep_settings settings{default_points, default_slots, false};
+  sweep_settings settings = uniform_settings(default_points, default_slots);
   sweep_axes axes{settings};
   std::vector<double> best_s;
   std::vector<unit_terms> terms{units};
   std::vector<coarse_unit> coarse{units};
   std::vector<block_index> out;
 
-  filter_fixture() : out(settings.points) {
+  filter_fixture() : out(default_points) {
     const sweep_result result = fast_sweep(settings, nullptr);
     best_s.assign(settings.slots + 1, std::numeric_limits<double>::infinity());
     for (std::size_t k = 0; k < settings.slots; ++k) {
@@ -175,10 +232,10 @@ struct filter_fixture {
     }
     best_s[settings.slots] = std::numeric_limits<double>::quiet_NaN();
     for (std::size_t u = 0; u < units; ++u) {
-      const std::uint32_t i0 = static_cast<std::uint32_t>((u * 37) % settings.points);
-      const std::uint32_t i1 = static_cast<std::uint32_t>((u * 61 + 11) % settings.points);
-      terms[u].build(axes.value[i0], axes.value[i1], settings, axes);
-      coarse[u].prepare(terms[u].bound_terms0(), terms[u].bound_terms1(), settings.slots);
+      const std::uint32_t i0 = static_cast<std::uint32_t>((u * 37) % default_points);
+      const std::uint32_t i1 = static_cast<std::uint32_t>((u * 61 + 11) % default_points);
+      terms[u].build(axes.a_0[i0], axes.b_0[i1], settings, axes);
+      coarse[u].prepare(terms[u].bound_terms0(), terms[u].bound_terms1(), slot_window_of(settings));
       coarse[u].use(envelope_of(best_s.data(), settings.slots, envelope_segments(), coarse[u].first_position(),
                                 coarse[u].last_position()));
     }
@@ -191,13 +248,13 @@ using filter_kernel = filter_progress (*)(const block_grid&, std::size_t, std::s
 // Blocks per second of one kernel over the fixture's units, with the share of blocks that survive.
 void run_filter(benchmark::State& state, filter_kernel kernel) {
   static const filter_fixture fixture;
-  std::vector<block_index> out(fixture.settings.points);
+  std::vector<block_index> out(default_points);
   std::size_t survivors = 0;
-  const std::size_t n = fixture.settings.points;
+  const std::size_t n = default_points;
   for (auto _ : state) {
     survivors = 0;
     for (std::size_t u = 0; u < filter_fixture::units; ++u) {
-      const block_grid grid = fixture.terms[u].grid(fixture.coarse[u].grid());
+      const block_grid grid = fixture.terms[u].grid(fixture.coarse[u].grid(), slot_window_of(fixture.settings));
       for (std::size_t row = 0; row < n;) {
         const filter_progress found = kernel(grid, row, n, fixture.best_s.data(), fixture.settings.slots, out.data());
         survivors += found.survivors;

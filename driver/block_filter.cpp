@@ -49,7 +49,8 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
   const auto f_zero = hn::Zero(f);
   const auto intercepts = hn::LoadU(f, c.intercept);
   const auto slopes = hn::LoadU(f, c.slope);
-  const auto scale = hn::Set(d, static_cast<double>(slots - 1));
+  const auto vp_lo = hn::Set(d, grid.window.lo);
+  const auto scale = hn::Set(d, grid.window.scale);
   const auto half = hn::Set(d, 0.5);
   const auto three = hn::Set(d, 3.0);
   const auto below = hn::Set(d, -1.0);
@@ -167,7 +168,7 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
         const auto sin0 = hn::Set(d, grid.sin0[r]);
         for (std::size_t j = group; j < group + float_lanes && j < grid.columns; j += lanes) {
           const auto vp = vp_finish(vp_share, hn::LoadU(d, grid.p1 + j), hn::LoadU(d, grid.c1 + j));
-          const auto position = slot_position(vp, scale, half);
+          const auto position = slot_position(vp, vp_lo, scale, half);
           const auto inside = hn::And(hn::Gt(position, below), hn::Lt(position, above));
           hn::Store(hn::DemoteTo(di32, hn::IfThenElse(inside, position, above)), di32, index);
           for (std::size_t lane = 0; lane < lanes; ++lane) best_lanes[lane] = best_s[index[lane]];
@@ -221,7 +222,7 @@ filter_progress surviving_blocks_scalar(const block_grid& grid, std::size_t row_
   std::size_t written = 0;
   for (std::size_t r = row_begin; r < row_end; ++r) {
     for (std::size_t j = 0; j < grid.columns; ++j) {
-      const auto k = slot_index(vp_finish(grid.vp_share0[r], grid.p1[j], grid.c1[j]), slots);
+      const auto k = slot_index(vp_finish(grid.vp_share0[r], grid.p1[j], grid.c1[j]), grid.window);
       const bound_test<double> test = block_bound_test(grid.bound0[r] + grid.bound1[j], best_s[k ? *k : slots],
                                                        grid.cos0[r] + grid.cos1[j], grid.sin0[r] + grid.sin1[j], 3.0);
       if (!(test.above > 0.0 && test.gap > 0.0)) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "driver/best_envelope.hpp"
+#include "driver/grid.hpp"
 
 // The bound test in single precision, with slacks that make it conservative: a block it prunes is
 // pruned by the exact test too. Positions are slot positions: the exact position lies between
@@ -14,11 +15,11 @@
 // position1. Only a block whose lowest and highest have the same whole part x, inside the
 // envelope's cover, is tested: its slot is then slot(x) (best_envelope.hpp).
 struct coarse_grid {
-  const float* position0;  // per row: vp share * (slots - 1) + 0.5
+  const float* position0;  // per row: (vp share - window lo) * scale + 0.5
   const float* share0;     // per row: bound share, less the bound slack
   const float* cos0;
   const float* sin0;
-  const float* position1;  // per column: (P_1 - C_1) * (slots - 1)
+  const float* position1;  // per column: (P_1 - C_1) * scale
   const float* share1;
   const float* cos1;
   const float* sin1;
@@ -48,6 +49,7 @@ struct block_grid {
   const double* sin1;
   std::size_t columns;  // column arrays readable up to columns rounded up to a multiple of 16
   coarse_grid coarse;
+  slot_window window;  // the slot rule; window.slots is the table's size
 };
 
 struct block_index {

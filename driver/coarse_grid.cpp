@@ -4,15 +4,20 @@
 #include <cmath>
 #include <limits>
 
-// Error budget. Each single-precision value is a double rounded once (relative error 2^-24, about
-// 6e-8), and the first test adds a handful of single-precision operations, each again at most 2^-24
-// relative to the magnitudes involved. So the coarse position differs from the exact slot position
-// by less than 3e-7 (1 + |position0| + |position1|), plus the double rounding of the exact position
-// itself (1e-16 of |vp_share| + |P_1| + |C_1|, times the scale); and the coarse bound test's sides
-// differ from the exact ones by less than 3e-7 times the sum of the magnitudes of the shares,
-// amplitudes and envelope terms. The slacks take 1e-6 of bounds on the same sums: more than three
-// times the error, so a block the coarse test prunes has an exact lower bound above the envelope,
-// which is above its slot's best.
+// Error budget. Positions are in slot units, (vp - lo) * scale + 0.5 for the window's lo and scale
+// (slots - 1) / (hi - lo); lo is folded into component 0's row, so |lo| joins the magnitude m_vp.
+// Each single-precision value is a double rounded once (relative error 2^-24, about 6e-8), and the
+// first test adds a handful of single-precision operations, each again at most 2^-24 relative to the
+// magnitudes involved. So the coarse positions lowest and highest differ from the exact slot
+// position less the slack, and plus it, by less than 3e-7 (1 + |position0| + |position1| + slack),
+// plus the double rounding of the exact position itself (1e-16 of |vp_share| + |P_1| + |C_1|, times
+// the scale); and the coarse bound test's sides differ from the exact ones by less than 3e-7 times
+// the sum of the magnitudes of the shares, amplitudes and envelope terms. The slacks take 1e-6 of
+// bounds on the same sums (for the positions, the unit's own largest |position0| and |position1|,
+// so that a fine table keeps its slack small): more than three times the error, so lowest <= exact
+// position <= highest, and a block the coarse test prunes has an exact lower bound above the
+// envelope, which is not below its slot's best. A tile test (block_filter.cpp) has the same
+// operations on the same magnitudes, its share rounded down and one more line evaluation.
 
 namespace {
 
@@ -28,12 +33,19 @@ float float_at_most(double x) {
   return static_cast<double>(f) > x ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
 }
 
+// x as a float, held inside the float range: a position beyond it (a huge scale) leaves the coarse
+// test unusable anyway (its slack is then far above 1/4), and the cast must stay defined.
+float position_float(double x) {
+  constexpr double largest = std::numeric_limits<float>::max();
+  return static_cast<float>(x > largest ? largest : x < -largest ? -largest : x);
+}
+
 }  // namespace
 
-void coarse_unit::prepare(const bound_terms& c0, const bound_terms& c1, std::size_t slots) {
+void coarse_unit::prepare(const bound_terms& c0, const bound_terms& c1, const slot_window& window) {
   constexpr std::size_t padding = 16;
   const std::size_t rows = c0.count, columns = c1.count;
-  const double scale = static_cast<double>(slots - 1);
+  const double scale = window.scale;
   for (auto* v : {&position0_, &share0_, &cos0_, &sin0_}) v->resize(rows);
   for (auto* v : {&position1_, &share1_, &cos1_, &sin1_}) v->assign(columns + padding, 0.0f);
 
@@ -45,11 +57,11 @@ void coarse_unit::prepare(const bound_terms& c0, const bound_terms& c1, std::siz
   double low0 = INFINITY, high0 = -INFINITY, low1 = INFINITY, high1 = -INFINITY;
   bool nan = false;
   for (std::size_t r = 0; r < rows; ++r) {
-    const double position = c0.vp_share[r] * scale + 0.5;
+    const double position = (c0.vp_share[r] - window.lo) * scale + 0.5;
     m_moment0 = std::max(m_moment0, std::fabs(c0.P[r]));
     low0 = std::min(low0, position), high0 = std::max(high0, position);
     nan |= position != position;
-    position0_[r] = static_cast<float>(position);
+    position0_[r] = position_float(position);
     cos0_[r] = static_cast<float>(c0.cos_term[r]);
     sin0_[r] = static_cast<float>(c0.sin_term[r]);
   }
@@ -58,14 +70,15 @@ void coarse_unit::prepare(const bound_terms& c0, const bound_terms& c1, std::siz
     m_moment1 = std::max(m_moment1, std::fabs(c1.P[j]));
     low1 = std::min(low1, position), high1 = std::max(high1, position);
     nan |= position != position;
-    position1_[j] = static_cast<float>(position);
+    position1_[j] = position_float(position);
     share1_[j] = static_cast<float>(c1.share[j]);
     cos1_[j] = static_cast<float>(c1.cos_term[j]);
     sin1_[j] = static_cast<float>(c1.sin_term[j]);
   }
   const double m_position0 = nan ? HUGE_VAL : std::max(std::fabs(low0), std::fabs(high0));
   const double m_position1 = nan ? HUGE_VAL : std::max(std::fabs(low1), std::fabs(high1));
-  const double m_vp = m_moment0 + m_moment1 + 2.0;
+  // The window's lo joins component 0's share: |vp_share0 - lo| + |P_1 - C_1| <= m_vp.
+  const double m_vp = m_moment0 + m_moment1 + 2.0 + std::fabs(window.lo);
   position_slack_ = 1e-6 * (2.0 + 2.0 * (m_position0 + m_position1)) + 1e-15 * scale * m_vp;
   m_moments_ = m_moment0 + m_moment1;
   share0_source_ = c0.share;
@@ -76,8 +89,8 @@ void coarse_unit::prepare(const bound_terms& c0, const bound_terms& c1, std::siz
   // A position that is not finite leaves a row uncovered, so its blocks are checked one by one.
   // Rounding to float is monotone, so these are the least and largest position1.
   const bool finite = std::isfinite(m_position1);
-  grid_.position1_min = finite ? static_cast<float>(low1) : -std::numeric_limits<float>::infinity();
-  grid_.position1_max = finite ? static_cast<float>(high1) : std::numeric_limits<float>::infinity();
+  grid_.position1_min = finite ? position_float(low1) : -std::numeric_limits<float>::infinity();
+  grid_.position1_max = finite ? position_float(high1) : std::numeric_limits<float>::infinity();
 }
 
 void coarse_unit::use(const best_envelope& envelope) {

@@ -34,8 +34,9 @@ coarse_tile tile_of(const coarse_grid& grid, std::size_t begin, std::size_t end)
 
 class coarse_unit {
  public:
-  // Converts both components' terms and sets the slacks for the unit.
-  void prepare(const bound_terms& c0, const bound_terms& c1, std::size_t slots);
+  // Converts both components' terms and sets the slacks for the unit, whose slot positions follow
+  // the window's rule.
+  void prepare(const bound_terms& c0, const bound_terms& c1, const slot_window& window);
   // The whole parts of the lowest and highest positions of the unit's blocks, for the envelope's
   // range (valid after prepare; first > last when some position is not finite).
   long first_position() const { return first_position_; }

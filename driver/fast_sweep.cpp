@@ -22,7 +22,11 @@
 // Hoisting. a_1 and b_1 depend on (a_0, b_0) only; P_i, C_i and the gamma-free products of T_i on
 // (a_0, b_0, beta_i); vp, and so the slot, on (a_0, b_0, beta_0, beta_1). Every piece is computed by
 // the model's own functions in the record's order of operations, so each point's s and vp are the
-// record's bits. A block is the `points` points that share a slot and differ in gamma_0 only.
+// record's bits. A block is the points that share a slot and differ in gamma_0 only.
+//
+// Ranges. Nothing here assumes equal axes, the ends 0 and 1 or a slot window: every value comes
+// from the axes (any range within [0, 1], any count from 1), every slot from the window's rule, and
+// the bounds below hold for any gamma in [0, 1], so for any sub-range of it.
 //
 // Pruning. With gamma = (1 + cos t) / 2 for t in [0, pi], sqrt(gamma (1 - gamma)) = sin(t) / 2 and
 //   T_i = 1.5 (A_i + B_i) + ((A_i - B_i) / 2) cos t + (E_i / 2) sin t,
@@ -42,15 +46,15 @@ namespace {
 class unit_sweeper {
  public:
   unit_sweeper(const sweep_settings& settings, const sweep_axes& axes)
-      : settings_(settings), axes_(axes), survivors_(settings.points) {}
+      : settings_(settings), window_(slot_window_of(settings)), axes_(axes), survivors_(axes.beta_1.count) {}
   unit_sweeper(const unit_sweeper&) = delete;
   unit_sweeper& operator=(const unit_sweeper&) = delete;
   ~unit_sweeper() { add_filter_counts(counts_); }
 
   void run(std::uint32_t i0, std::uint32_t i1, winner_table& winners, std::uint64_t& out_of_range) {
-    const std::uint32_t n = settings_.points;
-    unit_.build(axes_.value[i0], axes_.value[i1], settings_, axes_);
-    coarse_.prepare(unit_.bound_terms0(), unit_.bound_terms1(), winners.size());
+    const std::size_t rows = axes_.beta_0.count, block_points = axes_.gamma_0.count;
+    unit_.build(axes_.a_0[i0], axes_.b_0[i1], settings_, axes_);
+    coarse_.prepare(unit_.bound_terms0(), unit_.bound_terms1(), window_);
     const long first = coarse_.first_position(), last = coarse_.last_position();
     if (!envelope_ || envelope_version_ != winners.version() || first != envelope_first_ || last != envelope_last_) {
       envelope_ = envelope_of(winners.best_s_data(), winners.size(), segments_, first, last);
@@ -58,20 +62,20 @@ class unit_sweeper {
       envelope_first_ = first, envelope_last_ = last;
     }
     coarse_.use(*envelope_);
-    const block_grid grid = unit_.grid(coarse_.grid());
+    const block_grid grid = unit_.grid(coarse_.grid(), window_);
     ++counts_.units;
-    counts_.blocks += std::uint64_t{n} * n;
-    for (std::size_t row = 0; row < n;) {
+    counts_.blocks += std::uint64_t{rows} * grid.columns;
+    for (std::size_t row = 0; row < rows;) {
       const filter_progress found =
-          surviving_blocks(grid, row, n, winners.best_s_data(), winners.size(), survivors_.data());
+          surviving_blocks(grid, row, rows, winners.best_s_data(), winners.size(), survivors_.data());
       row = found.next_row;
       counts_.exact_tested += found.exact_tested;
       counts_.swept += found.survivors;
       for (std::size_t at = 0; at < found.survivors; ++at) {
         const std::uint32_t i2 = survivors_[at].row, i3 = survivors_[at].column;
-        const auto slot = slot_index(unit_.vp(i2, i3), winners.size());
+        const auto slot = slot_index(unit_.vp(i2, i3), window_);
         if (!slot) {
-          out_of_range += n;
+          out_of_range += block_points;
           continue;
         }
         sweep_block({i0, i1, i2, i3, 0}, *slot, winners);
@@ -111,6 +115,7 @@ class unit_sweeper {
   }
 
   const sweep_settings& settings_;
+  const slot_window window_;
   const sweep_axes& axes_;
   unit_terms unit_;
   coarse_unit coarse_;
@@ -135,7 +140,9 @@ unsigned usable_threads(unsigned threads, std::size_t slots, std::uint64_t units
 void seed(const sweep_settings& settings, const sweep_axes& axes, winner_table& winners) {
   unit_sweeper sweeper(settings, axes);
   std::uint64_t counted_later = 0;
-  for (const unit_index u : seed_units(settings.points, settings.points)) sweeper.run(u.i0, u.i1, winners, counted_later);
+  for (const unit_index u : seed_units(settings.axes[axis_a_0].count, settings.axes[axis_b_0].count)) {
+    sweeper.run(u.i0, u.i1, winners, counted_later);
+  }
 }
 
 }  // namespace
@@ -146,17 +153,17 @@ sweep_result fast_sweep(const sweep_settings& settings, const step_observer& on_
   winner_table winners(settings.slots);
   seed(settings, axes, winners);
   std::uint64_t out_of_range = 0;
-  for (std::uint32_t i0 = 0; i0 < settings.points; ++i0) {
+  for (std::uint32_t i0 = 0; i0 < settings.axes[axis_a_0].count; ++i0) {
     if (on_step) on_step(i0);
-    for (std::uint32_t i1 = 0; i1 < settings.points; ++i1) sweeper.run(i0, i1, winners, out_of_range);
+    for (std::uint32_t i1 = 0; i1 < settings.axes[axis_b_0].count; ++i1) sweeper.run(i0, i1, winners, out_of_range);
   }
   return winners.to_result(settings, out_of_range);
 }
 
 sweep_result parallel_sweep(const sweep_settings& settings, unsigned threads, std::atomic<std::uint64_t>* units_done,
                             const std::atomic<bool>* cancel) {
-  const std::uint64_t n = settings.points;
-  const std::uint64_t units = n * n;
+  const std::uint64_t n = settings.axes[axis_b_0].count;
+  const std::uint64_t units = settings.axes[axis_a_0].count * n;
   const sweep_axes axes(settings);
   const unsigned count = usable_threads(threads, settings.slots, units);
   std::vector<winner_table> tables;

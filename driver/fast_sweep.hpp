@@ -12,7 +12,7 @@
 sweep_result fast_sweep(const sweep_settings& settings, const step_observer& on_step);
 
 // On `threads` threads (at least 1); the result does not depend on the thread count. The work is
-// points^2 units (one per (a_0, b_0) pair, points^3 grid points each); when `units_done` is given it
+// count(a_0) * count(b_0) units (one per (a_0, b_0) pair, unit u = i0 * count(b_0) + i1); when `units_done` is given it
 // is incremented as units finish, for a progress display on another thread. When `cancel` is given
 // and becomes true, the threads stop taking units and the result has `cancelled` set: it then covers
 // part of the grid only and must be discarded.

@@ -8,7 +8,7 @@
 int run_program(const program_definition& program, std::uint32_t points, std::size_t slots, std::ostream& out,
                 std::ostream& err) {
   write_reference_lines(err, program.list);
-  sweep_result result = fast_sweep(sweep_settings{points, slots, program.crossed}, [&err](std::uint32_t) {
+  sweep_result result = fast_sweep(uniform_settings(points, slots, program.crossed), [&err](std::uint32_t) {
     err << "RIV1" << '\n' << std::flush;
   });
   const int error = write_listing(out, result.table);

@@ -6,7 +6,7 @@
 #include "driver/grid.hpp"
 #include "driver/slot_table.hpp"
 
-// Sweeps all points^5 grid points (a_0 outermost, gamma_0 innermost). Points outside the table are
+// Sweeps every grid point of the settings' axes (a_0 outermost, gamma_0 innermost). Points outside the table are
 // counted, never stored.
 sweep_result reference_sweep(const sweep_settings& settings, const step_observer& on_step);
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "driver/grid.hpp"
 #include "model/s_vp_tp.hpp"
 
 #include "driver/slot_position-inl.h"
@@ -19,9 +20,14 @@ inline std::optional<std::size_t> slot_of_position(double position, std::size_t 
   return static_cast<std::size_t>(static_cast<std::int32_t>(position));
 }
 
-// Slot of vp in a table of `slots` entries; empty when it falls outside the table.
+// Slot of vp by the window's slot rule; empty when it falls outside the table.
+inline std::optional<std::size_t> slot_index(double vp, const slot_window& window) {
+  return slot_of_position(slot_position(vp, window.lo, window.scale, 0.5), window.slots);
+}
+
+// Slot of vp in a table of `slots` entries over the window [0, 1]; empty when it falls outside the table.
 inline std::optional<std::size_t> slot_index(double vp, std::size_t slots) {
-  return slot_of_position(slot_position(vp, static_cast<double>(slots - 1), 0.5), slots);
+  return slot_index(vp, slot_window_of(slots, 0.0, 1.0));
 }
 
 class slot_table {

@@ -10,12 +10,13 @@
 #include "driver/coarse_grid.hpp"
 #include "driver/sweep_axes.hpp"
 
-// One component's terms for fixed coefficients, per weight index j.
+// One component's terms for fixed coefficients, per weight index j (beta_0's for component 0, beta_1's
+// for component 1).
 struct component_terms {
   std::vector<double> a2_beta, ab2_sqrt_beta, b2_one_minus, P, C, bound, cos_term, sin_term;
 
-  // Fills every column for coefficients (a, b); flip_cos for component 1 of the crossed pairing.
-  void fill(double a, double b, const sweep_axes& axes, bool flip_cos, moment_mode mode);
+  // Fills every column for coefficients (a, b) at the weights; flip_cos for component 1 of the crossed pairing.
+  void fill(double a, double b, const weight_columns& weights, bool flip_cos, moment_mode mode);
   mixing_parts parts(std::size_t j) const { return {a2_beta[j], ab2_sqrt_beta[j], b2_one_minus[j]}; }
 };
 
@@ -31,8 +32,8 @@ class unit_terms {
 
   bound_terms bound_terms0() const;
   bound_terms bound_terms1() const;
-  // The block grid over these terms, with its single-precision part.
-  block_grid grid(const coarse_grid& coarse) const;
+  // The block grid over these terms, with its single-precision part and the table's slot rule.
+  block_grid grid(const coarse_grid& coarse, const slot_window& window) const;
 
  private:
   component_terms c0_, c1_;

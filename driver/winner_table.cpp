@@ -20,13 +20,14 @@ void winner_table::merge(const winner_table& other) {
 
 sweep_result winner_table::to_result(const sweep_settings& settings, std::uint64_t out_of_range) const {
   sweep_result result{slot_table(size()), out_of_range};
-  const std::uint32_t n = settings.points;
+  const auto& axes = settings.axes;
   for (std::size_t k = 0; k < size(); ++k) {
     if (!occupied(k)) continue;
     const grid_point& p = where_[k];
     result.table.offer(
-        k, std::make_unique<s_vp_tp>(grid_value(p.i[0], n), grid_value(p.i[1], n), grid_value(p.i[2], n),
-                                     grid_value(p.i[3], n), grid_value(p.i[4], n), settings.crossed, settings.moment));
+        k, std::make_unique<s_vp_tp>(axis_value(axes[axis_a_0], p.i[0]), axis_value(axes[axis_b_0], p.i[1]),
+                                     axis_value(axes[axis_beta_0], p.i[2]), axis_value(axes[axis_beta_1], p.i[3]),
+                                     axis_value(axes[axis_gamma_0], p.i[4]), settings.crossed, settings.moment));
   }
   return result;
 }

@@ -2,11 +2,17 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <vector>
 
+#include "explorer/cli_arguments.hpp"
+#include "explorer/display_text.hpp"
+#include "explorer/grid_options.hpp"
+#include "explorer/help_format.hpp"
 #include "explorer/number_parse.hpp"
 
 namespace {
@@ -15,6 +21,8 @@ namespace {
 struct raw_scan {
   std::string points = "100", slots = "1000", pairing = "direct", moment = "strict", threads, format = "tsv", output,
               progress = "auto", plot;
+  std::vector<std::string> axes;  // --axis values in order
+  std::string vp_range;           // empty: [0, 1]
 };
 
 struct raw_point {
@@ -24,7 +32,7 @@ struct raw_point {
 
 struct raw_plot {
   std::vector<std::string> inputs, titles;
-  std::string output, size;
+  std::string output, size, xrange, yrange, logscale;
 };
 
 CLI::Validator count_in(std::uint64_t min, std::uint64_t max) {
@@ -33,6 +41,16 @@ CLI::Validator count_in(std::uint64_t min, std::uint64_t max) {
 
 CLI::Validator fraction() {
   return CLI::Validator([](std::string& text) { return parse_fraction(text).error; }, "");
+}
+
+// A fraction, or "-" for points read from standard input.
+CLI::Validator fraction_or_input() {
+  return CLI::Validator([](std::string& text) { return text == "-" ? std::string() : parse_fraction(text).error; }, "");
+}
+
+// A check of the form std::string(std::string_view) as a validator.
+CLI::Validator checked_by(std::string (*check)(std::string_view)) {
+  return CLI::Validator([check](std::string& text) { return check(text); }, "");
 }
 
 CLI::Validator one_of(std::vector<std::string> choices) {
@@ -48,6 +66,11 @@ CLI::Validator one_of(std::vector<std::string> choices) {
       "");
 }
 
+// A file name, or - for a standard stream; an empty name is refused.
+CLI::Validator file_name() {
+  return CLI::Validator([](std::string& text) { return text.empty() ? std::string("empty file name") : ""; }, "");
+}
+
 CLI::Validator picture_size() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
@@ -55,6 +78,16 @@ CLI::Validator picture_size() {
         if (parse_picture_size(text, width, height)) return "";
         return "'" + text + "' is not WIDTHxHEIGHT with each side " + std::to_string(min_picture_side) + " to " +
                std::to_string(max_picture_side);
+      },
+      "");
+}
+
+CLI::Validator plot_range_text() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        plot_range range;
+        if (parse_plot_range(text, range)) return "";
+        return "'" + text + "' is not LO:HI with two finite numbers, LO below HI";
       },
       "");
 }
@@ -87,21 +120,39 @@ void register_scan(CLI::App& app, raw_scan& raw) {
   CLI::App* scan = app.add_subcommand("scan",
                                       "Sweep the five-dimensional grid and list, per vp slot, the point "
                                       "with the smallest s.");
-  scan->add_option(
-          "--points", raw.points,
-          "Grid values per axis, i / (N - 1) for i = 0 .. N - 1; 2 to " + std::to_string(max_points) + " (default 100)")
+  scan->add_option("--points", raw.points,
+                   "Grid values per axis, i / (N - 1) for i = 0 .. N - 1, on every axis (and --axis range) that "
+                   "gives no count of its own; 2 to " +
+                       std::to_string(max_points) + " (default 100)")
       ->type_name("N")
       ->check(count_in(2, max_points));
   scan->add_option("--slots", raw.slots,
-                   "Slot count; a point goes to slot vp * (M - 1) + 0.5, truncated; 1 to " + std::to_string(max_slots) +
-                       " (default 1000)")
+                   "Slot count; a point goes to slot (vp - LO) * ((M - 1) / (HI - LO)) + 0.5, truncated, for the "
+                   "--vp-range LO:HI; 1 to " +
+                       std::to_string(max_slots) + " (default 1000)")
       ->type_name("M")
       ->check(count_in(1, max_slots));
+  scan->add_option("--axis", raw.axes,
+                   "Sweep axis NAME (a_0, b_0, beta_0, beta_1, gamma_0) over N values from LO to HI (0 <= LO < HI <= "
+                   "1; N 2 to " +
+                       std::to_string(max_axis_points) +
+                       ", default --points), or fix it at V; repeatable, per name the last wins; the grid (the "
+                       "product of the counts) has at most " +
+                       std::to_string(max_grid_points) + " points")
+      ->type_name("NAME=LO:HI[:N]|NAME=V")
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->check(checked_by(check_axis_option));
+  scan->add_option("--vp-range", raw.vp_range,
+                   "Spread the slots over vp in [LO, HI] (0 <= LO < HI <= 1, HI - LO at least 1e-12; default 0:1)")
+      ->type_name("LO:HI")
+      ->check(checked_by(check_vp_range_option));
   scan->add_option("--pairing", raw.pairing, "Completion of component 1: direct or crossed (default direct)")
       ->type_name("direct|crossed")
       ->check(one_of({"direct", "crossed"}));
   add_moment_option(*scan, raw.moment);
-  scan->add_option("--threads", raw.threads,
+  scan->add_option("-j,--threads", raw.threads,
                    "Worker threads, 1 to " + std::to_string(max_threads) +
                        " (default: all cores the process may use); the result does not depend on it")
       ->type_name("T")
@@ -109,35 +160,57 @@ void register_scan(CLI::App& app, raw_scan& raw) {
   scan->add_option("--format", raw.format, "Output format: tsv (the programs' listing), csv or json (default tsv)")
       ->type_name("tsv|csv|json")
       ->check(one_of({"tsv", "csv", "json"}));
-  scan->add_option("-o,--output", raw.output, "Write to FILE, atomically (default standard output)")->type_name("FILE");
+  scan->add_option("-o,--output", raw.output, "Write to FILE, atomically; - is standard output (the default)")
+      ->type_name("FILE")
+      ->check(file_name());
   scan->add_option("--progress", raw.progress,
                    "Progress bar on standard error: auto (when it is a terminal), always or never (default auto)")
       ->type_name("auto|always|never")
       ->check(one_of({"auto", "always", "never"}));
   scan->add_option("--plot", raw.plot,
                    "Also draw the frontier (smallest s per vp slot) into FILE: .png, .svg or .pdf, by gnuplot")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(file_name());
 }
+
+constexpr const char* point_value_names[] = {"A0", "B0", "BETA0", "BETA1", "GAMMA0"};
+
+// The help of point: its usage line names the five values plainly, since B0 to GAMMA0 are required
+// unless A0 is "-" (checked after parsing), which CLI11's marks cannot say.
+class point_help_formatter : public help_formatter {
+ public:
+  using help_formatter::help_formatter;
+  std::string make_option_usage(const CLI::Option* option) const override { return option->get_name(); }
+};
 
 void register_point(CLI::App& app, raw_point& raw) {
   CLI::App* point = app.add_subcommand("point",
                                        "Evaluate one model point and print every field of its record "
                                        "(%.17g, exact round trip).");
-  const char* names[] = {"A0", "B0", "BETA0", "BETA1", "GAMMA0"};
+  point->formatter(std::make_shared<point_help_formatter>(help_width()));
+  // A0 alone may be "-"; the others are required unless it is (checked after parsing).
+  point
+      ->add_option(point_value_names[0], raw.values[0],
+                   "a_0, in [0, 1]; or - alone: read points from standard input, five numbers a line")
+      ->type_name("")
+      ->required()
+      ->check(fraction_or_input());
   const char* what[] = {"a_0", "b_0", "beta_0", "beta_1", "gamma_0"};
-  for (std::size_t i = 0; i < raw.values.size(); ++i) {
-    point->add_option(names[i], raw.values[i], std::string(what[i]) + ", in [0, 1]")
+  for (std::size_t i = 1; i < raw.values.size(); ++i) {
+    point->add_option(point_value_names[i], raw.values[i], std::string(what[i]) + ", in [0, 1]")
         ->type_name("")
-        ->required()
         ->check(fraction());
   }
   point->add_option("--pairing", raw.pairing, "Completion of component 1: direct or crossed (default direct)")
       ->type_name("direct|crossed")
       ->check(one_of({"direct", "crossed"}));
   add_moment_option(*point, raw.moment);
-  point->add_option("--format", raw.format, "Output format: tsv (name<TAB>value lines) or json (default tsv)")
-      ->type_name("tsv|json")
-      ->check(one_of({"tsv", "json"}));
+  point
+      ->add_option("--format", raw.format,
+                   "Output format: tsv (name<TAB>value lines; with -: a header line, then a row per point), csv "
+                   "(with - only) or json (one object a line) (default tsv)")
+      ->type_name("tsv|csv|json")
+      ->check(one_of({"tsv", "csv", "json"}));
 }
 
 void register_plot(CLI::App& app, raw_plot& raw) {
@@ -146,14 +219,15 @@ void register_plot(CLI::App& app, raw_plot& raw) {
                                       "picture, one curve per listing, by gnuplot.");
   plot->add_option("LISTING", raw.inputs,
                    "Listing files, tsv (the programs' listing) or json (vpexplore scan's); - is standard input; "
-                   "after -- a name may begin with a dash")
+                   "every name after -- is a listing, even one that begins with a dash")
       ->type_name("")
       ->required();
   plot->add_option("-o,--output", raw.output, "The picture; its extension names the format: .png, .svg or .pdf")
       ->type_name("FILE")
-      ->required();
+      ->required()
+      ->check(file_name());
   plot->add_option("--title", raw.titles,
-                   "Legend entry of the next listing in order, once per listing (default: the file name)")
+                   "Legend entry of the next listing in order; give it once per listing (default: the file name)")
       ->type_name("T")
       ->expected(1)
       ->allow_extra_args(false)
@@ -164,6 +238,27 @@ void register_plot(CLI::App& app, raw_plot& raw) {
                        std::to_string(default_picture_height) + ")")
       ->type_name("WxH")
       ->check(picture_size());
+  plot->add_option("--xrange", raw.xrange, "Show vp from LO to HI only (default: all the data)")
+      ->type_name("LO:HI")
+      ->check(plot_range_text());
+  plot->add_option("--yrange", raw.yrange, "Show s from LO to HI only (default: all the data)")
+      ->type_name("LO:HI")
+      ->check(plot_range_text());
+  plot->add_option("--logscale", raw.logscale, "Logarithmic axis: y (s; points with s <= 0 are left out)")
+      ->type_name("y")
+      ->check(one_of({"y"}));
+}
+
+// What CLI11 cannot check: the four values after A0 are required, unless A0 is "-", which takes
+// none; csv is for "-" only.
+std::string point_values_problem(const raw_point& raw) {
+  const bool from_input = raw.values[0] == "-";
+  for (std::size_t i = 1; i < raw.values.size(); ++i) {
+    if (from_input && !raw.values[i].empty()) return "unexpected argument '" + raw.values[i] + "'";
+    if (!from_input && raw.values[i].empty()) return std::string(point_value_names[i]) + " is required";
+  }
+  if (!from_input && raw.format == "csv") return "--format: 'csv' is not one of tsv, json (csv is for point -)";
+  return {};
 }
 
 moment_mode moment_of(const std::string& text) {
@@ -172,10 +267,9 @@ moment_mode moment_of(const std::string& text) {
 
 scan_options scan_options_of(const raw_scan& raw) {
   scan_options options;
-  options.settings.points = static_cast<std::uint32_t>(count_of(raw.points));
-  options.settings.slots = static_cast<std::size_t>(count_of(raw.slots));
-  options.settings.crossed = raw.pairing == "crossed";
-  options.settings.moment = moment_of(raw.moment);
+  options.settings =
+      uniform_settings(static_cast<std::uint32_t>(count_of(raw.points)), static_cast<std::size_t>(count_of(raw.slots)),
+                       raw.pairing == "crossed", moment_of(raw.moment));
   options.threads = raw.threads.empty() ? 0u : static_cast<unsigned>(count_of(raw.threads));
   options.format = format_of(raw.format);
   options.output_path = raw.output;
@@ -186,8 +280,11 @@ scan_options scan_options_of(const raw_scan& raw) {
 
 point_options point_options_of(const raw_point& raw) {
   point_options options;
+  options.from_input = raw.values[0] == "-";
   double* fields[] = {&options.a_0, &options.b_0, &options.beta_0, &options.beta_1, &options.gamma_0};
-  for (std::size_t i = 0; i < raw.values.size(); ++i) *fields[i] = parse_fraction(raw.values[i]).value;
+  for (std::size_t i = 0; i < raw.values.size(); ++i) {
+    if (!options.from_input) *fields[i] = parse_fraction(raw.values[i]).value;
+  }
   options.crossed = raw.pairing == "crossed";
   options.moment = moment_of(raw.moment);
   options.format = format_of(raw.format);
@@ -200,14 +297,85 @@ plot_request plot_request_of(const raw_plot& raw) {
   request.titles = raw.titles;
   request.picture.output = raw.output;
   if (!raw.size.empty()) parse_picture_size(raw.size, request.picture.width, request.picture.height);
+  for (const auto& [text, range] : {std::pair{&raw.xrange, &request.axes.x}, std::pair{&raw.yrange, &request.axes.y}}) {
+    if (!text->empty() && parse_plot_range(*text, range->emplace())) continue;
+    range->reset();
+  }
+  request.axes.log_y = raw.logscale == "y";
   return request;
+}
+
+// Single-valued options given more than once take their last value, as GNU tools do; options
+// that collect a value per use (--title, or any list) keep their own policy, and the footer of
+// each subcommand's help says which is which.
+void take_last_of_repeated(CLI::App& app) {
+  for (CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+    std::vector<std::string> repeatable;
+    for (CLI::Option* option : command->get_options()) {
+      if (option->get_positional() || option->get_items_expected_min() == 0) continue;
+      const CLI::MultiOptionPolicy policy = option->get_multi_option_policy();
+      if (option->get_items_expected_max() > 1 || policy == CLI::MultiOptionPolicy::TakeAll) {
+        repeatable.push_back(option->get_name());
+      } else if (policy == CLI::MultiOptionPolicy::Throw) {
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+      }
+    }
+    std::string footer = "An option given more than once takes its last value";
+    for (std::size_t i = 0; i < repeatable.size(); ++i) {
+      footer += (i == 0 ? ", except " : i + 1 == repeatable.size() ? " and " : ", ") + repeatable[i];
+    }
+    command->footer(footer + (repeatable.empty() ? "." : ", which may be repeated."));
+  }
+}
+
+// The subcommands' names as a phrase: "scan, point or plot".
+std::string subcommand_list(const CLI::App& app) {
+  const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
+  std::string names;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    names += (i == 0 ? "" : i + 1 == commands.size() ? " or " : ", ") + commands[i]->get_name();
+  }
+  return names;
+}
+
+// "unknown subcommand 'WORD'", naming the closest subcommand or else all of them.
+std::string unknown_subcommand(const CLI::App& app, const std::string& word) {
+  std::string best;
+  std::size_t best_distance = 3;
+  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+    const std::string& name = command->get_name();
+    const std::size_t distance = edit_distance(word, name);
+    if (distance < best_distance && distance * 3 <= word.size()) {
+      best_distance = distance;
+      best = name;
+    }
+  }
+  return "unknown subcommand '" + word + "' " +
+         (best.empty() ? "(" + subcommand_list(app) + ")" : "(did you mean '" + best + "'?)");
+}
+
+// The project's one-line reason for a parse error CLI11 raised, from the error's type and the
+// parser's state; CLI11's own words only where they are already in that form (a check's message
+// behind the option's name).
+std::string reason_of(const CLI::ParseError& error, const CLI::App& command) {
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+    for (const CLI::Option* option : command.get_options()) {
+      if (option->get_required() && option->count() == 0) return option->get_name() + " is required";
+    }
+  }
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    const std::vector<std::string> extra = command.remaining(true);
+    if (!extra.empty()) return "unexpected argument '" + extra.front() + "'";
+  }
+  return error.what();
 }
 
 }  // namespace
 
 parsed_command parse_command_line(int argc, const char* const* argv) {
   CLI::App app("Explore the two-component model: grid scans, single points and frontier plots.", "vpexplore");
-  app.set_version_flag("--version", "vpexplore " VPSCAN_VERSION, "Print the version and exit");
+  app.formatter(std::make_shared<help_formatter>(help_width()));
+  app.set_version_flag("-V,--version", "vpexplore " VPSCAN_VERSION, "Print the version and exit");
   app.require_subcommand(1);
 
   // The subcommands; each adds its options and fills its raw values.
@@ -217,33 +385,53 @@ parsed_command parse_command_line(int argc, const char* const* argv) {
   register_scan(app, scan);
   register_point(app, point);
   register_plot(app, plot);
+  take_last_of_repeated(app);
 
-  const std::string top_hint = "Run 'vpexplore --help' for more information.";
-  if (argc < 2) return usage_error{"a subcommand is required (scan, point or plot)", top_hint};
-  const std::string first = argv[1];
-  const CLI::App& registered = app;
-  const auto known = registered.get_subcommands([&first](const CLI::App* sub) { return sub->get_name() == first; });
-  if (!first.empty() && first.front() != '-' && known.empty()) {
-    return usage_error{"unknown subcommand '" + first + "' (scan, point or plot)", top_hint};
-  }
-  // Before a subcommand only the help and version flags exist; CLI11 would report the missing
-  // subcommand instead of the stray option.
-  if (first.starts_with("-") && first != "-h" && first != "--help" && first != "--version") {
-    return usage_error{"The following argument was not expected: " + first, top_hint};
+  const auto failure = [](const std::string& reason, const std::string& help_command) {
+    return usage_error{display_text(reason), "Run '" + help_command + " --help' for more information."};
+  };
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  if (args.empty()) return failure("a subcommand is required (" + subcommand_list(app) + ")", "vpexplore");
+  const std::string& first = args.front();
+  CLI::App* command = nullptr;
+  for (CLI::App* sub : app.get_subcommands([&first](const CLI::App* s) { return s->get_name() == first; }))
+    command = sub;
+  std::vector<std::string> words = args;
+  if (command != nullptr) {
+    const arranged_arguments arranged = arrange_arguments(*command, {args.begin() + 1, args.end()});
+    if (!arranged.problem.empty()) return failure(arranged.problem, "vpexplore " + first);
+    words.resize(1);
+    words.insert(words.end(), arranged.words.begin(), arranged.words.end());
+  } else if (first.size() < 2 || first.front() != '-' || first == "--") {
+    return failure(unknown_subcommand(app, first), "vpexplore");
+  } else if (app.get_option_no_throw(first.substr(0, first.find('='))) == nullptr) {
+    // Before a subcommand only the help and version flags exist.
+    return failure(unknown_option(app, first), "vpexplore");
   }
 
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> reversed(words.rbegin(), words.rend());  // CLI11 takes the words last first
+    app.parse(reversed);
   } catch (const CLI::Success& request) {  // --help or --version
     std::ostringstream out, err;
     app.exit(request, out, err);
     return help_request{out.str()};
   } catch (const CLI::ParseError& error) {
-    const std::vector<CLI::App*> active = app.get_subcommands();
-    if (active.empty()) return usage_error{error.what(), top_hint};
-    return usage_error{error.what(), "Run 'vpexplore " + active.front()->get_name() + " --help' for more information."};
+    if (command == nullptr) return failure(reason_of(error, app), "vpexplore");
+    return failure(reason_of(error, *command), "vpexplore " + command->get_name());
   }
-  if (app.got_subcommand("scan")) return scan_options_of(scan);
+  if (app.got_subcommand("scan")) {
+    scan_options options = scan_options_of(scan);
+    if (std::string problem = apply_grid_options(static_cast<std::uint32_t>(count_of(scan.points)), scan.axes,
+                                                 scan.vp_range, options.settings);
+        !problem.empty()) {
+      return failure(problem, "vpexplore scan");
+    }
+    return options;
+  }
   if (app.got_subcommand("plot")) return plot_request_of(plot);
+  if (std::string problem = point_values_problem(point); !problem.empty()) {
+    return failure(problem, "vpexplore point");
+  }
   return point_options_of(point);
 }

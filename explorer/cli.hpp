@@ -20,7 +20,7 @@ inline constexpr std::uint64_t max_slots = 100000000;
 inline constexpr std::uint64_t max_threads = 1024;
 
 struct scan_options {
-  sweep_settings settings;  // points, slots, pairing, moment
+  sweep_settings settings;  // axes, slots, vp window, pairing, moment
   unsigned threads = 0;     // 0: every core the process may use
   output_format format = output_format::tsv;
   std::string output_path;  // empty: standard output
@@ -29,10 +29,11 @@ struct scan_options {
 };
 
 struct point_options {
+  bool from_input = false;  // `point -`: points from standard input, one a line; the five values unused
   double a_0 = 0, b_0 = 0, beta_0 = 0, beta_1 = 0, gamma_0 = 0;
   bool crossed = false;
   moment_mode moment = moment_mode::strict;
-  output_format format = output_format::tsv;  // tsv or json
+  output_format format = output_format::tsv;  // tsv or json; csv too with from_input
 };
 
 // --help or --version was asked for: the text for standard output, then exit status 0.

@@ -23,10 +23,50 @@ std::vector<std::string> scan_description(double points_per_axis, double slots, 
   return phrases;
 }
 
+std::string axis_phrase(std::string_view name, double lo, double hi, double count) {
+  if (count == 1) return std::string(name) + " = " + number_text(lo);
+  return std::string(name) + " " + number_text(lo) + ":" + number_text(hi) + " (" + number_text(count) + " points)";
+}
+
+std::string vp_window_phrase(double lo, double hi) { return "vp window " + number_text(lo) + ":" + number_text(hi); }
+
+std::vector<std::string> scan_description(const sweep_settings& settings) {
+  const auto slots = static_cast<double>(settings.slots);
+  const char* pairing = settings.crossed ? "crossed" : "direct";
+  const char* moment = settings.moment == moment_mode::accurate ? "accurate" : "strict";
+  std::vector<std::string> phrases;
+  if (uniform_axes(settings)) {
+    phrases = scan_description(settings.axes[axis_a_0].count, slots, pairing, moment);
+    if (!default_vp_window(settings))
+      phrases.insert(phrases.begin() + 1, vp_window_phrase(settings.vp_lo, settings.vp_hi));
+    return phrases;
+  }
+  const auto full = [](const axis_range& axis) { return axis.lo == 0.0 && axis.hi == 1.0 && axis.count > 1; };
+  for (std::size_t a = 0; a < axis_count; ++a) {
+    const axis_range& axis = settings.axes[a];
+    if (!full(axis)) phrases.push_back(axis_phrase(axis_names[a], axis.lo, axis.hi, axis.count));
+  }
+  std::vector<bool> told(axis_count, false);
+  for (std::size_t a = 0; a < axis_count; ++a) {
+    if (!full(settings.axes[a]) || told[a]) continue;
+    std::string names;
+    for (std::size_t b = a; b < axis_count; ++b) {
+      if (!full(settings.axes[b]) || settings.axes[b].count != settings.axes[a].count) continue;
+      names += (names.empty() ? "" : ", ") + std::string(axis_names[b]);
+      told[b] = true;
+    }
+    phrases.push_back(std::to_string(settings.axes[a].count) + " points on " + names);
+  }
+  if (!default_vp_window(settings)) phrases.push_back(vp_window_phrase(settings.vp_lo, settings.vp_hi));
+  const std::vector<std::string> rest = scan_description(0, slots, pairing, moment);
+  phrases.insert(phrases.end(), rest.begin() + 1, rest.end());
+  return phrases;
+}
+
 curve curve_of_table(const slot_table& table, std::string title, std::vector<std::string> scan) {
   curve result{std::move(title), std::move(scan), {}};
   for (std::size_t k = 0; k < table.size(); ++k) {
-    if (const s_vp_tp* record = table.at(k)) result.points.push_back({record->vp, record->s});
+    if (const s_vp_tp* record = table.at(k)) result.points.push_back({k, record->vp, record->s});
   }
   return result;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
-// The scan's json output: one object with "points", "slots", "pairing", "moment" ("strict" or
-// "accurate"), "out_of_range" and "rows", an array of {"slot": k, "vp": ..., ..., "gamma_1": ...}
-// per occupied slot in slot order, numbers in %.17g.
+// The scan's json output: one object with "points" (only when every axis is 0:1 with one count),
+// "slots", "pairing", "moment" ("strict" or "accurate"), "out_of_range" (points outside the slots'
+// vp window), "axes" ({"a_0": {"lo": ..., "hi": ..., "count": N}, ... for the five axes in sweep
+// order), "vp_range" ({"lo": ..., "hi": ...}) and "rows", an array of {"slot": k, "vp": ..., ...,
+// "gamma_1": ...} per occupied slot in slot order, numbers in %.17g.
 
 #include <ostream>
 

@@ -53,20 +53,55 @@ std::string data_number(double value) {
   return std::string(buffer, result.ptr);
 }
 
+// Fonts and lines grow with the picture: 1 at the default 900x600, in proportion to the smaller side.
+double picture_scale(const plot_figure& figure) {
+  return std::clamp(std::min(figure.width / 900.0, figure.height / 600.0), 0.35, 8.0);
+}
+
 std::string terminal_line(const plot_figure& figure) {
+  const double scale = picture_scale(figure);
+  char style[128];
+  std::snprintf(style, sizeof style, " font \"Sans,%.1f\" linewidth %.2f", 11.0 * scale, scale);
   const std::string w = std::to_string(figure.width), h = std::to_string(figure.height);
   switch (figure.format) {
     case picture_format::png:
-      return "set terminal pngcairo noenhanced size " + w + "," + h + "\n";
+      return "set terminal pngcairo noenhanced background rgb \"white\" size " + w + "," + h + style + "\n";
     case picture_format::svg:
-      return "set terminal svg noenhanced size " + w + "," + h + "\n";
+      return "set terminal svg noenhanced background rgb \"white\" size " + w + "," + h + style + "\n";
     case picture_format::pdf:
       break;
   }
-  char buffer[96];
-  std::snprintf(buffer, sizeof buffer, "set terminal pdfcairo noenhanced size %.2fin,%.2fin\n", figure.width / 100.0,
-                figure.height / 100.0);
-  return buffer;
+  char page[64];
+  std::snprintf(page, sizeof page, "%.2fin,%.2fin", figure.width / 100.0, figure.height / 100.0);
+  return std::string("set terminal pdfcairo noenhanced size ") + page + style + "\n";
+}
+
+// "set xrange [lo:hi]" for a chosen range.
+std::string range_line(const char* axis, const std::optional<plot_range>& range) {
+  if (!range) return {};
+  return std::string("set ") + axis + "range [" + data_number(range->lo) + ":" + data_number(range->hi) + "]\n";
+}
+
+// The data block of one series; a blank line breaks the line where slots are missing between points.
+std::string data_block(const std::string& name, const std::vector<curve_point>& points) {
+  std::string block = name + " << EOD\n";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i > 0 && points[i].slot > points[i - 1].slot + 1) block += "\n";
+    block += data_number(points[i].vp) + " " + data_number(points[i].s) + "\n";
+  }
+  return block + "EOD\n";
+}
+
+// The style of the i-th curve: solid and widest first, then dashed, dotted, ... and thinner, each with
+// its own marker, so that a later curve drawn over an earlier one leaves it visible.
+std::string series_style(std::size_t i, double scale) {
+  static constexpr int point_types[] = {7, 4, 8, 12, 6, 10};  // disc, square, triangle, diamond, circle, ...
+  static constexpr double point_sizes[] = {1.1, 0.9, 0.9, 0.9, 0.8, 0.8};
+  const std::size_t k = i % std::size(point_types);
+  char widths[64];
+  std::snprintf(widths, sizeof widths, " linewidth %.2f pointtype %d pointsize %.2f",
+                std::max(2.2 - 0.6 * static_cast<double>(i), 0.8), point_types[k], point_sizes[k] * scale);
+  return " with linespoints linetype " + std::to_string(i + 1) + " dashtype " + std::to_string(i % 5 + 1) + widths;
 }
 
 bool has_signature(picture_format format, std::string_view head) {
@@ -164,22 +199,19 @@ std::string gnuplot_string(std::string_view text) {
 std::string gnuplot_script(const plot_figure& figure) {
   std::string script = "set encoding utf8\n" + terminal_line(figure) + "set output\n";
   for (std::size_t i = 0; i < figure.series.size(); ++i) {
-    const std::string block = "$d" + std::to_string(i);
-    script += block + " << EOD\n";
-    for (const curve_point& p : figure.series[i].points) script += data_number(p.vp) + " " + data_number(p.s) + "\n";
-    script += "EOD\n";
+    script += data_block("$d" + std::to_string(i), figure.series[i].points);
   }
   script += "set title " + gnuplot_string(figure.title) + "\n";
   script += "set xlabel " + gnuplot_string(figure.x_label) + "\n";
   script += "set ylabel " + gnuplot_string(figure.y_label) + "\n";
-  script += "set key top right box opaque\nset grid\n";
+  // Below the plot area, never over a curve.
+  script += "set key outside top center horizontal box samplen 5 height 0.5\nset grid\n";
+  script += range_line("x", figure.axes.x) + range_line("y", figure.axes.y);
+  if (figure.axes.log_y) script += "set logscale y\n";
   script += "plot";
   for (std::size_t i = 0; i < figure.series.size(); ++i) {
-    // Filled circle, square, triangles, diamond, pentagon: curves that coincide stay apart by marker.
-    static constexpr int point_types[] = {7, 5, 9, 11, 13, 15};
-    const std::string style = " with linespoints linetype " + std::to_string(i + 1) + " linewidth 1.5 pointtype " +
-                              std::to_string(point_types[i % std::size(point_types)]) + " pointsize 0.7 title " +
-                              gnuplot_string(figure.series[i].label);
+    const std::string style =
+        series_style(i, picture_scale(figure)) + " title " + gnuplot_string(figure.series[i].label);
     script += i == 0 ? " " : ", ";
     script += figure.series[i].points.empty() ? "keyentry" + style : "$d" + std::to_string(i) + " using 1:2" + style;
   }

@@ -18,7 +18,21 @@ std::optional<picture_format> picture_format_of(std::string_view path);
 
 struct plot_series {
   std::string label;
-  std::vector<curve_point> points;  // drawn in this order, joined by lines; may be empty (legend only)
+  std::vector<curve_point> points;  // drawn in this order, joined by lines except across empty slots;
+                                    // may be empty (legend only)
+};
+
+// The shown part of an axis: lo < hi, both finite.
+struct plot_range {
+  double lo = 0;
+  double hi = 1;
+};
+
+// What the user chose of the axes; by default gnuplot fits them to the data.
+struct plot_axes {
+  std::optional<plot_range> x;  // vp
+  std::optional<plot_range> y;  // s
+  bool log_y = false;           // logarithmic s axis (points with s <= 0 are left out)
 };
 
 struct plot_figure {
@@ -29,6 +43,7 @@ struct plot_figure {
   int width = 900;  // pixels; the PDF page is width/100 by height/100 inches
   int height = 600;
   picture_format format = picture_format::png;
+  plot_axes axes;
 };
 
 // A double-quoted gnuplot string whose value is `text`: letters, digits, blanks and " .,:;_-+=()/"
@@ -36,7 +51,9 @@ struct plot_figure {
 // invalid UTF-8 bytes become '?'.
 std::string gnuplot_string(std::string_view text);
 
-// The whole gnuplot script for `figure`, writing to standard output.
+// The whole gnuplot script for `figure`, writing to standard output: white background, fonts and
+// lines scaled with the size, the legend below the plot, each curve with its own dash pattern and
+// marker and each later one thinner, so that coinciding curves all stay visible.
 std::string gnuplot_script(const plot_figure& figure);
 
 // Renders `figure` into the file at `path` with the program `gnuplot` (searched in PATH). The file

@@ -27,9 +27,9 @@ std::string at_line(const std::string& name, std::size_t line, const std::string
 std::string quoted(std::string_view field) {
   std::string out;
   out.reserve(field.size() + 2);
-  out.push_back('"');
+  out.push_back('\'');
   out.append(field);
-  out.push_back('"');
+  out.push_back('\'');
   return out;
 }
 
@@ -66,7 +66,9 @@ std::string parse_row(std::string_view line, curve_point& point) {
   for (std::size_t i : {std::size_t{1}, std::size_t{2}}) {
     if (!std::isfinite(values[i])) return std::string(column_names[i]) + " is not finite: " + quoted(fields[i]);
   }
-  point = {values[1], values[2]};
+  std::size_t slot = 0;
+  std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), slot);
+  point = {slot, values[1], values[2]};
   return {};
 }
 
@@ -80,7 +82,7 @@ std::string parse_tsv(std::string_view text, const std::string& name, curve& out
     ++line_number;
     if (line_number == 1) {
       if (line != listing_header)
-        return at_line(name, 1, "expected the listing header \"" + std::string(listing_header) + "\"");
+        return at_line(name, 1, "expected the listing header '" + std::string(listing_header) + "'");
       continue;
     }
     curve_point point;
@@ -88,6 +90,50 @@ std::string parse_tsv(std::string_view text, const std::string& name, curve& out
     out.points.push_back(point);
   }
   if (line_number == 0) return name + ": empty file, expected a listing";
+  return {};
+}
+
+// The scan of a JSON listing with "axes": every axis {"lo", "hi", "count"} (0 <= lo <= hi <= 1, a
+// whole count of at least 1, lo == hi for one value), "vp_range" {"lo", "hi"} with lo < hi (absent:
+// 0:1), and "slots", "pairing", "moment" when present with their types. The reason it is refused, or empty.
+std::string zoomed_description(const json_value& root, const std::string& name, curve& out) {
+  sweep_settings settings;
+  const json_value* axes = root.find("axes");
+  if (axes->type != json_value::kind::object) return at_line(name, axes->line, "\"axes\" is not an object");
+  const auto number_in = [](const json_value* v, double lo, double hi) {
+    return v != nullptr && v->type == json_value::kind::number && v->number >= lo && v->number <= hi;
+  };
+  for (std::size_t a = 0; a < axis_count; ++a) {
+    const json_value* axis = axes->find(axis_names[a]);
+    const std::string what = std::string("axis \"") + axis_names[a] + "\"";
+    if (axis == nullptr || axis->type != json_value::kind::object)
+      return at_line(name, axes->line, what + " is missing or not an object");
+    const json_value *lo = axis->find("lo"), *hi = axis->find("hi"), *count = axis->find("count");
+    if (!number_in(lo, 0.0, 1.0) || !number_in(hi, lo->number, 1.0)) {
+      return at_line(name, axis->line, what + ": expected 0 <= lo <= hi <= 1");
+    }
+    if (!number_in(count, 1.0, 4294967295.0) || count->number != std::floor(count->number) ||
+        (count->number == 1.0) != (lo->number == hi->number)) {
+      return at_line(name, axis->line, what + ": expected a whole count, 1 exactly when lo == hi");
+    }
+    settings.axes[a] = {lo->number, hi->number, static_cast<std::uint32_t>(count->number)};
+  }
+  if (const json_value* window = root.find("vp_range")) {
+    const json_value *lo = window->find("lo"), *hi = window->find("hi");
+    if (!number_in(lo, -1.0, 1.0) || !number_in(hi, -1.0, 1.0) || !(lo->number < hi->number)) {
+      return at_line(name, window->line, "\"vp_range\": expected numbers lo < hi");
+    }
+    settings.vp_lo = lo->number, settings.vp_hi = hi->number;
+  }
+  const json_value* slots = root.find("slots");
+  const json_value* pairing = root.find("pairing");
+  const json_value* moment = root.find("moment");
+  if (number_in(slots, 1.0, 1e18)) settings.slots = static_cast<std::size_t>(slots->number);
+  settings.crossed = pairing != nullptr && pairing->type == json_value::kind::string && pairing->text == "crossed";
+  settings.moment = moment != nullptr && moment->type == json_value::kind::string && moment->text == "accurate"
+                        ? moment_mode::accurate
+                        : moment_mode::strict;
+  out.scan = scan_description(settings);
   return {};
 }
 
@@ -110,8 +156,13 @@ std::string parse_json_listing(std::string_view text, const std::string& name, c
       }
       values[i] = field->number;
     }
-    out.points.push_back({values[0], values[1]});
+    const json_value* slot = row.find("slot");
+    const bool whole = slot != nullptr && slot->type == json_value::kind::number && slot->number >= 0 &&
+                       slot->number < 1e15 && slot->number == std::floor(slot->number);
+    out.points.push_back({whole ? static_cast<std::size_t>(slot->number) : 0, values[0], values[1]});
   }
+  // A zoomed scan's "axes" and "vp_range" describe it in full, with "slots", "pairing" and "moment".
+  if (root.find("axes") != nullptr) return zoomed_description(root, name, out);
   // The scan is described by whichever of its fields are present with the expected type.
   const json_value* points = root.find("points");
   const json_value* slots = root.find("slots");

@@ -10,6 +10,7 @@
 #include "explorer/cli.hpp"
 #include "explorer/plot_command.hpp"
 #include "explorer/point_command.hpp"
+#include "explorer/point_stream.hpp"
 #include "explorer/scan_command.hpp"
 
 int main(int argc, char** argv) try {
@@ -28,6 +29,7 @@ int main(int argc, char** argv) try {
         } else if constexpr (std::is_same_v<T, plot_request>) {
           return run_plot(parsed, std::cerr);
         } else {
+          if (parsed.from_input) return run_point_stream(parsed, 0, "standard input", std::cout, std::cerr);
           return run_point(parsed, std::cout, std::cerr);
         }
       },

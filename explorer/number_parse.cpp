@@ -1,7 +1,6 @@
 #include "explorer/number_parse.hpp"
 
 #include <charconv>
-#include <cmath>
 #include <initializer_list>
 #include <system_error>
 
@@ -31,8 +30,8 @@ parsed_count parse_count(std::string_view text, std::uint64_t min, std::uint64_t
   const bool negative = text.front() == '-';
   const std::string_view digits = negative ? text.substr(1) : text;
   if (!all_digits(digits)) return {0, joined({quoted(text), " is not a whole number"})};
-  const std::string above = joined({text, " is above the maximum ", std::to_string(max)});
-  const std::string below = joined({text, " is below the minimum ", std::to_string(min)});
+  const std::string above = joined({quoted(text), " is above the maximum ", std::to_string(max)});
+  const std::string below = joined({quoted(text), " is below the minimum ", std::to_string(min)});
   std::uint64_t value = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec == std::errc::result_out_of_range) return {0, negative ? below : above};
@@ -50,7 +49,6 @@ parsed_fraction parse_fraction(std::string_view text) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec == std::errc::result_out_of_range) return {0, joined({quoted(text), " is beyond the range of a double"})};
   if (ec != std::errc() || end != text.data() + text.size()) return {0, joined({quoted(text), " is not a number"})};
-  if (std::isnan(value)) return {0, joined({quoted(text), " is not a number in [0, 1]"})};
-  if (!(value >= 0.0 && value <= 1.0)) return {0, joined({text, " is outside [0, 1]"})};
+  if (!(value >= 0.0 && value <= 1.0)) return {0, joined({quoted(text), " is not in [0, 1]"})};  // NaN too
   return {value, ""};
 }

@@ -13,7 +13,7 @@ struct parsed_count {
 
 // A whole decimal number (digits only, an optional leading '-') in [min, max]; anything else, an
 // empty text or one beyond the range, gives an error such as "'2.5' is not a whole number" or
-// "1 is below the minimum 2".
+// "'1' is below the minimum 2" (the text always in single quotes).
 parsed_count parse_count(std::string_view text, std::uint64_t min, std::uint64_t max);
 
 struct parsed_fraction {
@@ -22,5 +22,5 @@ struct parsed_fraction {
 };
 
 // A decimal real number in [0, 1] (-0 included); NaN, infinities, values that overflow or underflow
-// a double and malformed text are refused with the reason.
+// a double and malformed text are refused with the reason, such as "'-inf' is not in [0, 1]".
 parsed_fraction parse_fraction(std::string_view text);

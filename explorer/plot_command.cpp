@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <system_error>
 
 #include "explorer/listing_reader.hpp"
@@ -12,6 +13,8 @@ int fail(std::ostream& err, const std::string& reason) {
   err << "vpexplore: " << reason << '\n' << std::flush;
   return 2;
 }
+
+bool is_moment_phrase(const std::string& phrase) { return phrase.ends_with(" moments"); }
 
 bool side_ok(int side) { return side >= min_picture_side && side <= max_picture_side; }
 
@@ -37,9 +40,30 @@ bool parse_picture_size(std::string_view text, int& width, int& height) {
   return true;
 }
 
+bool parse_plot_range(std::string_view text, plot_range& range) {
+  const std::size_t colon = text.find(':', 1);  // not the sign of a negative lower end
+  if (colon == std::string_view::npos) return false;
+  const auto number = [](std::string_view part, double& out) {
+    if (part.empty() || part[0] == '+') return false;
+    const auto result = std::from_chars(part.data(), part.data() + part.size(), out);
+    return result.ec == std::errc() && result.ptr == part.data() + part.size() && std::isfinite(out);
+  };
+  double lo = 0, hi = 0;
+  if (!number(text.substr(0, colon), lo) || !number(text.substr(colon + 1), hi) || !(lo < hi)) return false;
+  range = {lo, hi};
+  return true;
+}
+
+std::string check_plot_axes(const plot_axes& axes) {
+  if (axes.log_y && axes.y && axes.y->lo <= 0) {
+    return "--yrange must lie above 0 with --logscale y (it starts at " + number_text(axes.y->lo) + ")";
+  }
+  return {};
+}
+
 std::string check_picture_target(const picture_target& target) {
   if (!picture_format_of(target.output)) {
-    return "cannot tell the picture format of \"" + target.output + "\": the name must end in .png, .svg or .pdf";
+    return "cannot tell the picture format of '" + target.output + "': the name must end in .png, .svg or .pdf";
   }
   if (!side_ok(target.width) || !side_ok(target.height)) {
     return "picture size " + std::to_string(target.width) + "x" + std::to_string(target.height) + " is out of range (" +
@@ -61,8 +85,16 @@ plot_figure figure_of(const std::vector<curve>& curves, int width, int height, p
   figure.width = width;
   figure.height = height;
   figure.format = format;
+  // Tag the strict curves too when some curve names its moments and the curves differ in them.
+  const bool moments_differ = std::any_of(curves.begin(), curves.end(), [&](const curve& c) {
+    return std::any_of(c.scan.begin(), c.scan.end(), is_moment_phrase) &&
+           std::none_of(common.begin(), common.end(), is_moment_phrase);
+  });
   for (const curve& c : curves) {
     std::vector<std::string> own = c.scan;
+    if (moments_differ && !own.empty() && std::none_of(own.begin(), own.end(), is_moment_phrase)) {
+      own.push_back(moment_phrase("strict"));
+    }
     std::erase_if(own, [&](const std::string& phrase) {
       return std::find(common.begin(), common.end(), phrase) != common.end();
     });
@@ -71,9 +103,12 @@ plot_figure figure_of(const std::vector<curve>& curves, int width, int height, p
   return figure;
 }
 
-int plot_curves(const std::vector<curve>& curves, const picture_target& target, std::ostream& err) {
+int plot_curves(const std::vector<curve>& curves, const picture_target& target, std::ostream& err,
+                const plot_axes& axes) {
   if (const std::string problem = check_picture_target(target); !problem.empty()) return fail(err, problem);
-  const plot_figure figure = figure_of(curves, target.width, target.height, *picture_format_of(target.output));
+  if (const std::string problem = check_plot_axes(axes); !problem.empty()) return fail(err, problem);
+  plot_figure figure = figure_of(curves, target.width, target.height, *picture_format_of(target.output));
+  figure.axes = axes;
   if (const std::string problem = render_plot(figure, target.output, target.gnuplot); !problem.empty()) {
     return fail(err, problem);
   }
@@ -82,10 +117,11 @@ int plot_curves(const std::vector<curve>& curves, const picture_target& target, 
 
 int run_plot(const plot_request& request, std::ostream& err) {
   if (const std::string problem = check_picture_target(request.picture); !problem.empty()) return fail(err, problem);
+  if (const std::string problem = check_plot_axes(request.axes); !problem.empty()) return fail(err, problem);
   if (request.inputs.empty()) return fail(err, "no listing to plot");
   if (request.titles.size() > request.inputs.size()) {
     return fail(err, std::to_string(request.titles.size()) + " titles for " + std::to_string(request.inputs.size()) +
-                         " listings");
+                         (request.inputs.size() == 1 ? " listing" : " listings"));
   }
   std::vector<curve> curves(request.inputs.size());
   for (std::size_t i = 0; i < request.inputs.size(); ++i) {
@@ -94,5 +130,5 @@ int run_plot(const plot_request& request, std::ostream& err) {
     }
     if (i < request.titles.size()) curves[i].title = request.titles[i];
   }
-  return plot_curves(curves, request.picture, err);
+  return plot_curves(curves, request.picture, err, request.axes);
 }

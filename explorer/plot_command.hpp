@@ -27,21 +27,31 @@ struct plot_request {
   std::vector<std::string> inputs;  // listing files, tsv or JSON; "-" is standard input
   std::vector<std::string> titles;  // legend entries for the first inputs; the others use the file name
   picture_target picture;
+  plot_axes axes;  // --xrange, --yrange, --logscale y
 };
 
 // Parses "WIDTHxHEIGHT" (e.g. "1000x700", each 16 to max_picture_side). False, outputs untouched, otherwise.
 bool parse_picture_size(std::string_view text, int& width, int& height);
+
+// Parses "LO:HI", two finite numbers with LO < HI ("0:0.05", "-1e-3:2.5e-2"). False, `range`
+// untouched, otherwise.
+bool parse_plot_range(std::string_view text, plot_range& range);
+
+// Why `axes` cannot be drawn (a logarithmic s axis whose chosen range reaches 0 or below), or empty.
+std::string check_plot_axes(const plot_axes& axes);
 
 // Why `target` cannot be drawn (unknown extension, size out of range), or empty. Cheap: check it
 // before a long scan.
 std::string check_picture_target(const picture_target& target);
 
 // The figure for `curves`: the title names the scan phrases all curves share, and each legend
-// entry adds in parentheses the phrases that only some curves have.
+// entry adds in parentheses the phrases that only some curves have. When the curves differ in their
+// moments, a described curve without a moment phrase is tagged "strict moments", the default.
 plot_figure figure_of(const std::vector<curve>& curves, int width, int height, picture_format format);
 
 // Draws `curves` into target.output. Returns 0, or 2 after one line "vpexplore: reason" on `err`.
-int plot_curves(const std::vector<curve>& curves, const picture_target& target, std::ostream& err);
+int plot_curves(const std::vector<curve>& curves, const picture_target& target, std::ostream& err,
+                const plot_axes& axes = {});
 
 // Reads every listing of `request` and draws one curve per listing. Returns 0 or 2 as plot_curves;
 // a listing that cannot be read or parsed is named with its line in the error.

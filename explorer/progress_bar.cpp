@@ -1,34 +1,60 @@
 #include "explorer/progress_bar.hpp"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <limits>
-#include <string>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-constexpr int bar_width = 30;
+constexpr int widest_bar = 30;
+constexpr int narrowest_bar = 5;
 
-// Rate with a metric suffix: "950", "12.3k", "4.56M", "7.89G".
+// Rate with a metric suffix: "950", "12.3k", "4.56M", "7.89G", "3.50T".
 std::string rate_text(double per_second) {
-  const char* suffix[] = {"", "k", "M", "G", "T"};
-  int i = 0;
-  while (per_second >= 1000.0 && i < 4) {
+  const char* suffix[] = {"", "k", "M", "G", "T", "P", "E"};
+  std::size_t i = 0;
+  while (per_second >= 999.5 && i + 1 < std::size(suffix)) {
     per_second /= 1000.0;
     ++i;
   }
+  // Three significant digits, trailing zeros kept, so that the width stays put: "3.50T", "12.0k".
+  const int decimals = i == 0 || per_second >= 99.95 ? 0 : per_second >= 9.995 ? 1 : 2;
   char text[32];
-  std::snprintf(text, sizeof text, i == 0 ? "%.0f%s" : "%.3g%s", per_second, suffix[i]);
+  std::snprintf(text, sizeof text, "%.*f%s", decimals, per_second, suffix[i]);
   return text;
 }
 
-// Seconds as "m:ss" or "h:mm:ss"; "--:--" when unknown.
-std::string duration_text(double seconds) {
-  if (!std::isfinite(seconds) || seconds < 0.0 || seconds > 1e9) return "--:--";
-  const auto total = static_cast<long long>(seconds + 0.5);
+// Columns of the terminal behind `out`; 80 when it is none or does not say.
+int columns_of(std::FILE* out) {
+  winsize size{};
+  if (::ioctl(::fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+bool understands_escapes() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+// "\r", `blanks` blanks, "\r": the line emptied without escape sequences.
+std::string blanked_line(std::size_t blanks) {
+  std::string text(blanks + 2, ' ');
+  text.front() = text.back() = '\r';
+  return text;
+}
+
+}  // namespace
+
+std::string duration_text(std::optional<double> seconds) {
+  if (!seconds || !std::isfinite(*seconds) || *seconds < 0.0 || *seconds > 1e9) return "--:--";
+  const auto total = static_cast<long long>(*seconds + 0.5);
   char text[32];
   if (total >= 3600) {
     std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
@@ -38,7 +64,52 @@ std::string duration_text(double seconds) {
   return text;
 }
 
-}  // namespace
+std::string progress_text(const progress_frame& frame, int columns) {
+  const double share = std::clamp(frame.share, 0.0, 1.0);
+  char percent[16];
+  std::snprintf(percent, sizeof percent, "%5.1f%%", std::floor(share * 1000.0) / 10.0);
+  // Fixed widths (rate 5, time left 5 up to an hour), so that the bar keeps its width as values change.
+  char rate[32], left[32];
+  std::snprintf(rate, sizeof rate, "%5s points/s",
+                (frame.points_per_s ? rate_text(*frame.points_per_s) : std::string("--")).c_str());
+  std::snprintf(left, sizeof left, "%5s left", duration_text(frame.seconds_left).c_str());
+  const auto room = static_cast<std::size_t>(std::max(columns - 1, 0));
+  // Widest first: bar, share, rate and time left; then the bar shrinks, then goes; then the rate.
+  const std::string full = std::string(percent) + "  " + rate + "  " + left;  // 34 characters
+  std::string text = full;
+  if (full.size() + 3 + narrowest_bar <= room) {
+    const std::size_t width = std::min<std::size_t>(widest_bar, room - full.size() - 3);
+    const auto filled = std::min(width, static_cast<std::size_t>(share * static_cast<double>(width)));
+    text.assign(1, '[');
+    text.append(filled, '#').append(width - filled, '.').append("] ").append(full);
+  } else if (full.size() > room) {
+    text = std::string(percent) + "  " + std::string(left);
+  }
+  if (text.size() > room) text.resize(room);
+  return text;
+}
+
+std::string sweep_summary(const std::vector<std::uint32_t>& axis_counts, double seconds, unsigned threads) {
+  double points = 1;
+  std::string grid;
+  for (const std::uint32_t count : axis_counts) {
+    points *= count;
+    if (!grid.empty()) grid += 'x';
+    grid += std::to_string(count);
+  }
+  if (!axis_counts.empty() && std::all_of(axis_counts.begin(), axis_counts.end(),
+                                          [&](std::uint32_t count) { return count == axis_counts.front(); })) {
+    grid = std::to_string(axis_counts.front());
+    grid += '^';
+    grid += std::to_string(axis_counts.size());
+  }
+  char time[32];
+  std::snprintf(time, sizeof time, "%.3g s", seconds);
+  char text[256];
+  std::snprintf(text, sizeof text, "vpexplore: swept %s = %.3g points in %s on %u thread%s", grid.c_str(), points,
+                seconds < 60.0 ? time : duration_text(seconds).c_str(), threads, threads == 1 ? "" : "s");
+  return text;
+}
 
 progress_bar::progress_bar(std::FILE* out, const std::atomic<std::uint64_t>& units_done, std::uint64_t total_units,
                            double points_per_unit)
@@ -46,9 +117,18 @@ progress_bar::progress_bar(std::FILE* out, const std::atomic<std::uint64_t>& uni
       units_done_(units_done),
       total_units_(std::max<std::uint64_t>(total_units, 1)),
       points_per_unit_(points_per_unit),
-      thread_([this] { run(); }) {}
+      escapes_(understands_escapes()),
+      estimate_(static_cast<double>(total_units_)) {
+  // Without escapes, blanks as wide as the terminal (within the notice's room) cover the last frame.
+  const auto blanks = static_cast<std::size_t>(std::min(columns_of(out), 200));
+  std::string ended = escapes_ ? std::string("\r\033[K") : blanked_line(blanks);
+  notice_.emplace(::fileno(out), ended.append("vpexplore: scan interrupted\n"));
+  thread_ = std::thread([this] { run(); });
+}
 
-void progress_bar::stop() {
+std::string progress_bar::clear_text() const { return escapes_ ? std::string("\r\033[K") : blanked_line(drawn_); }
+
+void progress_bar::stop(const std::string& summary) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
@@ -56,7 +136,10 @@ void progress_bar::stop() {
   }
   wake_.notify_all();
   thread_.join();
-  std::fputs("\r\033[K", out_);
+  notice_.reset();
+  std::string text = clear_text();
+  if (!summary.empty() && ::isatty(::fileno(out_)) == 1) text += summary + "\n";
+  std::fputs(text.c_str(), out_);
   std::fflush(out_);
 }
 
@@ -68,16 +151,22 @@ void progress_bar::run() {
   } while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_; }));
 }
 
-void progress_bar::draw(double seconds) const {
+void progress_bar::draw(double seconds) {
   const std::uint64_t done = std::min(units_done_.load(std::memory_order_relaxed), total_units_);
-  const double share = static_cast<double>(done) / static_cast<double>(total_units_);
-  const auto filled = static_cast<int>(share * bar_width);
-  const double units_per_second = seconds > 0.0 ? static_cast<double>(done) / seconds : 0.0;
-  const double left = units_per_second > 0.0 ? static_cast<double>(total_units_ - done) / units_per_second
-                                             : std::numeric_limits<double>::quiet_NaN();
-  std::string bar(static_cast<std::size_t>(filled), '#');
-  bar.resize(bar_width, '.');
-  std::fprintf(out_, "\r[%s] %5.1f%%  %s points/s  %s left\033[K", bar.c_str(), 100.0 * share,
-               rate_text(units_per_second * points_per_unit_).c_str(), duration_text(left).c_str());
+  estimate_.add(seconds, static_cast<double>(done));
+  progress_frame frame;
+  frame.share = estimate_.done_share();
+  if (const auto rate = estimate_.rate()) frame.points_per_s = *rate * points_per_unit_;
+  frame.seconds_left = estimate_.seconds_left();
+  const std::string text = progress_text(frame, columns_of(out_));
+  // One write per frame; without escapes, blanks cover what is left of a longer previous frame.
+  std::string line = "\r" + text;
+  if (escapes_) {
+    line += "\033[K";
+  } else if (drawn_ > text.size()) {
+    line += std::string(drawn_ - text.size(), ' ');
+  }
+  drawn_ = std::max(drawn_, text.size());
+  std::fputs(line.c_str(), out_);
   std::fflush(out_);
 }

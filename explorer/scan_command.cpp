@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -28,14 +29,23 @@ bool show_progress(progress_mode mode) {
 
 sweep_result sweep_with_progress(const scan_options& options) {
   const unsigned threads = options.threads != 0 ? options.threads : available_threads();
-  const std::uint64_t n = options.settings.points;
+  const auto& axes = options.settings.axes;
+  const std::uint64_t units = std::uint64_t{axes[axis_a_0].count} * axes[axis_b_0].count;
   std::atomic<std::uint64_t> units_done{0};
   std::optional<progress_bar> bar;
   if (show_progress(options.progress)) {
-    bar.emplace(stderr, units_done, n * n, static_cast<double>(n) * static_cast<double>(n) * static_cast<double>(n));
+    bar.emplace(stderr, units_done, units,
+                static_cast<double>(axes[axis_beta_0].count) * static_cast<double>(axes[axis_beta_1].count) *
+                    static_cast<double>(axes[axis_gamma_0].count));
   }
+  const auto start = std::chrono::steady_clock::now();
   sweep_result result = parallel_sweep(options.settings, threads, &units_done);
-  if (bar) bar->stop();
+  if (bar) {
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    std::vector<std::uint32_t> counts;
+    for (const auto& axis : axes) counts.push_back(axis.count);
+    bar->stop(sweep_summary(counts, wall.count(), threads));
+  }
   return result;
 }
 
@@ -57,17 +67,14 @@ int plot_scan(const scan_options& options, const sweep_result& result, std::ostr
   if (options.plot_path.empty()) return 0;
   std::string legend = std::filesystem::path(options.output_path).filename().string();
   if (legend.empty()) legend = "scan";
-  const sweep_settings& s = options.settings;
-  const curve frontier = curve_of_table(
-      result.table, legend,
-      scan_description(s.points, static_cast<double>(s.slots), pairing_name(s.crossed), moment_name(s.moment)));
+  const curve frontier = curve_of_table(result.table, legend, scan_description(options.settings));
   return plot_curves({frontier}, picture_target{options.plot_path}, err);
 }
 
 // Sweeps and writes the chosen format to `out`, then plots; see run_scan.
 int scan_to_stream(const scan_options& options, std::ostream& out, std::ostream& err) {
   const sweep_result result = sweep_with_progress(options);
-  warn_out_of_range(err, result.out_of_range, options.settings.slots);
+  report_out_of_range(err, result.out_of_range, options.settings, ::isatty(STDERR_FILENO) == 1);
   if (const int error = export_result(out, options, result); error != 0) {
     err << "vpexplore: write error: " << std::strerror(error) << '\n' << std::flush;
     return 1;
@@ -79,8 +86,19 @@ int scan_to_stream(const scan_options& options, std::ostream& out, std::ostream&
 
 void warn_out_of_range(std::ostream& err, std::uint64_t out_of_range, std::size_t slots) {
   if (out_of_range == 0) return;
-  err << "vpexplore: warning: " << out_of_range << " points had vp outside the " << slots
-      << " slots and were not stored" << '\n'
+  err << "vpexplore: warning: " << out_of_range << (out_of_range == 1 ? " point" : " points")
+      << " had vp outside the " << slots << " slots and were not stored" << '\n'
+      << std::flush;
+}
+
+void report_out_of_range(std::ostream& err, std::uint64_t out_of_range, const sweep_settings& settings, bool terminal) {
+  if (default_vp_window(settings)) {
+    warn_out_of_range(err, out_of_range, settings.slots);
+    return;
+  }
+  if (out_of_range == 0 || !terminal) return;
+  err << "vpexplore: " << out_of_range << " points had vp outside the window " << number_text(settings.vp_lo) << ":"
+      << number_text(settings.vp_hi) << " and were not stored" << '\n'
       << std::flush;
 }
 
@@ -110,7 +128,7 @@ int run_scan(const scan_options& options, std::ostream& out, std::ostream& err) 
     return 1;
   }
   const sweep_result result = sweep_with_progress(options);
-  warn_out_of_range(err, result.out_of_range, options.settings.slots);
+  report_out_of_range(err, result.out_of_range, options.settings, ::isatty(STDERR_FILENO) == 1);
   stdio_ostream stream(file.stream());
   const int error = export_result(stream, options, result);
   if (error != 0 || !file.commit()) {

@@ -14,6 +14,11 @@ unsigned available_threads();
 // The warning line for points that fell outside the table; nothing when there were none.
 void warn_out_of_range(std::ostream& err, std::uint64_t out_of_range, std::size_t slots);
 
+// What became of the points outside the table: with the default vp window the warning above (there
+// it means ill-conditioning); with a window of the user's a plain count, and only on a terminal
+// (the JSON output carries it as out_of_range).
+void report_out_of_range(std::ostream& err, std::uint64_t out_of_range, const sweep_settings& settings, bool terminal);
+
 // Sweeps, then writes the chosen format to `out` (or atomically to options.output_path), then draws
 // the frontier into options.plot_path when set. Warnings and errors go to `err` as single lines.
 // Returns 0; 1 after a write failure (no file left behind, no picture drawn); 2 when the picture

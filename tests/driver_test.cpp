@@ -204,6 +204,73 @@ TEST(SlotIndex, RoundsHalvesUpAndKeepsResiduesAroundZeroInSlotZero) {
   }
 }
 
+TEST(SlotIndex, WindowMapsItsEndsToTheFirstAndLastSlotAndIsTheDefaultRuleOnZeroToOne) {
+  // On [0, 1] the window rule is vp * (M - 1) + 0.5, truncated, bit for bit.
+  const double probes[] = {0.0,        -0.0, 1.4e-17, -1.4e-17, 0.25, std::nextafter(0.25, 0.0),
+                           1.0 / 12.0, 0.5,  1.0,     -0.7,     1.25, std::numeric_limits<double>::quiet_NaN()};
+  for (const std::size_t slots : {std::size_t{1}, std::size_t{3}, std::size_t{1000}, std::size_t{1025}}) {
+    for (const double vp : probes) {
+      const double whole = std::trunc(vp * static_cast<double>(slots - 1) + 0.5);
+      const std::optional<std::size_t> plain = whole >= 0.0 && whole < static_cast<double>(slots)
+                                                   ? std::optional{static_cast<std::size_t>(whole)}
+                                                   : std::nullopt;
+      EXPECT_EQ(slot_index(vp, slot_window_of(slots, 0.0, 1.0)), plain) << vp << " in " << slots;
+      EXPECT_EQ(slot_index(vp, slots), plain) << vp << " in " << slots;
+    }
+  }
+  struct window_case {
+    const char* why;
+    double vp, lo, hi;
+    std::size_t slots;
+    std::optional<std::size_t> slot;
+  };
+  const window_case cases[] = {
+      {"lo goes to slot 0", 0.02, 0.02, 0.06, 5, 0},
+      {"hi goes to the last slot", 0.06, 0.02, 0.06, 5, 4},
+      {"the middle of an odd table", 0.04, 0.02, 0.06, 5, 2},
+      {"half a slot below lo still rounds into slot 0", 0.0151, 0.02, 0.06, 5, 0},
+      {"more than a slot below lo is outside", 0.0, 0.02, 0.06, 5, std::nullopt},
+      {"more than half a slot above hi is outside", 0.066, 0.02, 0.06, 5, std::nullopt},
+      {"a negative lo", 0.0, -0.5, 0.5, 3, 1},
+      {"one slot takes every finite vp", 0.9, 0.02, 0.06, 1, 0},
+      {"NaN stays outside", std::numeric_limits<double>::quiet_NaN(), 0.02, 0.06, 5, std::nullopt},
+  };
+  for (const window_case& c : cases) {
+    EXPECT_EQ(slot_index(c.vp, slot_window_of(c.slots, c.lo, c.hi)), c.slot) << c.why;
+  }
+}
+
+TEST(AxisValue, EndsAreExactValuesNeverDecreaseAndTheUnitAxisIsTheIndexQuotient) {
+  for (const std::uint32_t count : {2u, 3u, 7u, 99u, 100u, 1001u}) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const double q = static_cast<double>(i) / static_cast<double>(count - 1);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(axis_value({0.0, 1.0, count}, i)), std::bit_cast<std::uint64_t>(q))
+          << i << " of " << count;
+    }
+  }
+  const axis_range ranges[] = {{0.2, 0.6, 7},
+                               {0.0, 0.1, 1000},
+                               {0.1, 0.3, 3},
+                               {0.3, 0.3, 4},
+                               {1e-9, 1.0, 33},
+                               {0.0, 1e-300, 5},
+                               {0.123456789, 0.987654321, 12345}};
+  for (const axis_range& r : ranges) {
+    EXPECT_EQ(axis_value(r, 0), r.lo);
+    EXPECT_EQ(axis_value(r, r.count - 1), r.hi);
+    for (std::uint32_t i = 1; i < r.count; ++i) {
+      ASSERT_LE(axis_value(r, i - 1), axis_value(r, i)) << r.lo << ":" << r.hi << ":" << r.count << " at " << i;
+      ASSERT_LE(axis_value(r, i), r.hi);
+    }
+  }
+  EXPECT_EQ(axis_value({0.25, 0.25, 1}, 0), 0.25);  // a fixed axis
+  EXPECT_EQ(grid_size(uniform_settings(100, 1000)), std::uint64_t{10000000000});
+  sweep_settings uneven = uniform_settings(1, 10);
+  uneven.axes[axis_b_0].count = 3, uneven.axes[axis_gamma_0].count = 7;
+  EXPECT_EQ(grid_size(uneven), 21u);
+  EXPECT_EQ(grid_size(uniform_settings(100000, 10)), UINT64_MAX);  // 10^25 does not fit
+}
+
 // ---------------------------------------------------------------------------------------------
 // Slot table
 
@@ -247,7 +314,7 @@ struct brute_force_result {
 brute_force_result brute_force(const sweep_settings& settings) {
   brute_force_result result{std::vector<std::optional<s_vp_tp>>(settings.slots),
                             std::vector<std::optional<s_vp_tp>>(settings.slots), 0};
-  const std::uint32_t n = settings.points;
+  const std::uint32_t n = settings.axes[axis_a_0].count;
   const double scale = static_cast<double>(settings.slots - 1);
   for (std::uint32_t i0 = 0; i0 < n; ++i0)
     for (std::uint32_t i1 = 0; i1 < n; ++i1)
@@ -289,7 +356,7 @@ TEST_P(SweepEngine, KeepsTheFirstSmallestSPerSlotLikeABruteForce) {
   for (std::uint32_t points = 3; points <= 7; ++points) {
     for (std::size_t slots : {std::size_t{1}, std::size_t{2}, std::size_t{10}, std::size_t{1000}}) {
       for (bool crossed : {false, true}) {
-        const sweep_settings settings{points, slots, crossed};
+        const sweep_settings settings = uniform_settings(points, slots, crossed);
         SCOPED_TRACE(testing::Message() << "points " << points << ", slots " << slots << ", crossed " << crossed);
         const brute_force_result expected = brute_force(settings);
         const sweep_result got = GetParam().run(settings);
@@ -318,7 +385,7 @@ class SteppingEngine : public testing::TestWithParam<stepping_sweep> {};
 
 TEST_P(SteppingEngine, ReportsEachOuterStepOnceInOrder) {
   std::vector<std::uint32_t> steps;
-  GetParam()(sweep_settings{4, 10, false}, [&](std::uint32_t i0) { steps.push_back(i0); });
+  GetParam()(uniform_settings(4, 10), [&](std::uint32_t i0) { steps.push_back(i0); });
   EXPECT_EQ(steps, (std::vector<std::uint32_t>{0, 1, 2, 3}));
 }
 
@@ -330,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, SteppingEngine,
 
 TEST(ReferenceSweep, StretchesMergedInSweepOrderEqualTheWholeSweep) {
   for (std::size_t slots : {std::size_t{1}, std::size_t{10}}) {
-    const sweep_settings settings{5, slots, true};
+    const sweep_settings settings = uniform_settings(5, slots, true);
     const sweep_result whole = reference_sweep(settings, nullptr);
     sweep_result merged = reference_sweep(settings, 0, 2, nullptr);
     merge_later(merged, reference_sweep(settings, 2, 3, nullptr));
@@ -386,7 +453,7 @@ TEST(Listing, EmptySlotsGiveNoRow) {
 }
 
 TEST(Listing, SweptTableGivesOneWellFormedRowPerOccupiedSlotInOrder) {
-  const sweep_result result = reference_sweep(sweep_settings{4, 1000, false}, nullptr);
+  const sweep_result result = reference_sweep(uniform_settings(4, 1000), nullptr);
   std::vector<std::string> expected_slots;
   for (std::size_t k = 0; k < result.table.size(); ++k)
     if (result.table.at(k)) expected_slots.push_back(std::to_string(k));
@@ -413,7 +480,7 @@ const program_definition programs[] = {
 };
 
 std::string expected_listing(const program_definition& program, std::uint32_t points, std::size_t slots) {
-  return listing_text(reference_sweep(sweep_settings{points, slots, program.crossed}, nullptr).table);
+  return listing_text(reference_sweep(uniform_settings(points, slots, program.crossed), nullptr).table);
 }
 
 TEST(RunProgram, WritesReferenceLinesAndProgressOnErrAndTheListingOnOut) {

@@ -105,8 +105,8 @@ struct refusal {
 TEST_F(ExplorerPlot, RefusalsAreOneLineStatusTwoAndNoPicture) {
   const refusal refusals[] = {
       {{"plot", "DIR/direct.tsv", "-o", "DIR/frontier.jpg"},
-       "cannot tell the picture format of \"DIR/frontier.jpg\": the name must end in .png, .svg or .pdf"},
-      {{"plot", "DIR/direct.tsv", "-o", "DIR/f.png", "--title", "a", "--title", "b"}, "2 titles for 1 listings"},
+       "cannot tell the picture format of 'DIR/frontier.jpg': the name must end in .png, .svg or .pdf"},
+      {{"plot", "DIR/direct.tsv", "-o", "DIR/f.png", "--title", "a", "--title", "b"}, "2 titles for 1 listing"},
       {{"plot", "DIR/direct.tsv", "DIR/missing.tsv", "-o", "DIR/f.png"}, "DIR/missing.tsv: No such file or directory"},
       {{"plot", "DIR/crossed.json", "DIR/", "-o", "DIR/f.png"}, "DIR/: Is a directory"},
       {{"plot", "-", "-o", "DIR/f.png"}, "standard input: empty file, expected a listing"},
@@ -118,7 +118,7 @@ TEST_F(ExplorerPlot, RefusalsAreOneLineStatusTwoAndNoPicture) {
        "DIR/no-such-folder/f.png: No such file or directory"},
       // Far too large a grid to finish: the target is refused before the sweep, and no listing is written.
       {{"scan", "--points", "5000", "-o", "DIR/big.tsv", "--plot", "DIR/big.gif"},
-       "cannot tell the picture format of \"DIR/big.gif\": the name must end in .png, .svg or .pdf"},
+       "cannot tell the picture format of 'DIR/big.gif': the name must end in .png, .svg or .pdf"},
   };
   const std::string dir = folder.path().string() + "/";
   const auto expand = [&dir](std::string text) {

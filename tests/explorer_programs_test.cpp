@@ -25,10 +25,14 @@ void expect_listing(const std::vector<std::string>& args, const char* golden_nam
 TEST(ExplorerPrograms, DefaultsGiveVpscansListing) {
   expect_listing({"scan"}, "vpscan.tsv");
   expect_listing({"scan", "--moment", "strict"}, "vpscan.tsv");
+  // The whole axes and the whole window spelled out are the defaults.
+  expect_listing({"scan", "--axis", "a_0=0:1", "--axis", "gamma_0=0:1:100", "--vp-range", "0:1"}, "vpscan.tsv");
 }
 
 TEST(ExplorerPrograms, CrossedPairingGivesVpscanCrossedsListing) {
   expect_listing({"scan", "--pairing", "crossed"}, "vpscan_crossed.tsv");
+  expect_listing({"scan", "--pairing", "crossed", "--axis", "b_0=0:1", "--axis", "beta_1=0:1:100", "--vp-range", "0:1"},
+                 "vpscan_crossed.tsv");
 }
 
 std::string json_field(const std::string& json, const std::string& name) {

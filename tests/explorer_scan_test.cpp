@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <future>
 #include <sstream>
 
@@ -42,12 +43,12 @@ struct small_grid {
 };
 
 const small_grid small_grids[] = {
-    {{12, 1000, false}, {"--points", "12"}},
-    {{9, 500, true}, {"--points", "9", "--slots", "500", "--pairing", "crossed"}},
-    {{5, 1, false}, {"--points", "5", "--slots", "1"}},
-    {{12, 1000, false, moment_mode::strict}, {"--points", "12", "--moment", "strict"}},
-    {{12, 1000, false, moment_mode::accurate}, {"--points", "12", "--moment", "accurate"}},
-    {{9, 500, true, moment_mode::accurate},
+    {uniform_settings(12, 1000), {"--points", "12"}},
+    {uniform_settings(9, 500, true), {"--points", "9", "--slots", "500", "--pairing", "crossed"}},
+    {uniform_settings(5, 1), {"--points", "5", "--slots", "1"}},
+    {uniform_settings(12, 1000, false, moment_mode::strict), {"--points", "12", "--moment", "strict"}},
+    {uniform_settings(12, 1000, false, moment_mode::accurate), {"--points", "12", "--moment", "accurate"}},
+    {uniform_settings(9, 500, true, moment_mode::accurate),
      {"--moment", "accurate", "--points", "9", "--slots", "500", "--pairing", "crossed"}},
 };
 
@@ -81,7 +82,7 @@ TEST(ExplorerScan, EveryFormatCarriesTheLiteralSweepsRecords) {
     EXPECT_EQ(json.exit_status(), 0);
     const auto fields = parse_flat_json(json.out);
     ASSERT_GE(fields.size(), 6u);
-    EXPECT_EQ(fields[0], std::make_pair(std::string("points"), std::to_string(grid.settings.points)));
+    EXPECT_EQ(fields[0], std::make_pair(std::string("points"), std::to_string(grid.settings.axes[0].count)));
     EXPECT_EQ(fields[1], std::make_pair(std::string("slots"), std::to_string(grid.settings.slots)));
     EXPECT_EQ(fields[2], std::make_pair(std::string("pairing"),
                                         std::string(grid.settings.crossed ? "\"crossed\"" : "\"direct\"")));
@@ -89,11 +90,99 @@ TEST(ExplorerScan, EveryFormatCarriesTheLiteralSweepsRecords) {
                                         std::string(grid.settings.moment == moment_mode::accurate ? "\"accurate\""
                                                                                                   : "\"strict\"")));
     EXPECT_EQ(fields[4], std::make_pair(std::string("out_of_range"), std::string("0")));
-    EXPECT_EQ(fields[5].first, "rows");
+    const auto rows = std::find_if(fields.begin(), fields.end(), [](const auto& f) { return f.first == "rows"; });
+    ASSERT_NE(rows, fields.end());
+    EXPECT_EQ(fields[5].first, "axes");
+    const auto at = static_cast<std::size_t>(rows - fields.begin()) + 1;
     const std::vector<std::string> keys{"slot", "vp",     "s",      "a_0",     "a_1",    "b_0",
                                         "b_1",  "beta_0", "beta_1", "gamma_0", "gamma_1"};
-    for (std::size_t i = 0; i < keys.size() && 6 + i < fields.size(); ++i) EXPECT_EQ(fields[6 + i].first, keys[i]);
+    for (std::size_t i = 0; i < keys.size() && at + i < fields.size(); ++i) EXPECT_EQ(fields[at + i].first, keys[i]);
     expect_rows_match(parse_json_rows(json.out), expected);
+  }
+}
+
+// Zoomed scans through the command line: the listing of the literal sweep of the same settings, and
+// a JSON description that names every axis, the window, slots, pairing and moment.
+struct zoomed_grid {
+  std::vector<std::string> args;
+  std::array<axis_range, axis_count> axes;
+  std::size_t slots;
+  double vp_lo, vp_hi;
+  bool crossed;
+  moment_mode moment;
+};
+
+const zoomed_grid zoomed_grids[] = {
+    {{"--points", "6", "--axis", "a_0=0:0.1:4", "--axis", "gamma_0=0.5", "--vp-range", "0.02:0.0834", "--slots", "50"},
+     {{{0.0, 0.1, 4}, {0.0, 1.0, 6}, {0.0, 1.0, 6}, {0.0, 1.0, 6}, {0.5, 0.5, 1}}},
+     50,
+     0.02,
+     0.0834,
+     false,
+     moment_mode::strict},
+    {{"--points", "5", "--axis", "b_0=0.2:0.3:3", "--axis", "beta_1=0.9:1", "--axis", "b_0=0:0.2:4", "--pairing",
+      "crossed", "--moment", "accurate"},
+     {{{0.0, 1.0, 5}, {0.0, 0.2, 4}, {0.0, 1.0, 5}, {0.9, 1.0, 5}, {0.0, 1.0, 5}}},
+     1000,
+     0.0,
+     1.0,
+     true,
+     moment_mode::accurate},
+    {{"--axis", "a_0=0:1:3", "--axis", "b_0=0.25", "--axis", "beta_0=0:1:7", "--axis", "beta_1=1", "--axis",
+      "gamma_0=0.2:0.8:11", "--slots", "200", "--vp-range", "0:0.0834"},
+     {{{0.0, 1.0, 3}, {0.25, 0.25, 1}, {0.0, 1.0, 7}, {1.0, 1.0, 1}, {0.2, 0.8, 11}}},
+     200,
+     0.0,
+     0.0834,
+     false,
+     moment_mode::strict},
+};
+
+TEST(ExplorerScan, ZoomedScansCarryTheLiteralSweepAndDescribeIt) {
+  for (const zoomed_grid& grid : zoomed_grids) {
+    SCOPED_TRACE(::testing::PrintToString(grid.args));
+    sweep_settings settings;
+    settings.axes = grid.axes;
+    settings.slots = grid.slots;
+    settings.vp_lo = grid.vp_lo, settings.vp_hi = grid.vp_hi;
+    settings.crossed = grid.crossed;
+    settings.moment = grid.moment;
+    const sweep_result expected = reference_sweep(settings, nullptr);
+    std::ostringstream listing;
+    write_listing(listing, expected.table);
+
+    std::vector<std::string> args = scan_args(grid.args);
+    const child_result tsv = vpexplore(args);
+    EXPECT_EQ(tsv.exit_status(), 0);
+    EXPECT_EQ(tsv.err, "") << "points outside a window of the user's are no warning";
+    EXPECT_EQ(tsv.out, listing.str());
+
+    args.insert(args.end(), {"--format", "json"});
+    const child_result json = vpexplore(args);
+    EXPECT_EQ(json.exit_status(), 0);
+    std::ostringstream head;
+    export_json(head, settings, sweep_result{slot_table(settings.slots), expected.out_of_range});
+    const std::string described = head.str().substr(0, head.str().find("\"rows\""));
+    EXPECT_EQ(json.out.substr(0, described.size()), described);
+    EXPECT_EQ(json.out.find("\"points\""), std::string::npos) << "no single count per axis";
+    expect_rows_match(parse_json_rows(json.out), expected);
+  }
+}
+
+TEST(ExplorerScan, PointsOutsideAUsersWindowAreCountedPlainlyOnATerminal) {
+  sweep_settings window = uniform_settings(10, 100);
+  window.vp_lo = 0.02, window.vp_hi = 0.06;
+  std::ostringstream terminal, pipe, none;
+  report_out_of_range(terminal, 123, window, true);
+  EXPECT_EQ(terminal.str(), "vpexplore: 123 points had vp outside the window 0.02:0.06 and were not stored\n");
+  report_out_of_range(pipe, 123, window, false);
+  report_out_of_range(none, 0, window, true);
+  EXPECT_EQ(pipe.str() + none.str(), "");
+  // The default window keeps the warning, terminal or not.
+  for (const bool on_terminal : {false, true}) {
+    std::ostringstream warning;
+    report_out_of_range(warning, 7, uniform_settings(10, 100), on_terminal);
+    EXPECT_EQ(warning.str(), "vpexplore: warning: 7 points had vp outside the 100 slots and were not stored\n");
   }
 }
 
@@ -118,13 +207,23 @@ TEST(ExplorerScan, ProgressBarOnlyWhenAskedForOrOnATerminal) {
     EXPECT_EQ(quiet.exit_status(), 0);
     EXPECT_EQ(quiet.err, "") << mode;
   }
-  const child_result shown = vpexplore({"scan", "--points", "6", "--progress", "always"});
+  child_options xterm;
+  xterm.environment = inherited_environment_with("TERM=xterm");
+  const child_result shown = vpexplore({"scan", "--points", "6", "--progress", "always"}, xterm);
   EXPECT_EQ(shown.exit_status(), 0);
   EXPECT_EQ(shown.err.front(), '\r');
   EXPECT_NE(shown.err.find("points/s"), std::string::npos);
   EXPECT_TRUE(shown.err.ends_with("\r\033[K")) << "the bar is cleared at the end";
-  EXPECT_EQ(shown.err.find('\n'), std::string::npos);
+  EXPECT_EQ(shown.err.find('\n'), std::string::npos) << "no summary line when standard error is no terminal";
   EXPECT_EQ(shown.out, vpexplore({"scan", "--points", "6"}).out);
+  // A dumb terminal gets no escape sequence: the line is blanked over and the cursor brought back.
+  child_options dumb;
+  dumb.environment = inherited_environment_with("TERM=dumb");
+  const child_result plain = vpexplore({"scan", "--points", "6", "--progress", "always"}, dumb);
+  EXPECT_EQ(plain.exit_status(), 0);
+  EXPECT_NE(plain.err.find("points/s"), std::string::npos);
+  EXPECT_EQ(plain.err.find('\033'), std::string::npos);
+  EXPECT_TRUE(plain.err.ends_with(" \r")) << "the bar is blanked at the end";
 }
 
 TEST(ExplorerScan, OutOfRangeCountGoesToTheWarningAndTheJson) {
@@ -137,10 +236,15 @@ TEST(ExplorerScan, OutOfRangeCountGoesToTheWarningAndTheJson) {
 
   const sweep_result empty{slot_table(7), 123};
   std::ostringstream json;
-  EXPECT_EQ(export_json(json, sweep_settings{3, 7, true}, empty), 0);
-  EXPECT_EQ(json.str(),
-            "{\n  \"points\": 3,\n  \"slots\": 7,\n  \"pairing\": \"crossed\",\n  \"moment\": \"strict\",\n"
-            "  \"out_of_range\": 123,\n  \"rows\": []\n}\n");
+  EXPECT_EQ(export_json(json, uniform_settings(3, 7, true), empty), 0);
+  EXPECT_EQ(
+      json.str(),
+      "{\n  \"points\": 3,\n  \"slots\": 7,\n  \"pairing\": \"crossed\",\n  \"moment\": \"strict\",\n"
+      "  \"out_of_range\": 123,\n  \"axes\": {\n"
+      "    \"a_0\": {\"lo\": 0, \"hi\": 1, \"count\": 3},\n    \"b_0\": {\"lo\": 0, \"hi\": 1, \"count\": 3},\n"
+      "    \"beta_0\": {\"lo\": 0, \"hi\": 1, \"count\": 3},\n    \"beta_1\": {\"lo\": 0, \"hi\": 1, \"count\": 3},\n"
+      "    \"gamma_0\": {\"lo\": 0, \"hi\": 1, \"count\": 3}\n  },\n"
+      "  \"vp_range\": {\"lo\": 0, \"hi\": 1},\n  \"rows\": []\n}\n");
 }
 
 }  // namespace

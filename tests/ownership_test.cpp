@@ -77,7 +77,7 @@ TEST(SweepOwnership, HoldsAtMostOneRecordPerSlotPlusTheCandidate) {
     for (bool crossed : {false, true}) {
       SCOPED_TRACE(testing::Message() << "slots " << slots << ", crossed " << crossed);
       start_counting();
-      sweep_result result = reference_sweep(sweep_settings{5, slots, crossed}, nullptr);
+      sweep_result result = reference_sweep(uniform_settings(5, slots, crossed), nullptr);
       const record_counts after_sweep = counts;
       const std::int64_t held = occupied(result.table);
       result.table.release();
@@ -95,7 +95,7 @@ TEST(SweepOwnership, HoldsAtMostOneRecordPerSlotPlusTheCandidate) {
 
 TEST(SweepOwnership, MergingStretchesReleasesTheLosers) {
   start_counting();
-  const sweep_settings settings{5, 3, false};
+  const sweep_settings settings = uniform_settings(5, 3);
   sweep_result merged = reference_sweep(settings, 0, 2, nullptr);
   merge_later(merged, reference_sweep(settings, 2, 5, nullptr));
   const std::int64_t live_after_merge = counts.live;

@@ -23,6 +23,7 @@
 #include "explorer/child_process.hpp"
 #include "tests/gnuplot_available.hpp"
 #include "explorer/json_value.hpp"
+#include "explorer/export_json.hpp"
 #include "explorer/listing_reader.hpp"
 #include "explorer/plot_command.hpp"
 
@@ -141,23 +142,23 @@ TEST(ListingReader, RefusesMalformedTsvNamingFileAndLine) {
     std::string error;
   } cases[] = {
       {"", "f.tsv: empty file, expected a listing"},
-      {ok, "f.tsv:1: expected the listing header \"" + std::string(listing_header) + "\""},
-      {"# slot vp s\n" + ok, "f.tsv:1: expected the listing header \"" + std::string(listing_header) + "\""},
+      {ok, "f.tsv:1: expected the listing header '" + std::string(listing_header) + "'"},
+      {"# slot vp s\n" + ok, "f.tsv:1: expected the listing header '" + std::string(listing_header) + "'"},
       {header + ok + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\n",
        "f.tsv:3: expected 11 tab-separated fields, found 10"},
       {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\t0.25\t\n",
        "f.tsv:2: expected 11 tab-separated fields, found 12"},
       {header + "0 0.1 0.2 0 0 1 1 0.5 0.5 0.25 0.25\n", "f.tsv:2: expected 11 tab-separated fields, found 1"},
       {header + ok + "\n" + ok, "f.tsv:3: expected 11 tab-separated fields, found 1"},
-      {header + ok + row("1", "abc", "0.2"), "f.tsv:3: vp is not a number: \"abc\""},
-      {header + row("1", "0.1", "1.5x"), "f.tsv:2: s is not a number: \"1.5x\""},
-      {header + row("1", "0.1", ""), "f.tsv:2: s is not a number: \"\""},
-      {header + row("1", " 0.1", "0.2"), "f.tsv:2: vp is not a number: \" 0.1\""},
-      {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\tx\t0.25\n", "f.tsv:2: gamma_0 is not a number: \"x\""},
-      {header + row("-1", "0.1", "0.2"), "f.tsv:2: slot is not an unsigned integer: \"-1\""},
-      {header + row("1.5", "0.1", "0.2"), "f.tsv:2: slot is not an unsigned integer: \"1.5\""},
-      {header + row("1", "inf", "0.2"), "f.tsv:2: vp is not finite: \"inf\""},
-      {header + row("1", "0.1", "nan"), "f.tsv:2: s is not finite: \"nan\""},
+      {header + ok + row("1", "abc", "0.2"), "f.tsv:3: vp is not a number: 'abc'"},
+      {header + row("1", "0.1", "1.5x"), "f.tsv:2: s is not a number: '1.5x'"},
+      {header + row("1", "0.1", ""), "f.tsv:2: s is not a number: ''"},
+      {header + row("1", " 0.1", "0.2"), "f.tsv:2: vp is not a number: ' 0.1'"},
+      {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\tx\t0.25\n", "f.tsv:2: gamma_0 is not a number: 'x'"},
+      {header + row("-1", "0.1", "0.2"), "f.tsv:2: slot is not an unsigned integer: '-1'"},
+      {header + row("1.5", "0.1", "0.2"), "f.tsv:2: slot is not an unsigned integer: '1.5'"},
+      {header + row("1", "inf", "0.2"), "f.tsv:2: vp is not finite: 'inf'"},
+      {header + row("1", "0.1", "nan"), "f.tsv:2: s is not finite: 'nan'"},
   };
   for (const auto& c : cases) {
     curve out;
@@ -257,13 +258,84 @@ TEST(PlotFigure, TitleKeepsSharedScanPhrasesAndLegendsTheRest) {
             "smallest s per vp slot: 100 points per axis, 1000 slots, direct pairing, accurate moments");
   plot_figure modes = figure_of({direct, accurate}, 900, 600, picture_format::svg);
   EXPECT_EQ(modes.title, "smallest s per vp slot: 100 points per axis, 1000 slots, direct pairing");
-  EXPECT_EQ(modes.series.at(0).label, "direct.json");
+  EXPECT_EQ(modes.series.at(0).label, "direct.json (strict moments)");
   EXPECT_EQ(modes.series.at(1).label, "accurate.json (accurate moments)");
+  plot_figure both_accurate = figure_of({accurate, accurate}, 900, 600, picture_format::svg);
+  EXPECT_EQ(both_accurate.series.at(0).label, "accurate.json");
 
   plot_figure mixed = figure_of({plain, direct}, 900, 600, picture_format::svg);
   EXPECT_EQ(mixed.title, "smallest s per vp slot");
   EXPECT_EQ(mixed.series.at(0).label, "plain.tsv");
   EXPECT_EQ(mixed.series.at(1).label, "direct.json (100 points per axis, 1000 slots, direct pairing)");
+}
+
+sweep_settings zoomed_settings() {
+  sweep_settings s = uniform_settings(100, 1000, true, moment_mode::accurate);
+  s.axes[axis_a_0] = {0.0, 0.1, 200};
+  s.axes[axis_b_0] = {0.0, 0.1, 200};
+  s.axes[axis_beta_1] = {0.9, 1.0, 100};
+  s.axes[axis_gamma_0] = {0.5, 0.5, 1};
+  s.vp_lo = 0.07, s.vp_hi = 0.0834;
+  return s;
+}
+
+TEST(PlotFigure, ZoomedScansSayWhatWasZoomed) {
+  EXPECT_EQ(scan_description(zoomed_settings()),
+            (std::vector<std::string>{"a_0 0:0.1 (200 points)", "b_0 0:0.1 (200 points)", "beta_1 0.9:1 (100 points)",
+                                      "gamma_0 = 0.5", "100 points on beta_0", "vp window 0.07:0.0834", "1000 slots",
+                                      "crossed pairing", "accurate moments"}));
+  // The whole box at one count keeps today's phrases; a window alone adds its phrase.
+  EXPECT_EQ(scan_description(uniform_settings(100, 1000)), scan_description(100, 1000, "direct"));
+  sweep_settings window = uniform_settings(100, 1000);
+  window.vp_lo = 0.0, window.vp_hi = 0.0834;
+  EXPECT_EQ(scan_description(window),
+            (std::vector<std::string>{"100 points per axis", "vp window 0:0.0834", "1000 slots", "direct pairing"}));
+  // Full axes of different counts are grouped by count, in axis order.
+  sweep_settings uneven = uniform_settings(30, 10);
+  uneven.axes[axis_b_0].count = 7, uneven.axes[axis_gamma_0].count = 7, uneven.axes[axis_beta_0] = {0.2, 0.2, 1};
+  EXPECT_EQ(scan_description(uneven),
+            (std::vector<std::string>{"beta_0 = 0.2", "30 points on a_0, beta_1", "7 points on b_0, gamma_0",
+                                      "10 slots", "direct pairing"}));
+
+  // Two scans of the same box, one zoomed in vp: the title keeps what they share.
+  const curve full{"full.json", scan_description(uniform_settings(100, 1000)), {{0, 1}}};
+  const curve zoom{"zoom.json", scan_description(window), {{0, 1}}};
+  const plot_figure both = figure_of({full, zoom}, 900, 600, picture_format::svg);
+  EXPECT_EQ(both.title, "smallest s per vp slot: 100 points per axis, 1000 slots, direct pairing");
+  EXPECT_EQ(both.series.at(0).label, "full.json");
+  EXPECT_EQ(both.series.at(1).label, "zoom.json (vp window 0:0.0834)");
+}
+
+TEST(ListingReader, ZoomedJsonKeepsItsWholeDescription) {
+  for (const sweep_settings& settings : {zoomed_settings(), uniform_settings(12, 50, false)}) {
+    std::ostringstream json;
+    ASSERT_EQ(export_json(json, settings, sweep_result{slot_table(settings.slots), 0}), 0);
+    curve c;
+    ASSERT_EQ(parse_listing(json.str(), "zoom.json", c), "");
+    EXPECT_EQ(c.scan, scan_description(settings)) << json.str();
+  }
+  const std::string axes_head = R"({"rows": [], "axes": {"a_0": {"lo": 0, "hi": 1, "count": 3}, )"
+                                R"("b_0": {"lo": 0, "hi": 1, "count": 3}, "beta_0": {"lo": 0, "hi": 1, "count": 3}, )"
+                                R"("beta_1": {"lo": 0, "hi": 1, "count": 3}, )";
+  const struct {
+    std::string text;
+    std::string error;
+  } bad[] = {
+      {R"({"rows": [], "axes": []})", "z.json:1: \"axes\" is not an object"},
+      {axes_head + "\n\"gamma\": {}}}", "z.json:1: axis \"gamma_0\" is missing or not an object"},
+      {axes_head + "\"gamma_0\":\n {\"lo\": 0.5, \"hi\": 0.25, \"count\": 3}}}",
+       "z.json:2: axis \"gamma_0\": expected 0 <= lo <= hi <= 1"},
+      {axes_head + "\"gamma_0\": {\"lo\": 0, \"hi\": 1, \"count\": 2.5}}}",
+       "z.json:1: axis \"gamma_0\": expected a whole count, 1 exactly when lo == hi"},
+      {axes_head + "\"gamma_0\": {\"lo\": 0, \"hi\": 1, \"count\": 1}}}",
+       "z.json:1: axis \"gamma_0\": expected a whole count, 1 exactly when lo == hi"},
+      {axes_head + "\"gamma_0\": {\"lo\": 0, \"hi\": 1, \"count\": 3}}, \"vp_range\": {\"lo\": 1, \"hi\": 0}}",
+       "z.json:1: \"vp_range\": expected numbers lo < hi"},
+  };
+  for (const auto& c : bad) {
+    curve out;
+    EXPECT_EQ(parse_listing(c.text, "z.json", out), c.error) << c.text;
+  }
 }
 
 TEST(PlotFigure, CurveOfTableTakesOccupiedSlotsInOrder) {
@@ -432,7 +504,7 @@ TEST_F(PlotRender, DashReadsStandardInput) {
   ASSERT_TRUE(inspect_svg(r.picture.output, report));
   EXPECT_NE(report.find("text standard input\n"), std::string::npos) << report;
   EXPECT_EQ(with_stdin(header + row("0", "x", "1"), r), 2);
-  EXPECT_EQ(errors.str(), "vpexplore: standard input:2: vp is not a number: \"x\"\n");
+  EXPECT_EQ(errors.str(), "vpexplore: standard input:2: vp is not a number: 'x'\n");
 }
 
 TEST_F(PlotRender, RefusalsExitTwoWithOneLineAndLeaveNoFile) {
@@ -450,22 +522,22 @@ TEST_F(PlotRender, RefusalsExitTwoWithOneLineAndLeaveNoFile) {
        {},
        900,
        "gnuplot",
-       "cannot tell the picture format of \"" + dir.file("out.jpg") + "\": the name must end in .png, .svg or .pdf"},
+       "cannot tell the picture format of '" + dir.file("out.jpg") + "': the name must end in .png, .svg or .pdf"},
       {"png",
        {a},
        {},
        900,
        "gnuplot",
-       "cannot tell the picture format of \"" + dir.file("png") + "\": the name must end in .png, .svg or .pdf"},
+       "cannot tell the picture format of '" + dir.file("png") + "': the name must end in .png, .svg or .pdf"},
       {".png",
        {a},
        {},
        900,
        "gnuplot",
-       "cannot tell the picture format of \"" + dir.file(".png") + "\": the name must end in .png, .svg or .pdf"},
+       "cannot tell the picture format of '" + dir.file(".png") + "': the name must end in .png, .svg or .pdf"},
       {"out.png", {a}, {}, 15, "gnuplot", "picture size 15x600 is out of range (16 to 10000 pixels a side)"},
       {"out.png", {}, {}, 900, "gnuplot", "no listing to plot"},
-      {"out.png", {a}, {"x", "y"}, 900, "gnuplot", "2 titles for 1 listings"},
+      {"out.png", {a}, {"x", "y"}, 900, "gnuplot", "2 titles for 1 listing"},
       {"out.png",
        {a, dir.file("missing.tsv")},
        {},
@@ -507,7 +579,7 @@ TEST_F(PlotRender, FailedRenderKeepsTheOldPicture) {
   // A program that exits at once without reading: a script far larger than a pipe's buffer must
   // neither block nor kill this process with SIGPIPE.
   curve big{"big", {}, {}};
-  for (int i = 0; i < 200000; ++i) big.points.push_back({i * 1e-6, 1.0 / (i + 1)});
+  for (int i = 0; i < 200000; ++i) big.points.push_back({static_cast<std::size_t>(i), i * 1e-6, 1.0 / (i + 1)});
   errors.str("");
   EXPECT_EQ(plot_curves({big}, {dir.file("keep.svg"), 900, 600, "true"}, errors), 2);
   EXPECT_EQ(errors.str(), "vpexplore: true wrote no picture\n");

@@ -76,7 +76,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 class BuiltProgram : public testing::TestWithParam<std::tuple<built_program, run_variation>> {};
 
-TEST_P(BuiltProgram, WritesReferenceLinesProgressAndTheCommittedListing) {
+TEST_P(BuiltProgram, PrintsReferenceLinesAndGoldenListing) {
   const auto& [program, variation] = GetParam();
   // Under sanitizers a full run takes seconds: the plain run is enough to check memory use there.
   if (std::getenv("VPSCAN_SANITIZED") != nullptr && std::strcmp(variation.name, "plain") != 0)

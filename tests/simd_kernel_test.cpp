@@ -62,7 +62,7 @@ double uniform(std::mt19937_64& random) { return static_cast<double>(random() >>
 // whose general moment formula is ill-conditioned and whose moments are large (component 1 is
 // nearly diagonal when a_0 and b_0 are small and close).
 std::vector<std::pair<double, double>> units_of(const sweep_axes& axes) {
-  const std::vector<double>& v = axes.value;
+  const std::vector<double>& v = axes.a_0;
   const std::size_t n = v.size();
   return {{0.0, 0.0},        {0.0, 1.0},
           {1.0, 0.0},        {1.0, 1.0},
@@ -117,8 +117,8 @@ struct column_buffers {
 
 TEST_P(kernels, component_columns_match_the_scalar_fill_bit_for_bit) {
   for (const kernel_case c : cases_of(GetParam())) {
-    const sweep_axes axes({c.points, 1000, c.crossed, c.moment});
-    const std::size_t n = axes.value.size();
+    const sweep_axes axes(uniform_settings(c.points, 1000, c.crossed, c.moment));
+    const std::size_t n = axes.beta_0.count;
     for (const auto& [a_0, b_0] : units_of(axes)) {
       const double a_1 = completed_coefficient(c.crossed ? b_0 : a_0);
       const double b_1 = completed_coefficient(c.crossed ? a_0 : b_0);
@@ -128,22 +128,23 @@ TEST_P(kernels, component_columns_match_the_scalar_fill_bit_for_bit) {
         for (const bool given : {false, true}) {
           std::vector<double> moments;
           if (given) {
-            for (std::size_t j = 0; j < n; ++j) moments.push_back(component_moment(a, b, axes.value[j], c.moment));
+            for (std::size_t j = 0; j < n; ++j)
+              moments.push_back(component_moment(a, b, axes.beta_0.value[j], c.moment));
           } else if (c.moment != moment_mode::strict) {
             continue;
           }
           column_buffers expected(n, moments);
-          fill_component_columns_scalar(a, b, flip, given, axes.weights(), expected.view());
+          fill_component_columns_scalar(a, b, flip, given, axes.beta_0.weights(), expected.view());
           for_each_target([&](const char* target) {
             column_buffers got(n, moments);
-            fill_component_columns(a, b, flip, given, axes.weights(), got.view());
+            fill_component_columns(a, b, flip, given, axes.beta_0.weights(), got.view());
             for (std::size_t k = 0; k < 8; ++k) {
               for (std::size_t j = 0; j < n; ++j) {
                 if (same_bits(expected.column[k][j], got.column[k][j])) continue;
                 ADD_FAILURE() << target << ", " << describe(c) << ", " << unit_name(a_0, b_0) << ", component "
                               << component << " (a = " << show(a) << ", b = " << show(b) << ")"
                               << (given ? ", moments given" : ", moments computed") << ": " << column_buffers::names[k]
-                              << "[" << j << "] (beta = " << show(axes.value[j]) << ") expected "
+                              << "[" << j << "] (beta = " << show(axes.beta_0.value[j]) << ") expected "
                               << show(expected.column[k][j]) << ", got " << show(got.column[k][j]);
                 return;
               }
@@ -170,7 +171,7 @@ std::string show(const block_point& p) { return "s = " + show(p.s) + " at gamma 
 
 TEST_P(kernels, block_minimum_matches_the_scalar_minimum_and_its_index) {
   for (const kernel_case c : cases_of(GetParam())) {
-    const sweep_settings settings{c.points, 1000, c.crossed, c.moment};
+    const sweep_settings settings = uniform_settings(c.points, 1000, c.crossed, c.moment);
     const sweep_axes axes(settings);
     const std::vector<std::uint32_t> rows = checked_indices(c.points);
     for (const auto& [a_0, b_0] : units_of(axes)) {
@@ -254,7 +255,7 @@ const std::vector<double>& swept_best(std::uint32_t points, std::size_t slots, b
   const auto key = std::tuple{std::min<std::uint32_t>(points, 9), slots, crossed, mode};
   auto found = cache.find(key);
   if (found != cache.end()) return found->second;
-  const sweep_result result = fast_sweep({std::get<0>(key), slots, crossed, mode}, nullptr);
+  const sweep_result result = fast_sweep(uniform_settings(std::get<0>(key), slots, crossed, mode), nullptr);
   std::vector<double> best(slots, inf);
   for (std::size_t k = 0; k < slots; ++k) {
     if (const s_vp_tp* r = result.table.at(k)) best[k] = r->s;
@@ -291,6 +292,9 @@ std::vector<best_variant> variants_of(const kernel_case& c, std::size_t slots, s
   const std::size_t occupied = std::max<std::size_t>(1, slots / 3);
   const std::vector<double> partial = random_best(slots, occupied, seed + 1);
   const std::vector<double> empty = random_best(slots, 0, seed);
+  // A zoomed scan's table: its lowest slots empty.
+  std::vector<double> late = random_best(slots, slots, seed + 2);
+  std::fill(late.begin(), late.begin() + static_cast<std::ptrdiff_t>(slots / 2), inf);
   return {{"swept best", swept, swept, false, false},
           {"swept best, envelope over the whole table", swept, swept, false, true},
           {"swept best, envelope of a higher table", swept, raised(swept, 0.01), false, false},
@@ -298,7 +302,9 @@ std::vector<best_variant> variants_of(const kernel_case& c, std::size_t slots, s
           {"random best, one envelope segment", full, full, true, false},
           {"random best, envelope over the whole table", full, full, false, true},
           {"random best, empty after slot " + std::to_string(occupied), partial, partial, false, false},
-          {"all slots empty", empty, empty, false, false}};
+          {"all slots empty", empty, empty, false, false},
+          {"random best, empty below slot " + std::to_string(slots / 2), late, late, false, false},
+          {"random best, empty below slot " + std::to_string(slots / 2) + ", whole table", late, late, false, true}};
 }
 
 struct filter_call {
@@ -327,7 +333,7 @@ std::string show(const filter_progress& p) {
 std::string show_block(const unit_terms& unit, const block_grid& grid, const std::vector<double>& best,
                        std::size_t slots, block_index b) {
   const double vp = unit.vp(b.row, b.column);
-  const auto k = slot_index(vp, slots);
+  const auto k = slot_index(vp, grid.window);
   const double best_k = best[k ? *k : slots];
   const bound_test<double> t =
       block_bound_test(grid.bound0[b.row] + grid.bound1[b.column], best_k, grid.cos0[b.row] + grid.cos1[b.column],
@@ -341,65 +347,69 @@ TEST_P(kernels, surviving_blocks_match_the_exact_scalar_decision) {
   std::size_t survived = 0, pruned = 0;
   std::uint64_t seed = GetParam();
   for (const kernel_case c : cases_of(GetParam())) {
-    const sweep_settings settings{c.points, 1000, c.crossed, c.moment};
+    const sweep_settings settings = uniform_settings(c.points, 1000, c.crossed, c.moment);
     const sweep_axes axes(settings);
     const std::size_t n = c.points;
     for (const std::size_t slots : {std::size_t{1}, std::size_t{84}, std::size_t{1000}}) {
-      for (const auto& [a_0, b_0] : units_of(axes)) {
-        unit_terms unit;
-        unit.build(a_0, b_0, settings, axes);
-        for (const best_variant& v : variants_of(c, slots, ++seed)) {
-          const block_grid exact = unit.grid(coarse_grid{});  // the scalar test reads no coarse part
-          // The whole unit as the sweep filters it, and a middle band of rows.
-          for (const auto& [begin, end] : {std::pair{std::size_t{0}, n}, std::pair{n / 3, n - n / 3}}) {
-            const std::vector<filter_call> expected = scalar_calls(exact, begin, end, v.best, slots);
-            std::size_t tested_to = begin;
-            for (const filter_call& e : expected) {
-              survived += e.survivors.size();
-              pruned += (e.progress.next_row - tested_to) * n - e.survivors.size();
-              tested_to = e.progress.next_row;
-            }
-            for_each_target([&](const char* target) {
-              const std::size_t segments = v.one_segment ? 1 : envelope_segments();
-              coarse_unit coarse;
-              coarse.prepare(unit.bound_terms0(), unit.bound_terms1(), slots);
-              const long first = v.whole_table ? -1 : coarse.first_position();
-              const long last = v.whole_table ? static_cast<long>(slots) - 1 : coarse.last_position();
-              coarse.use(envelope_of(v.envelope.data(), slots, segments, first, last));
-              const block_grid grid = unit.grid(coarse.grid());
-              // Room for the columns, then a canary the kernel must leave alone.
-              constexpr block_index canary{0xffffffffu, 0xffffffffu};
-              std::vector<block_index> out(n + 16, canary);
-              std::size_t row = begin;
+      // The default vp window and one around the frontier's end, where the scale is twelve times larger.
+      for (const auto& [vp_lo, vp_hi] : {std::pair{0.0, 1.0}, std::pair{0.02, 0.0834}}) {
+        for (const auto& [a_0, b_0] : units_of(axes)) {
+          unit_terms unit;
+          unit.build(a_0, b_0, settings, axes);
+          for (const best_variant& v : variants_of(c, slots, ++seed)) {
+            const slot_window window = slot_window_of(slots, vp_lo, vp_hi);
+            const block_grid exact = unit.grid(coarse_grid{}, window);  // the scalar test reads no coarse part
+            // The whole unit as the sweep filters it, and a middle band of rows.
+            for (const auto& [begin, end] : {std::pair{std::size_t{0}, n}, std::pair{n / 3, n - n / 3}}) {
+              const std::vector<filter_call> expected = scalar_calls(exact, begin, end, v.best, slots);
+              std::size_t tested_to = begin;
               for (const filter_call& e : expected) {
-                const auto where = [&] {
-                  return std::string(target) + ", " + describe(c) + ", slots " + std::to_string(slots) + ", " + v.name +
-                         ", " + unit_name(a_0, b_0) + ", rows from " + std::to_string(row) + " to " +
-                         std::to_string(end);
-                };
-                const filter_progress got = surviving_blocks(grid, row, end, v.best.data(), slots, out.data());
-                if (got.survivors != e.progress.survivors || got.next_row != e.progress.next_row) {
-                  ADD_FAILURE() << where() << ": expected " << show(e.progress) << ", got " << show(got)
-                                << (e.survivors.empty() ? ""
-                                                        : ", first expected survivor " +
-                                                              show_block(unit, exact, v.best, slots, e.survivors[0]));
-                  return;
-                }
-                for (std::size_t i = 0; i < got.survivors; ++i) {
-                  if (out[i].row == e.survivors[i].row && out[i].column == e.survivors[i].column) continue;
-                  ADD_FAILURE() << where() << ": survivor " << i << " expected "
-                                << show_block(unit, exact, v.best, slots, e.survivors[i]) << ", got (row " << out[i].row
-                                << ", column " << out[i].column << ")";
-                  return;
-                }
-                for (std::size_t i = n; i < out.size(); ++i) {
-                  if (out[i].row == canary.row && out[i].column == canary.column) continue;
-                  ADD_FAILURE() << where() << ": wrote entry " << i << " past the room for " << n << " columns";
-                  return;
-                }
-                row = got.next_row;
+                survived += e.survivors.size();
+                pruned += (e.progress.next_row - tested_to) * n - e.survivors.size();
+                tested_to = e.progress.next_row;
               }
-            });
+              for_each_target([&](const char* target) {
+                const std::size_t segments = v.one_segment ? 1 : envelope_segments();
+                coarse_unit coarse;
+                coarse.prepare(unit.bound_terms0(), unit.bound_terms1(), window);
+                const long first = v.whole_table ? -1 : coarse.first_position();
+                const long last = v.whole_table ? static_cast<long>(slots) - 1 : coarse.last_position();
+                coarse.use(envelope_of(v.envelope.data(), slots, segments, first, last));
+                const block_grid grid = unit.grid(coarse.grid(), window);
+                // Room for the columns, then a canary the kernel must leave alone.
+                constexpr block_index canary{0xffffffffu, 0xffffffffu};
+                std::vector<block_index> out(n + 16, canary);
+                std::size_t row = begin;
+                for (const filter_call& e : expected) {
+                  const auto where = [&] {
+                    return std::string(target) + ", " + describe(c) + ", slots " + std::to_string(slots) +
+                           ", vp window " + show(vp_lo) + ":" + show(vp_hi) + ", " + v.name + ", " +
+                           unit_name(a_0, b_0) + ", rows from " + std::to_string(row) + " to " + std::to_string(end);
+                  };
+                  const filter_progress got = surviving_blocks(grid, row, end, v.best.data(), slots, out.data());
+                  if (got.survivors != e.progress.survivors || got.next_row != e.progress.next_row) {
+                    ADD_FAILURE() << where() << ": expected " << show(e.progress) << ", got " << show(got)
+                                  << (e.survivors.empty() ? ""
+                                                          : ", first expected survivor " +
+                                                                show_block(unit, exact, v.best, slots, e.survivors[0]));
+                    return;
+                  }
+                  for (std::size_t i = 0; i < got.survivors; ++i) {
+                    if (out[i].row == e.survivors[i].row && out[i].column == e.survivors[i].column) continue;
+                    ADD_FAILURE() << where() << ": survivor " << i << " expected "
+                                  << show_block(unit, exact, v.best, slots, e.survivors[i]) << ", got (row "
+                                  << out[i].row << ", column " << out[i].column << ")";
+                    return;
+                  }
+                  for (std::size_t i = n; i < out.size(); ++i) {
+                    if (out[i].row == canary.row && out[i].column == canary.column) continue;
+                    ADD_FAILURE() << where() << ": wrote entry " << i << " past the room for " << n << " columns";
+                    return;
+                  }
+                  row = got.next_row;
+                }
+              });
+            }
           }
         }
       }

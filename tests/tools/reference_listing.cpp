@@ -14,10 +14,11 @@
 
 int main(int argc, char** argv) {
   const bool crossed = argc > 1 && std::string(argv[1]) == "crossed";
-  const sweep_settings settings{argc > 2 ? static_cast<std::uint32_t>(std::stoul(argv[2])) : 100u, 1000, crossed};
+  const std::uint32_t points = argc > 2 ? static_cast<std::uint32_t>(std::stoul(argv[2])) : 100u;
+  const sweep_settings settings = uniform_settings(points, 1000, crossed);
   const unsigned threads = argc > 3 ? static_cast<unsigned>(std::stoul(argv[3])) : std::thread::hardware_concurrency();
   std::vector<sweep_result> parts;
-  for (std::uint32_t i0 = 0; i0 < settings.points; ++i0) parts.push_back(sweep_result{slot_table(0), 0});
+  for (std::uint32_t i0 = 0; i0 < points; ++i0) parts.push_back(sweep_result{slot_table(0), 0});
   std::vector<std::thread> pool;
   unsigned next = 0;
   std::mutex lock;
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
         std::uint32_t i0;
         {
           std::lock_guard guard(lock);
-          if (next >= settings.points) return;
+          if (next >= points) return;
           i0 = next++;
         }
         parts[i0] = reference_sweep(settings, i0, i0 + 1, nullptr);
@@ -36,6 +37,6 @@ int main(int argc, char** argv) {
   }
   for (std::thread& t : pool) t.join();
   sweep_result all = std::move(parts[0]);
-  for (std::uint32_t i0 = 1; i0 < settings.points; ++i0) merge_later(all, std::move(parts[i0]));
+  for (std::uint32_t i0 = 1; i0 < points; ++i0) merge_later(all, std::move(parts[i0]));
   return write_listing(std::cout, all.table) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

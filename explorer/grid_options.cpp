@@ -1,0 +1,117 @@
+#include "explorer/grid_options.hpp"
+
+#include <initializer_list>
+#include <optional>
+
+#include "explorer/number_parse.hpp"
+
+namespace {
+
+struct axis_option {
+  std::size_t axis = 0;
+  double lo = 0.0, hi = 0.0;
+  std::optional<std::uint32_t> count;  // empty: --points; 1 for NAME=V
+};
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t at = text.find(separator, start);
+    parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    if (at == std::string_view::npos) return parts;
+    start = at + 1;
+  }
+}
+
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on operator+ chains of short strings.
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text.append(part);
+  return text;
+}
+
+std::string quoted(std::string_view text) { return joined({"'", text, "'"}); }
+
+// Parses one --axis value into `out`; the reason it is refused, or empty.
+std::string parse_axis_option(std::string_view text, axis_option& out) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return joined({quoted(text), " is not NAME=LO:HI[:N] or NAME=V"});
+  const std::string_view name = text.substr(0, equals);
+  std::optional<std::size_t> axis;
+  for (std::size_t a = 0; a < axis_count; ++a) {
+    if (name == axis_names[a]) axis = a;
+  }
+  if (!axis) return joined({quoted(name), " is not an axis (a_0, b_0, beta_0, beta_1 or gamma_0)"});
+  const std::string prefix = joined({name, ": "});
+  const std::string_view range = text.substr(equals + 1);
+  const std::vector<std::string_view> parts = split(range, ':');
+  if (parts.size() > 3) return joined({prefix, quoted(range), " is not LO:HI[:N] or V"});
+  double values[2] = {};
+  for (std::size_t i = 0; i < std::min<std::size_t>(parts.size(), 2); ++i) {
+    const parsed_fraction v = parse_fraction(parts[i]);
+    if (!v.error.empty()) return joined({prefix, v.error});
+    values[i] = v.value;
+  }
+  out.axis = *axis;
+  if (parts.size() == 1) {
+    out.lo = out.hi = values[0];
+    out.count = 1;
+    return {};
+  }
+  out.lo = values[0], out.hi = values[1];
+  if (!(out.lo < out.hi)) {
+    if (out.lo == out.hi) {
+      return joined({prefix, "the range ", quoted(range), " holds one value; fix the axis with ", name, "=", parts[0]});
+    }
+    return joined({prefix, "LO ", quoted(parts[0]), " is above HI ", quoted(parts[1])});
+  }
+  if (parts.size() == 3) {
+    const parsed_count n = parse_count(parts[2], 2, max_axis_points);
+    if (!n.error.empty()) return joined({prefix, "N: ", n.error});
+    out.count = static_cast<std::uint32_t>(n.value);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string check_axis_option(std::string_view text) {
+  axis_option parsed;
+  return parse_axis_option(text, parsed);
+}
+
+std::string check_vp_range_option(std::string_view text) {
+  const std::vector<std::string_view> parts = split(text, ':');
+  if (parts.size() != 2) return joined({quoted(text), " is not LO:HI"});
+  const parsed_fraction lo = parse_fraction(parts[0]);
+  if (!lo.error.empty()) return joined({"LO: ", lo.error});
+  const parsed_fraction hi = parse_fraction(parts[1]);
+  if (!hi.error.empty()) return joined({"HI: ", hi.error});
+  if (!(lo.value < hi.value)) return joined({"LO ", quoted(parts[0]), " is not below HI ", quoted(parts[1])});
+  if (!(hi.value - lo.value >= min_vp_width)) return joined({quoted(text), " is narrower than 1e-12"});
+  return {};
+}
+
+std::string apply_grid_options(std::uint32_t points, const std::vector<std::string>& axes, const std::string& vp_range,
+                               sweep_settings& settings) {
+  for (axis_range& axis : settings.axes) axis = {0.0, 1.0, points};
+  for (const std::string& text : axes) {
+    axis_option parsed;
+    parse_axis_option(text, parsed);
+    settings.axes[parsed.axis] = {parsed.lo, parsed.hi, parsed.count.value_or(points)};
+  }
+  settings.vp_lo = 0.0, settings.vp_hi = 1.0;
+  if (!vp_range.empty()) {
+    const std::vector<std::string_view> parts = split(vp_range, ':');
+    settings.vp_lo = parse_fraction(parts[0]).value;
+    settings.vp_hi = parse_fraction(parts[1]).value;
+  }
+  if (grid_size(settings) > max_grid_points) {
+    std::string shape;
+    for (const axis_range& axis : settings.axes)
+      shape.append(shape.empty() ? "" : " x ").append(std::to_string(axis.count));
+    return joined(
+        {"the grid of ", shape, " points is above the maximum of ", std::to_string(max_grid_points), " points"});
+  }
+  return {};
+}

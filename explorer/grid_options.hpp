@@ -1,0 +1,30 @@
+#pragma once
+
+// The scan's grid options: --axis NAME=LO:HI[:N] or NAME=V (repeatable, per name the last wins) and
+// --vp-range LO:HI, checked one by one and then together with --points and the caps.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/grid.hpp"
+
+// Caps: every axis count and the product of the counts (below 2^64, so every count stays exact).
+inline constexpr std::uint64_t max_axis_points = 100000;
+inline constexpr std::uint64_t max_grid_points = 10000000000000000000u;
+// The narrowest vp window: it keeps the slot scale (M - 1) / (HI - LO) finite for every slot count.
+inline constexpr double min_vp_width = 1e-12;
+
+// Why one --axis value is refused, or empty: NAME one of a_0, b_0, beta_0, beta_1, gamma_0; LO <= HI
+// (LO < HI for a range), all in [0, 1]; N a whole number, 2 to max_axis_points.
+std::string check_axis_option(std::string_view text);
+
+// Why a --vp-range value is refused, or empty: LO < HI in [0, 1], HI - LO at least min_vp_width.
+std::string check_vp_range_option(std::string_view text);
+
+// Sets every axis to `points` values over [0, 1], then applies the --axis values in order (N omitted:
+// `points`) and the --vp-range value (empty: [0, 1]). Each value must have passed its check above.
+// Returns why the grid is refused (its size above max_grid_points), or empty.
+std::string apply_grid_options(std::uint32_t points, const std::vector<std::string>& axes, const std::string& vp_range,
+                               sweep_settings& settings);

@@ -1,0 +1,165 @@
+#include "explorer/point_stream.hpp"
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+#include "driver/point_batch.hpp"
+#include "explorer/display_text.hpp"
+#include "explorer/number_parse.hpp"
+#include "explorer/point_command.hpp"
+
+namespace {
+
+constexpr const char* input_names[] = {"a_0", "b_0", "beta_0", "beta_1", "gamma_0"};
+
+// One input line as a point; false with the reason when it is bad. `blank` when it holds no point.
+bool parse_point_line(std::string_view line, model_point& point, bool& blank, std::string& reason) {
+  if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+  std::array<std::string_view, 5> fields;
+  std::size_t found = 0;
+  for (std::size_t at = 0;;) {
+    at = line.find_first_not_of(" \t\r", at);
+    if (at == std::string_view::npos) break;
+    const std::size_t end = std::min(line.find_first_of(" \t\r", at), line.size());
+    if (found < fields.size()) fields[found] = line.substr(at, end - at);
+    ++found;
+    at = end;
+  }
+  blank = found == 0;
+  if (blank) return true;
+  if (found != fields.size()) {
+    reason = "expected 5 numbers (a_0 b_0 beta_0 beta_1 gamma_0), found " + std::to_string(found);
+    return false;
+  }
+  double* values[] = {&point.a_0, &point.b_0, &point.beta_0, &point.beta_1, &point.gamma_0};
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const parsed_fraction v = parse_fraction(fields[i]);
+    if (!v.error.empty()) {
+      reason = std::string(input_names[i]) + ": " + v.error;
+      return false;
+    }
+    *values[i] = v.value;
+  }
+  return true;
+}
+
+// Appends x in %.17g (the C locale's, as exact_number writes it); JSON lines write null for NaN
+// and infinities.
+void append_number(std::string& text, double x, bool json) {
+  if (json && !std::isfinite(x)) {
+    text += "null";
+    return;
+  }
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 17);
+  text.append(buffer, result.ptr);
+}
+
+// Writes the rows of a batch of records to `text`.
+void append_rows(std::string& text, const std::vector<s_vp_tp>& records, output_format format) {
+  const bool json = format == output_format::json;
+  const char separator = format == output_format::csv ? ',' : '\t';
+  for (const s_vp_tp& r : records) {
+    const double values[] = {r.s,       r.vp,      r.a[0],     r.a[1],     r.b[0], r.b[1],
+                             r.beta[0], r.beta[1], r.gamma[0], r.gamma[1], r.P[0], r.P[1]};
+    static_assert(std::size(values) == std::size(record_field_names));
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+      if (json) {
+        text += i == 0 ? "{\"" : ", \"";
+        text += record_field_names[i];
+        text += "\": ";
+      } else if (i > 0) {
+        text += separator;
+      }
+      append_number(text, values[i], json);
+    }
+    text += json ? "}\n" : "\n";
+  }
+}
+
+}  // namespace
+
+int run_point_stream(const point_options& options, int input, const std::string& input_name, std::ostream& out,
+                     std::ostream& err) {
+  constexpr std::size_t batch_points = 4096;
+  std::string text;  // output not yet written
+  if (options.format != output_format::json) {
+    for (std::size_t i = 0; i < std::size(record_field_names); ++i) {
+      if (i > 0) text += options.format == output_format::csv ? ',' : '\t';
+      text += record_field_names[i];
+    }
+    text += '\n';
+  }
+  std::vector<model_point> batch;
+  std::vector<s_vp_tp> records;
+  errno = 0;
+  // Evaluates the batch, writes its rows and whatever text is pending; false when the write failed.
+  const auto flush_batch = [&] {
+    evaluate_points(batch, options.crossed, options.moment, records);
+    batch.clear();
+    append_rows(text, records, options.format);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    text.clear();
+    return static_cast<bool>(out);
+  };
+  const auto write_failed = [&] {
+    err << "vpexplore: write error: " << std::strerror(errno != 0 ? errno : EIO) << '\n' << std::flush;
+    return 1;
+  };
+
+  std::vector<char> buffer(1 << 16);
+  std::string pending;  // the start of a line whose end has not been read
+  std::size_t line_number = 0;
+  bool at_end = false;
+  while (!at_end) {
+    const ssize_t n = ::read(input, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      if (!flush_batch()) return write_failed();
+      err << "vpexplore: " << input_name << ": " << std::strerror(error) << '\n' << std::flush;
+      return 1;
+    }
+    at_end = n == 0;
+    std::string_view chunk(buffer.data(), static_cast<std::size_t>(n));
+    // A final line without a newline ends with the input.
+    if (at_end && !pending.empty()) chunk = "\n";
+    while (!chunk.empty()) {
+      const std::size_t newline = chunk.find('\n');
+      if (newline == std::string_view::npos) {
+        pending.append(chunk);
+        break;
+      }
+      std::string_view line = chunk.substr(0, newline);
+      if (!pending.empty()) {
+        pending.append(line);
+        line = pending;
+      }
+      ++line_number;
+      model_point point{};
+      bool blank = false;
+      std::string reason;
+      if (!parse_point_line(line, point, blank, reason)) {
+        if (!flush_batch()) return write_failed();
+        err << "vpexplore: " << input_name << ":" << line_number << ": " << display_text(reason) << '\n' << std::flush;
+        return 2;
+      }
+      if (!blank) batch.push_back(point);
+      if (batch.size() == batch_points && !flush_batch()) return write_failed();
+      pending.clear();
+      chunk.remove_prefix(newline + 1);
+    }
+    // Before the next read may wait: everything read so far is written.
+    if (!flush_batch()) return write_failed();
+  }
+  return 0;
+}
