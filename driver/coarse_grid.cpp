@@ -122,36 +122,37 @@ void coarse_unit::use(const best_envelope& envelope) {
   grid_.slope = envelope_.slope;
 }
 
-// The tile's share0 is worked out in double from the rows' floats and rounded down: the distance of
-// each row's amplitude vector from the tile's, with a relative margin of 1e-9 and an absolute one of
-// 1e-15 of the magnitudes, lies above the double rounding of the sums, so share0 stays below
+// The tile's share0 is worked out in double from the rows' floats and rounded down: the rows'
+// amplitude vectors v0[r] = (cos0, sin0) lie in their bounding box, so none is farther from its
+// centre v0 than half its diagonal; with a relative margin of 1e-9 and an absolute one of 1e-15 of
+// the magnitudes, above the double rounding of those few operations, share0 stays below
 // min share0[r] - |v0[r] - v0| / 3. With it, |v0[r] + v1| <= |v0 + v1| + |v0[r] - v0| (the triangle
 // inequality) makes the tile's bound at most every row's. lowest0 and highest0 are the float
 // operations of the row test on the smallest and largest position0, and rounding is monotone.
 coarse_tile tile_of(const coarse_grid& grid, std::size_t begin, std::size_t end) {
-  float low = grid.position0[begin], high = low, share = grid.share0[begin];
-  float magnitude = 0.0f;
-  double cos_sum = 0.0, sin_sum = 0.0;
+  float low = grid.position0[begin], high = low, share = grid.share0[begin], magnitude = 0.0f;
+  float cos_low = grid.cos0[begin], cos_high = cos_low, sin_low = grid.sin0[begin], sin_high = sin_low;
   bool nan = false;
   for (std::size_t r = begin; r < end; ++r) {
     low = std::min(low, grid.position0[r]), high = std::max(high, grid.position0[r]);
     share = std::min(share, grid.share0[r]);
     magnitude = std::max(magnitude, std::fabs(grid.share0[r]));
-    cos_sum += static_cast<double>(grid.cos0[r]), sin_sum += static_cast<double>(grid.sin0[r]);
-    nan |= grid.position0[r] != grid.position0[r] || grid.share0[r] != grid.share0[r];
+    cos_low = std::min(cos_low, grid.cos0[r]), cos_high = std::max(cos_high, grid.cos0[r]);
+    sin_low = std::min(sin_low, grid.sin0[r]), sin_high = std::max(sin_high, grid.sin0[r]);
+    nan |= grid.position0[r] != grid.position0[r] || grid.share0[r] != grid.share0[r] ||
+           grid.cos0[r] != grid.cos0[r] || grid.sin0[r] != grid.sin0[r];
   }
-  const double inverse_rows = 1.0 / static_cast<double>(end - begin);
-  const auto cos0 = static_cast<float>(cos_sum * inverse_rows), sin0 = static_cast<float>(sin_sum * inverse_rows);
-  double square = 0.0;
-  for (std::size_t r = begin; r < end; ++r) {
-    const double dc = static_cast<double>(grid.cos0[r]) - static_cast<double>(cos0);
-    const double ds = static_cast<double>(grid.sin0[r]) - static_cast<double>(sin0);
-    square = std::max(square, dc * dc + ds * ds);
-    nan |= dc != dc || ds != ds;
-  }
-  // A NaN anywhere makes the tile's share NaN, which no test passes.
-  const double radius = std::sqrt(square);
+  const double cos_mid = (static_cast<double>(cos_low) + static_cast<double>(cos_high)) * 0.5;
+  const double sin_mid = (static_cast<double>(sin_low) + static_cast<double>(sin_high)) * 0.5;
+  const auto cos0 = static_cast<float>(cos_mid), sin0 = static_cast<float>(sin_mid);
+  // The farthest corner of the box from the float centre.
+  const double dc = std::max(static_cast<double>(cos_high) - static_cast<double>(cos0),
+                             static_cast<double>(cos0) - static_cast<double>(cos_low));
+  const double ds = std::max(static_cast<double>(sin_high) - static_cast<double>(sin0),
+                             static_cast<double>(sin0) - static_cast<double>(sin_low));
+  const double radius = std::sqrt(dc * dc + ds * ds);
   const double reach = radius * (1.0 + 1e-9) / 3.0 + 1e-15 * (static_cast<double>(magnitude) + radius);
+  // A NaN anywhere makes the tile's share NaN, which no test passes.
   return {low - grid.position_slack, high + grid.position_slack,
           nan ? std::numeric_limits<float>::quiet_NaN() : float_at_most(static_cast<double>(share) - reach), cos0, sin0};
 }

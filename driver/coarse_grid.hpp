@@ -29,7 +29,7 @@ struct coarse_tile {
   float cos0, sin0;
 };
 
-// The tile of rows [begin, end) of the grid.
+// The tile of rows [begin, end) of the grid (begin < end).
 coarse_tile tile_of(const coarse_grid& grid, std::size_t begin, std::size_t end);
 
 class coarse_unit {

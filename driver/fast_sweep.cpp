@@ -39,6 +39,21 @@
 // decreases), so skipping it never changes the table.
 //
 // Margin. The bound subtracts a margin far above the rounding of s (component_columns.cpp).
+//
+// Seeding. Before the sweep, a few seed units (table_seed.hpp) are swept into a table that every
+// thread's table starts from, so the filter prunes against a near-final best from its first unit.
+// Two facts keep the result the literal sweep's. (1) Every s in a table is the s of a grid point of
+// that slot, computed by the same functions as in the sweep proper (the seed units are swept by the
+// same unit_sweeper), so a block skipped because its bound is strictly above the slot's best has no
+// point that equals or beats a point actually reached in that slot: it cannot hold the slot's final
+// winner, which is at most that s. (2) The seeds are offered out of sweep order, and later offered
+// again in their turn; winner_table::offer orders a slot's points fully (smaller s, then the earlier
+// point in sweep order), so a slot ends with the least offered point in that order whatever the
+// order of the offers, and a point offered twice changes nothing. With (1) every point of the grid
+// that is not offered is beaten by an offered one, so the least offered point is the least point of
+// the slot: the first point of the smallest s, the literal sweep's winner. Merging the threads'
+// tables offers their winners under the same order. The seed units' points outside the table are
+// not counted there; the sweep counts them in their turn.
 
 namespace {
 
@@ -135,8 +150,8 @@ unsigned usable_threads(unsigned threads, std::size_t slots, std::uint64_t units
   return static_cast<unsigned>(std::max<std::uint64_t>(1, std::min({std::uint64_t{threads}, fit, units})));
 }
 
-// Offers the winners of the seed units (table_seed.hpp) to `winners` ahead of the sweep; their
-// out-of-range points are not counted, since the sweep counts them in their turn.
+// Offers the winners of the seed units (table_seed.hpp) to `winners` ahead of the sweep (see
+// Seeding above).
 void seed(const sweep_settings& settings, const sweep_axes& axes, winner_table& winners) {
   unit_sweeper sweeper(settings, axes);
   std::uint64_t counted_later = 0;
