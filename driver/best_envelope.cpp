@@ -43,7 +43,7 @@ best_envelope envelope_of(const double* best_s, std::size_t slots, std::size_t s
     const auto line = [&](float intercept, long x) {
       return static_cast<double>(intercept) + static_cast<double>(fs) * static_cast<double>(x);
     };
-    double lift = -INFINITY;
+    double lift = -HUGE_VAL;
     for (long x = from; x <= to; ++x) lift = std::max(lift, m(x) - line(0.0f, x));
     // Rounding to float may have lowered the line; raise the intercept until the check holds.
     float fi = static_cast<float>(lift + 1e-13);

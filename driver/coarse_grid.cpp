@@ -36,7 +36,7 @@ float float_at_most(double x) {
 // x as a float, held inside the float range: a position beyond it (a huge scale) leaves the coarse
 // test unusable anyway (its slack is then far above 1/4), and the cast must stay defined.
 float position_float(double x) {
-  constexpr double largest = std::numeric_limits<float>::max();
+  constexpr double largest = static_cast<double>(std::numeric_limits<float>::max());
   return static_cast<float>(x > largest ? largest : x < -largest ? -largest : x);
 }
 
@@ -54,7 +54,7 @@ void coarse_unit::prepare(const bound_terms& c0, const bound_terms& c1, const sl
   // most 1 and a bound share is within |P| + 2; only the moments can be large. The positions are
   // bounded by their own largest magnitudes m_position0 and m_position1.
   double m_moment0 = 0.0, m_moment1 = 0.0;
-  double low0 = INFINITY, high0 = -INFINITY, low1 = INFINITY, high1 = -INFINITY;
+  double low0 = HUGE_VAL, high0 = -HUGE_VAL, low1 = HUGE_VAL, high1 = -HUGE_VAL;
   bool nan = false;
   for (std::size_t r = 0; r < rows; ++r) {
     const double position = (c0.vp_share[r] - window.lo) * scale + 0.5;

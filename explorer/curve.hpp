@@ -3,6 +3,7 @@
 // A frontier curve: per occupied vp slot, the vp of the kept point and its (smallest) s, with the
 // legend entry and, when known, phrases telling what was scanned.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>

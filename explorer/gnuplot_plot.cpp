@@ -1,7 +1,5 @@
 #include "explorer/gnuplot_plot.hpp"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "explorer/atomic_file.hpp"
 #include "explorer/child_process.hpp"
 
 namespace {
@@ -218,20 +215,17 @@ std::string gnuplot_script(const plot_figure& figure) {
   return script + "\nunset output\n";
 }
 
-std::string render_plot(const plot_figure& figure, const std::string& path, const std::string& gnuplot) {
+std::string render_plot(const plot_figure& figure, std::FILE* out, const std::string& gnuplot) {
   if (std::none_of(figure.series.begin(), figure.series.end(),
                    [](const plot_series& s) { return !s.points.empty(); })) {
     return "nothing to plot: no curve has a point";
   }
-  atomic_file file(path);
-  if (!file.ok()) return file.error();
-  ::fcntl(::fileno(file.stream()), F_SETFD, FD_CLOEXEC);  // not gnuplot's to touch
   std::string head;
   std::size_t size = 0;
   const child_outcome outcome = run_filter({gnuplot}, gnuplot_script(figure), [&](const char* data, std::size_t n) {
     if (head.size() < 8) head.append(data, std::min(n, 8 - head.size()));
     size += n;
-    std::fwrite(data, 1, n, file.stream());
+    std::fwrite(data, 1, n, out);
   });
   if (outcome.spawn_error != 0) {
     return "cannot run " + gnuplot + ": " + std::strerror(outcome.spawn_error) + " (is gnuplot installed?)";
@@ -247,6 +241,5 @@ std::string render_plot(const plot_figure& figure, const std::string& path, cons
   if (size == 0) return gnuplot + " wrote no picture";
   if (!has_signature(figure.format, head))
     return gnuplot + "'s output is not a " + format_name(figure.format) + " picture";
-  if (!file.commit()) return file.error();
   return {};
 }

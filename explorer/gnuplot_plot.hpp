@@ -4,6 +4,7 @@
 // picture comes back on its standard output and lands atomically at the target path; no path and
 // no shell ever meet gnuplot.
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,7 +57,7 @@ std::string gnuplot_string(std::string_view text);
 // marker and each later one thinner, so that coinciding curves all stay visible.
 std::string gnuplot_script(const plot_figure& figure);
 
-// Renders `figure` into the file at `path` with the program `gnuplot` (searched in PATH). The file
-// is replaced only when gnuplot exits with status 0 and wrote a picture of the expected kind.
-// Returns the one-line reason for a failure, or empty.
-std::string render_plot(const plot_figure& figure, const std::string& path, const std::string& gnuplot = "gnuplot");
+// Renders `figure` with the program `gnuplot` (searched in PATH), its picture written to `out` as it
+// comes. Returns the one-line reason gnuplot failed (it did not exit with status 0 or wrote no
+// picture of the expected kind), or empty; the caller commits `out` only then. Write errors stay in `out`.
+std::string render_plot(const plot_figure& figure, std::FILE* out, const std::string& gnuplot = "gnuplot");

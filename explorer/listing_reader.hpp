@@ -1,20 +1,27 @@
 #pragma once
 
-// Reads a listing into a curve: the tsv the programs write, or the explorer's JSON output
-// (an object whose "rows" hold objects with "vp" and "s"; "points", "slots", "pairing" and "moment"
-// describe the scan). Errors read "NAME:LINE: reason", or "NAME: reason" when no line applies.
+// Reads a listing into a curve, accepting only what a scan writes: the tsv listing (the programs' and
+// `vpexplore scan`'s default), the csv and the JSON of `vpexplore scan --format csv|json`. Errors read
+// "NAME:LINE: reason", or "NAME: reason" when no line applies; the text is raw (the caller escapes it).
+//
+// Refused: a first line that is not the format's header; a row without its 11 fields; a slot that is
+// not a whole number below max_slots, or not above the slot before; any number that is not finite; an
+// input that ends inside a row (without its final newline). In JSON: a repeated key, an unknown key,
+// invalid UTF-8, nesting deeper than a scan writes, a scan description that is not one a scan writes,
+// a row without one of its fields, a slot at or above the scan's "slots". A line longer than
+// max_listing_line or a listing larger than max_listing_bytes is refused as soon as it is read.
 
 #include <string>
 #include <string_view>
 
 #include "explorer/curve.hpp"
+#include "explorer/listing_source.hpp"
 
-// Parses listing `text`, named `name` in errors; JSON when its first non-blank character is '{'.
-// Fills out.points (and out.scan for JSON) and leaves out.title alone. Returns the error, or empty.
-// Refused: a tsv whose first line is not the listing header, a row without exactly 11 tab-separated
-// fields, a field that is not a number (the slot: not an unsigned integer), a vp or s that is not finite.
+// Parses listing `text`, named `name` in errors: JSON when it begins with '{' or a blank, csv when
+// with its header's 's', tsv otherwise. Fills out.points (and out.scan for JSON) and leaves out.title
+// alone. Returns the error, or empty.
 std::string parse_listing(std::string_view text, const std::string& name, curve& out);
 
-// Reads the file at `path` ("-": standard input) and parses it; out.title becomes the file's base
-// name ("standard input" for "-"), which also names it in errors.
+// Reads the file at `path` ("-": standard input) as it arrives and parses it; out.title becomes the
+// file's base name ("standard input" for "-"), which also names it in errors.
 std::string read_listing(const std::string& path, curve& out);

@@ -6,11 +6,13 @@
 #include <system_error>
 
 #include "explorer/listing_reader.hpp"
+#include "explorer/error_line.hpp"
+#include "explorer/same_file.hpp"
 
 namespace {
 
 int fail(std::ostream& err, const std::string& reason) {
-  err << "vpexplore: " << reason << '\n' << std::flush;
+  report_line(err, reason);
   return 2;
 }
 
@@ -103,16 +105,30 @@ plot_figure figure_of(const std::vector<curve>& curves, int width, int height, p
   return figure;
 }
 
-int plot_curves(const std::vector<curve>& curves, const picture_target& target, std::ostream& err,
+int report_write_failure(std::ostream& err, const std::string& problem) {
+  report_line(err, "cannot write " + problem);
+  return 1;
+}
+
+int plot_curves(const std::vector<curve>& curves, const picture_target& target, output_file& picture, std::ostream& err,
                 const plot_axes& axes) {
   if (const std::string problem = check_picture_target(target); !problem.empty()) return fail(err, problem);
   if (const std::string problem = check_plot_axes(axes); !problem.empty()) return fail(err, problem);
+  if (!picture.ok()) return report_write_failure(err, picture.error());
   plot_figure figure = figure_of(curves, target.width, target.height, *picture_format_of(target.output));
   figure.axes = axes;
-  if (const std::string problem = render_plot(figure, target.output, target.gnuplot); !problem.empty()) {
+  if (const std::string problem = render_plot(figure, picture.stream(), target.gnuplot); !problem.empty()) {
     return fail(err, problem);
   }
+  if (!picture.commit()) return report_write_failure(err, picture.error());
   return 0;
+}
+
+int plot_curves(const std::vector<curve>& curves, const picture_target& target, std::ostream& err,
+                const plot_axes& axes) {
+  if (const std::string problem = check_picture_target(target); !problem.empty()) return fail(err, problem);
+  output_file picture(target.output);
+  return plot_curves(curves, target, picture, err, axes);
 }
 
 int run_plot(const plot_request& request, std::ostream& err) {
@@ -123,6 +139,16 @@ int run_plot(const plot_request& request, std::ostream& err) {
     return fail(err, std::to_string(request.titles.size()) + " titles for " + std::to_string(request.inputs.size()) +
                          (request.inputs.size() == 1 ? " listing" : " listings"));
   }
+  std::vector<named_file> listings;
+  for (const std::string& input : request.inputs) listings.push_back({"the listing " + input, input});
+  if (const std::string problem =
+          same_file_problem({{"-o " + request.picture.output, request.picture.output}}, listings);
+      !problem.empty()) {
+    return fail(err, problem);
+  }
+  // Opened first: a picture that cannot be written fails before any listing is read.
+  output_file picture(request.picture.output);
+  if (!picture.ok()) return report_write_failure(err, picture.error());
   std::vector<curve> curves(request.inputs.size());
   for (std::size_t i = 0; i < request.inputs.size(); ++i) {
     if (const std::string problem = read_listing(request.inputs[i], curves[i]); !problem.empty()) {
@@ -130,5 +156,5 @@ int run_plot(const plot_request& request, std::ostream& err) {
     }
     if (i < request.titles.size()) curves[i].title = request.titles[i];
   }
-  return plot_curves(curves, request.picture, err, request.axes);
+  return plot_curves(curves, request.picture, picture, err, request.axes);
 }

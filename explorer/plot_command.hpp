@@ -1,7 +1,9 @@
 #pragma once
 
 // The plot command: frontier curves from listings (or from a scan just made) drawn into a picture
-// whose format is named by its extension. Errors are one line on `err`; exit status 2.
+// whose format is named by its extension. Errors are one line on `err`: exit status 2 for a bad
+// request, a listing that cannot be read and a picture gnuplot cannot draw, 1 when the picture
+// cannot be written.
 
 #include <ostream>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "explorer/curve.hpp"
 #include "explorer/gnuplot_plot.hpp"
+#include "explorer/output_file.hpp"
 
 inline constexpr int default_picture_width = 900;
 inline constexpr int default_picture_height = 600;
@@ -49,10 +52,20 @@ std::string check_picture_target(const picture_target& target);
 // moments, a described curve without a moment phrase is tagged "strict moments", the default.
 plot_figure figure_of(const std::vector<curve>& curves, int width, int height, picture_format format);
 
-// Draws `curves` into target.output. Returns 0, or 2 after one line "vpexplore: reason" on `err`.
+// Draws `curves` into `picture`, the output opened on target.output, and commits it. Returns 0; 2
+// after one line "vpexplore: reason" on `err` when the target or the axes are refused or gnuplot
+// fails; 1 when the picture cannot be written.
+int plot_curves(const std::vector<curve>& curves, const picture_target& target, output_file& picture, std::ostream& err,
+                const plot_axes& axes = {});
+
+// Opens target.output and draws into it as above; 1 also when it cannot be opened.
 int plot_curves(const std::vector<curve>& curves, const picture_target& target, std::ostream& err,
                 const plot_axes& axes = {});
 
-// Reads every listing of `request` and draws one curve per listing. Returns 0 or 2 as plot_curves;
-// a listing that cannot be read or parsed is named with its line in the error.
+// Reads every listing of `request` and draws one curve per listing. Returns 0, 1 or 2 as
+// plot_curves; a listing that cannot be read or parsed (2) is named with its line in the error, and
+// a picture that is one of the listings is refused (2) before anything is read.
 int run_plot(const plot_request& request, std::ostream& err);
+
+// One line "vpexplore: cannot write NAME: reason" on `err`; returns 1.
+int report_write_failure(std::ostream& err, const std::string& problem);

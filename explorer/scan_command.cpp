@@ -11,11 +11,13 @@
 #include <thread>
 
 #include "driver/fast_sweep.hpp"
-#include "explorer/atomic_file.hpp"
 #include "explorer/export_csv.hpp"
 #include "explorer/export_json.hpp"
 #include "explorer/export_tsv.hpp"
+#include "explorer/output_file.hpp"
 #include "explorer/plot_command.hpp"
+#include "explorer/error_line.hpp"
+#include "explorer/same_file.hpp"
 #include "explorer/progress_bar.hpp"
 #include "explorer/scan_names.hpp"
 #include "explorer/stdio_stream.hpp"
@@ -63,37 +65,30 @@ int export_result(std::ostream& out, const scan_options& options, const sweep_re
 }
 
 // The --plot picture of a finished scan; its legend is the output file's name, else "scan".
-int plot_scan(const scan_options& options, const sweep_result& result, std::ostream& err) {
-  if (options.plot_path.empty()) return 0;
-  std::string legend = std::filesystem::path(options.output_path).filename().string();
+int plot_scan(const scan_options& options, const sweep_result& result, output_file& picture, std::ostream& err) {
+  std::string legend = options.output_path == "-" ? "" : std::filesystem::path(options.output_path).filename().string();
   if (legend.empty()) legend = "scan";
   const curve frontier = curve_of_table(result.table, legend, scan_description(options.settings));
-  return plot_curves({frontier}, picture_target{options.plot_path}, err);
-}
-
-// Sweeps and writes the chosen format to `out`, then plots; see run_scan.
-int scan_to_stream(const scan_options& options, std::ostream& out, std::ostream& err) {
-  const sweep_result result = sweep_with_progress(options);
-  report_out_of_range(err, result.out_of_range, options.settings, ::isatty(STDERR_FILENO) == 1);
-  if (const int error = export_result(out, options, result); error != 0) {
-    err << "vpexplore: write error: " << std::strerror(error) << '\n' << std::flush;
-    return 1;
-  }
-  return plot_scan(options, result, err);
+  return plot_curves({frontier}, picture_target{options.plot_path}, picture, err);
 }
 
 }  // namespace
 
-void warn_out_of_range(std::ostream& err, std::uint64_t out_of_range, std::size_t slots) {
+void warn_out_of_range(std::ostream& err, std::uint64_t out_of_range, std::size_t slots, moment_mode moment) {
   if (out_of_range == 0) return;
-  err << "vpexplore: warning: " << out_of_range << (out_of_range == 1 ? " point" : " points")
-      << " had vp outside the " << slots << " slots and were not stored" << '\n'
+  err << "vpexplore: warning: " << out_of_range << (out_of_range == 1 ? " point" : " points") << " had vp outside the "
+      << slots << " slots and were not stored"
+      << (moment == moment_mode::strict
+              ? ": the strict moment is ill-conditioned where a and b are close, so on fine grids its vp and s "
+                "are wrong and so is this listing; --moment accurate avoids it"
+              : "")
+      << '\n'
       << std::flush;
 }
 
 void report_out_of_range(std::ostream& err, std::uint64_t out_of_range, const sweep_settings& settings, bool terminal) {
   if (default_vp_window(settings)) {
-    warn_out_of_range(err, out_of_range, settings.slots);
+    warn_out_of_range(err, out_of_range, settings.slots, settings.moment);
     return;
   }
   if (out_of_range == 0 || !terminal) return;
@@ -114,28 +109,45 @@ unsigned available_threads() {
 }
 
 int run_scan(const scan_options& options, std::ostream& out, std::ostream& err) {
-  if (!options.plot_path.empty()) {
+  const bool to_standard_output = options.output_path.empty() || options.output_path == "-";
+  const bool with_plot = !options.plot_path.empty();
+  if (with_plot) {
     if (const std::string problem = check_picture_target(picture_target{options.plot_path}); !problem.empty()) {
-      err << "vpexplore: " << problem << '\n' << std::flush;
+      report_line(err, problem);
+      return 2;
+    }
+    const named_file listing = to_standard_output ? named_file{"standard output", "-"}
+                                                  : named_file{"-o " + options.output_path, options.output_path};
+    if (const std::string problem =
+            same_file_problem({listing, {"--plot " + options.plot_path, options.plot_path}}, {});
+        !problem.empty()) {
+      report_line(err, problem);
       return 2;
     }
   }
-  if (options.output_path.empty()) return scan_to_stream(options, out, err);
-  // The file is opened before the sweep, so that an unwritable path fails at once, not after it.
-  atomic_file file(options.output_path);
-  if (!file.ok()) {
-    err << "vpexplore: cannot write " << file.error() << '\n' << std::flush;
-    return 1;
+  // The outputs are opened before the sweep, so that an unwritable path fails at once, not after it.
+  std::optional<output_file> file, picture;
+  if (!to_standard_output) {
+    file.emplace(options.output_path);
+    if (!file->ok()) return report_write_failure(err, file->error());
+  }
+  if (with_plot) {
+    picture.emplace(options.plot_path);
+    if (!picture->ok()) return report_write_failure(err, picture->error());
   }
   const sweep_result result = sweep_with_progress(options);
   report_out_of_range(err, result.out_of_range, options.settings, ::isatty(STDERR_FILENO) == 1);
-  stdio_ostream stream(file.stream());
-  const int error = export_result(stream, options, result);
-  if (error != 0 || !file.commit()) {
-    err << "vpexplore: cannot write " << (file.ok() ? options.output_path + ": " + std::strerror(error) : file.error())
-        << '\n'
-        << std::flush;
-    return 1;
+  if (!file) {
+    if (const int error = export_result(out, options, result); error != 0) {
+      report_line(err, std::string("write error: ") + std::strerror(error));
+      return 1;
+    }
+  } else {
+    stdio_ostream stream(file->stream());
+    const int error = export_result(stream, options, result);
+    if (error != 0 || !file->commit()) {
+      return report_write_failure(err, file->ok() ? options.output_path + ": " + std::strerror(error) : file->error());
+    }
   }
-  return plot_scan(options, result, err);
+  return with_plot ? plot_scan(options, result, *picture, err) : 0;
 }

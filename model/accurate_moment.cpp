@@ -73,9 +73,9 @@ double near_diagonal(double beta, double d, double s) {
 // Middle zone, 3/5 <= |e| < 4/5: (S D + 2 c x^2 y^2 ln(x / y)) / (2 D^3) in long double.
 double middle_zone(double a, double b, double beta) {
   using wide = long double;
-  const wide aw = a;
-  const wide bw = b;
-  const wide p = beta;
+  const wide aw = static_cast<wide>(a);
+  const wide bw = static_cast<wide>(b);
+  const wide p = static_cast<wide>(beta);
   const wide q = 1.0L - p;
   const wide x = aw * aw;
   const wide y = bw * bw;

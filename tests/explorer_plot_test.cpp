@@ -1,15 +1,17 @@
 // vpexplore plot and scan --plot as run from the command line: listings become pictures, a scan's
-// own picture is the one its json listing would give, and every refusal is one line, status 2 and
-// no picture (a bad --plot target before the sweep starts).
+// own picture is the one its json listing would give, and every refusal is one line, status 2 (1 for
+// a picture that cannot be written) and no picture (a bad --plot target before the sweep starts).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
 #include "explorer/child_process.hpp"
 #include "tests/gnuplot_available.hpp"
 #include "tests/explorer_support.hpp"
+#include "tests/private_nodes.hpp"
 
 namespace {
 
@@ -100,6 +102,7 @@ struct refusal {
   std::vector<std::string> args;  // "DIR/" is replaced by the scratch folder
   std::string message;            // standard error without "vpexplore: " and the newline
   bool without_gnuplot = false;   // run with a PATH that holds no gnuplot
+  int status = 2;
 };
 
 TEST_F(ExplorerPlot, RefusalsAreOneLineStatusTwoAndNoPicture) {
@@ -114,8 +117,15 @@ TEST_F(ExplorerPlot, RefusalsAreOneLineStatusTwoAndNoPicture) {
       {{"plot", "DIR/direct.tsv", "-o", "DIR/f.png"},
        "cannot run gnuplot: No such file or directory (is gnuplot installed?)",
        true},
+      // A picture that cannot be written is a failed write (status 1).
       {{"plot", "DIR/direct.tsv", "-o", "DIR/no-such-folder/f.png"},
-       "DIR/no-such-folder/f.png: No such file or directory"},
+       "cannot write DIR/no-such-folder/f.png: No such file or directory",
+       false,
+       1},
+      // One file written twice, or over an input: refused before anything is read or swept.
+      {{"plot", "DIR/f.png", "-o", "DIR/./f.png"}, "-o DIR/./f.png and the listing DIR/f.png are the same file"},
+      {{"scan", "--points", "5000", "-o", "DIR/big.png", "--plot", "DIR/big.png"},
+       "-o DIR/big.png and --plot DIR/big.png are the same file"},
       // Far too large a grid to finish: the target is refused before the sweep, and no listing is written.
       {{"scan", "--points", "5000", "-o", "DIR/big.tsv", "--plot", "DIR/big.gif"},
        "cannot tell the picture format of 'DIR/big.gif': the name must end in .png, .svg or .pdf"},
@@ -135,11 +145,45 @@ TEST_F(ExplorerPlot, RefusalsAreOneLineStatusTwoAndNoPicture) {
     const auto start = std::chrono::steady_clock::now();
     const child_result result = vpexplore(args, setup);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_EQ(result.exit_status(), 2);
+    EXPECT_EQ(result.exit_status(), r.status);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "vpexplore: " + expand(r.message) + "\n");
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"crossed.json", "direct.tsv"}));
   }
+}
+
+TEST_F(ExplorerPlot, EveryFormatAScanWritesIsPlotted) {
+  REQUIRE_GNUPLOT();
+  ASSERT_EQ(vpexplore({"scan", "--points", "6", "--format", "csv", "-o", file("direct.csv")}).exit_status(), 0);
+  const child_result drawn =
+      vpexplore({"plot", file("direct.csv"), file("direct.tsv"), file("crossed.json"), "-o", file("all.svg")});
+  EXPECT_EQ(drawn.exit_status(), 0) << drawn.err;
+  const std::string svg = read_file(file("all.svg"));
+  for (const char* legend : {"<text>direct.csv</text>", "<text>direct.tsv</text>", "<text>crossed.json"}) {
+    EXPECT_NE(svg.find(legend), std::string::npos) << legend;
+  }
+}
+
+TEST_F(ExplorerPlot, HostileListingsAreRefusedAtOnceAndEchoedEscaped) {
+  // Control bytes and invalid UTF-8 from the input reach the terminal escaped, on one line.
+  const std::string listing = read_file(file("direct.tsv"));
+  const std::string next_line = std::to_string(std::count(listing.begin(), listing.end(), '\n') + 1);
+  write_file(folder.path() / "hostile.tsv", listing + "99\t\x1b[2J\xff\t0\t0\t0\t0\t0\t0\t0\t0\t0\n");
+  child_options from_hostile;
+  from_hostile.in = child_stdin::file;
+  from_hostile.stdin_path = file("hostile.tsv");
+  const child_result escaped = vpexplore({"plot", "-", "-o", file("h.png")}, from_hostile);
+  EXPECT_EQ(escaped.exit_status(), 2);
+  EXPECT_EQ(escaped.err, "vpexplore: standard input:" + next_line + ": vp is not a number: '\\x1b[2J\\xff'\n");
+
+  // An endless input without a newline (a zero device of our own) is refused at its first kilobyte.
+  const std::filesystem::path zero = folder.path() / "zero";
+  REQUIRE_CHAR_DEVICE(zero, 1, 5);
+  const auto start = std::chrono::steady_clock::now();
+  const child_result endless = vpexplore({"plot", zero.string(), "-o", file("z.png")});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(endless.exit_status(), 2);
+  EXPECT_EQ(endless.err, "vpexplore: " + zero.string() + ":1: line longer than 1024 bytes\n");
 }
 
 TEST_F(ExplorerPlot, ScanWhosePictureFailsKeepsItsListing) {

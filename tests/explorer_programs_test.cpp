@@ -66,7 +66,10 @@ TEST(ExplorerPrograms, FineGridNeedsTheAccurateMoment) {
   for (const scan_row& row : accurate_rows) EXPECT_GE(row.values[1], -1e-12) << "slot " << row.slot;
 
   ASSERT_EQ(strict.exit_status(), 0);
-  EXPECT_EQ(strict.err, "vpexplore: warning: 4860000 points had vp outside the 1000 slots and were not stored\n");
+  EXPECT_EQ(strict.err,
+            "vpexplore: warning: 4860000 points had vp outside the 1000 slots and were not stored: the strict moment "
+            "is ill-conditioned where a and b are close, so on fine grids its vp and s are wrong and so is this "
+            "listing; --moment accurate avoids it\n");
   EXPECT_EQ(json_field(strict.out, "moment"), "\"strict\"");
   EXPECT_EQ(json_field(strict.out, "out_of_range"), "4860000");
   const std::vector<scan_row> strict_rows = parse_json_rows(strict.out);

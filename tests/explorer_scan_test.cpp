@@ -181,7 +181,7 @@ TEST(ExplorerScan, PointsOutsideAUsersWindowAreCountedPlainlyOnATerminal) {
   // The default window keeps the warning, terminal or not.
   for (const bool on_terminal : {false, true}) {
     std::ostringstream warning;
-    report_out_of_range(warning, 7, uniform_settings(10, 100), on_terminal);
+    report_out_of_range(warning, 7, uniform_settings(10, 100, false, moment_mode::accurate), on_terminal);
     EXPECT_EQ(warning.str(), "vpexplore: warning: 7 points had vp outside the 100 slots and were not stored\n");
   }
 }
@@ -228,8 +228,14 @@ TEST(ExplorerScan, ProgressBarOnlyWhenAskedForOrOnATerminal) {
 
 TEST(ExplorerScan, OutOfRangeCountGoesToTheWarningAndTheJson) {
   std::ostringstream warning;
-  warn_out_of_range(warning, 123, 1000);
-  EXPECT_EQ(warning.str(), "vpexplore: warning: 123 points had vp outside the 1000 slots and were not stored\n");
+  warn_out_of_range(warning, 123, 1000, moment_mode::strict);
+  EXPECT_EQ(warning.str(),
+            "vpexplore: warning: 123 points had vp outside the 1000 slots and were not stored: the strict moment is "
+            "ill-conditioned where a and b are close, so on fine grids its vp and s are wrong and so is this listing; "
+            "--moment accurate avoids it\n");
+  std::ostringstream accurate;
+  warn_out_of_range(accurate, 5, 1000, moment_mode::accurate);
+  EXPECT_EQ(accurate.str(), "vpexplore: warning: 5 points had vp outside the 1000 slots and were not stored\n");
   std::ostringstream none;
   warn_out_of_range(none, 0, 1000);
   EXPECT_EQ(none.str(), "");

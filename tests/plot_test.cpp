@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -17,12 +16,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "driver/listing.hpp"
 #include "explorer/child_process.hpp"
 #include "tests/gnuplot_available.hpp"
-#include "explorer/json_value.hpp"
+#include "explorer/export_csv.hpp"
 #include "explorer/export_json.hpp"
 #include "explorer/listing_reader.hpp"
 #include "explorer/plot_command.hpp"
@@ -37,12 +37,6 @@ std::string row(const std::string& slot, const std::string& vp, const std::strin
 
 const std::string small_listing = header + row("0", "-1.2e-17", "0.5") + row("1", "0.001001", "0.25") +
                                   row("2", "0.002002", "0.125") + row("83", "0.0834088", "3.5e-06");
-
-double number(const std::string& text) {
-  double value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
 
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
@@ -117,128 +111,220 @@ std::uint32_t big_endian(const std::string& bytes, std::size_t at) {
 
 // --- listing reader -------------------------------------------------------------------------------
 
-TEST(ListingReader, ReadsTsvRowsBitForBitInOrder) {
-  for (const std::string& text : {small_listing, small_listing.substr(0, small_listing.size() - 1)}) {
+// The same three rows as a scan writes them in each format.
+const std::string csv_listing = std::string(csv_header) + "\n" +
+                                "0,-1.2e-17,0.5,0,0,1,1,0.5,0.5,0.25,0.25\n"
+                                "1,0.001001,0.25,0,0,1,1,0.5,0.5,0.25,0.25\n"
+                                "83,0.0834088,3.5e-06,0,0,1,1,0.5,0.5,0.25,0.25\n";
+
+std::string json_row(const std::string& slot, const std::string& vp, const std::string& s) {
+  return R"({"slot": )" + slot + R"(, "vp": )" + vp + R"(, "s": )" + s +
+         R"(, "a_0": 0, "a_1": 0, "b_0": 1, "b_1": 1, "beta_0": 0.5, "beta_1": 0.5, "gamma_0": 0.25, "gamma_1": 0.25})";
+}
+
+const std::string json_head =
+    "{\n  \"points\": 100,\n  \"slots\": 1000,\n  \"pairing\": \"crossed\",\n"
+    "  \"moment\": \"strict\",\n  \"out_of_range\": 0,\n  \"rows\": [\n";
+
+std::string json_listing(const std::vector<std::string>& rows) {
+  std::string text = json_head;
+  for (std::size_t i = 0; i < rows.size(); ++i) text += "    " + rows[i] + (i + 1 < rows.size() ? ",\n" : "\n");
+  return text + "  ]\n}\n";
+}
+
+const std::string good_json = json_listing(
+    {json_row("0", "-1.2e-17", "0.5"), json_row("1", "0.001001", "0.25"), json_row("83", "0.0834088", "3.5E-6")});
+
+TEST(ListingReader, ReadsEveryFormatAScanWritesBitForBit) {
+  const std::string tsv =
+      header + row("0", "-1.2e-17", "0.5") + row("1", "0.001001", "0.25") + row("83", "0.0834088", "3.5e-06");
+  for (const std::string& text : {tsv, csv_listing, good_json, "\n  " + good_json}) {
+    SCOPED_TRACE(text);
     curve c;
-    ASSERT_EQ(parse_listing(text, "f.tsv", c), "");
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"-1.2e-17", "0.5"}, {"0.001001", "0.25"}, {"0.002002", "0.125"}, {"0.0834088", "3.5e-06"}};
+    ASSERT_EQ(parse_listing(text, "f", c), "");
+    const std::vector<std::tuple<std::size_t, double, double>> expected = {
+        {0, -1.2e-17, 0.5}, {1, 0.001001, 0.25}, {83, 0.0834088, 3.5e-06}};
     ASSERT_EQ(c.points.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-      EXPECT_TRUE(same_bits(c.points[i].vp, number(expected[i].first))) << i;
-      EXPECT_TRUE(same_bits(c.points[i].s, number(expected[i].second))) << i;
+      EXPECT_EQ(c.points[i].slot, std::get<0>(expected[i]));
+      EXPECT_TRUE(same_bits(c.points[i].vp, std::get<1>(expected[i]))) << i;
+      EXPECT_TRUE(same_bits(c.points[i].s, std::get<2>(expected[i]))) << i;
     }
-    EXPECT_TRUE(c.scan.empty());
   }
+  // Only JSON describes its scan; the moment is named only when it is not the programs' strict one.
+  curve json;
+  ASSERT_EQ(parse_listing(good_json, "scan.json", json), "");
+  EXPECT_EQ(json.scan, (std::vector<std::string>{"100 points per axis", "1000 slots", "crossed pairing"}));
+  curve accurate;
+  std::string accurate_text = good_json;
+  accurate_text.replace(accurate_text.find("strict"), 6, "accurate");
+  ASSERT_EQ(parse_listing(accurate_text, "a.json", accurate), "");
+  EXPECT_EQ(accurate.scan.back(), "accurate moments");
+  // Listings written before the moment was recorded, and a scan without rows, still read.
+  std::string old = json_listing({});
+  old.erase(old.find("  \"moment\": \"strict\",\n"), 23);
+  curve old_curve;
+  ASSERT_EQ(parse_listing(old, "old.json", old_curve), "");
+  EXPECT_TRUE(old_curve.points.empty());
+  EXPECT_EQ(old_curve.scan.size(), 3u);
+  // Exact values: the sign of -0, the smallest subnormal, integers as JSON numbers.
+  curve exact;
+  ASSERT_EQ(parse_listing(json_listing({json_row("0", "-0", "4.9406564584124654e-324"), json_row("1", "1", "0")}),
+                          "e.json", exact),
+            "");
+  EXPECT_TRUE(same_bits(exact.points[0].vp, -0.0));
+  EXPECT_TRUE(same_bits(exact.points[0].s, 4.9406564584124654e-324));
+  EXPECT_TRUE(same_bits(exact.points[1].vp, 1.0));
   curve only_header;
   EXPECT_EQ(parse_listing(header, "f.tsv", only_header), "");
   EXPECT_TRUE(only_header.points.empty());
 }
 
-TEST(ListingReader, RefusesMalformedTsvNamingFileAndLine) {
+struct refused_listing {
+  std::string text;
+  std::string error;  // after "NAME:"
+};
+
+void expect_refused(const std::vector<refused_listing>& cases, const std::string& name) {
+  for (const refused_listing& c : cases) {
+    curve out;
+    const std::string expected = c.error == "EMPTY" ? name + ": empty file, expected a listing" : name + ":" + c.error;
+    EXPECT_EQ(parse_listing(c.text, name, out), expected) << c.text;
+  }
+}
+
+TEST(ListingReader, RefusesTextListingsNoScanWrites) {
   const std::string ok = row("0", "0.1", "0.2");
-  const struct {
-    std::string text;
-    std::string error;
-  } cases[] = {
-      {"", "f.tsv: empty file, expected a listing"},
-      {ok, "f.tsv:1: expected the listing header '" + std::string(listing_header) + "'"},
-      {"# slot vp s\n" + ok, "f.tsv:1: expected the listing header '" + std::string(listing_header) + "'"},
-      {header + ok + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\n",
-       "f.tsv:3: expected 11 tab-separated fields, found 10"},
-      {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\t0.25\t\n",
-       "f.tsv:2: expected 11 tab-separated fields, found 12"},
-      {header + "0 0.1 0.2 0 0 1 1 0.5 0.5 0.25 0.25\n", "f.tsv:2: expected 11 tab-separated fields, found 1"},
-      {header + ok + "\n" + ok, "f.tsv:3: expected 11 tab-separated fields, found 1"},
-      {header + ok + row("1", "abc", "0.2"), "f.tsv:3: vp is not a number: 'abc'"},
-      {header + row("1", "0.1", "1.5x"), "f.tsv:2: s is not a number: '1.5x'"},
-      {header + row("1", "0.1", ""), "f.tsv:2: s is not a number: ''"},
-      {header + row("1", " 0.1", "0.2"), "f.tsv:2: vp is not a number: ' 0.1'"},
-      {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\tx\t0.25\n", "f.tsv:2: gamma_0 is not a number: 'x'"},
-      {header + row("-1", "0.1", "0.2"), "f.tsv:2: slot is not an unsigned integer: '-1'"},
-      {header + row("1.5", "0.1", "0.2"), "f.tsv:2: slot is not an unsigned integer: '1.5'"},
-      {header + row("1", "inf", "0.2"), "f.tsv:2: vp is not finite: 'inf'"},
-      {header + row("1", "0.1", "nan"), "f.tsv:2: s is not finite: 'nan'"},
+  const std::string header_error = "1: expected the listing header '" + std::string(listing_header) + "'";
+  expect_refused(
+      {
+          {"", "EMPTY"},
+          {ok, header_error},
+          {"# slot vp s\n" + ok, header_error},
+          {header + ok + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\n", "3: expected 11 tab-separated fields, found 10"},
+          {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\t0.25\t\n",
+           "2: expected 11 tab-separated fields, found 12"},
+          {header + "0 0.1 0.2 0 0 1 1 0.5 0.5 0.25 0.25\n", "2: expected 11 tab-separated fields, found 1"},
+          {header + ok + "\n" + ok, "3: expected 11 tab-separated fields, found 1"},
+          {header + ok + row("1", "abc", "0.2"), "3: vp is not a number: 'abc'"},
+          {header + row("1", "0.1", "1.5x"), "2: s is not a number: '1.5x'"},
+          {header + row("1", "0.1", ""), "2: s is not a number: ''"},
+          {header + row("1", " 0.1", "0.2"), "2: vp is not a number: ' 0.1'"},
+          {header + row("1", "0.1", "1e999"), "2: s is out of the range of a double: '1e999'"},
+          {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\tx\t0.25\n", "2: gamma_0 is not a number: 'x'"},
+          // Slots: whole, below the largest slot count, strictly increasing.
+          {header + row("-1", "0.1", "0.2"), "2: slot is not a whole number: '-1'"},
+          {header + row("+1", "0.1", "0.2"), "2: slot is not a whole number: '+1'"},
+          {header + row("1.5", "0.1", "0.2"), "2: slot is not a whole number: '1.5'"},
+          {header + row("1e2", "0.1", "0.2"), "2: slot is not a whole number: '1e2'"},
+          {header + row("100000000", "0.1", "0.2"), "2: slot 100000000 is beyond the last a scan has (99999999)"},
+          {header + row("5", "0.1", "0.2") + row("5", "0.1", "0.2"), "3: slot 5 repeats the row before"},
+          {header + row("5", "0.1", "0.2") + row("4", "0.1", "0.2"), "3: slot 4 follows slot 5: slots must increase"},
+          // Every number finite, in every column.
+          {header + row("1", "inf", "0.2"), "2: vp is not finite: 'inf'"},
+          {header + row("1", "0.1", "nan"), "2: s is not finite: 'nan'"},
+          {header + row("1", "0.1", "-nan"), "2: s is not finite: '-nan'"},
+          {header + "0\t0.1\t0.2\tinf\t0\t1\t1\t0.5\t0.5\t0.25\t0.25\n", "2: a_0 is not finite: 'inf'"},
+          {header + "0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\tNaN\n", "2: gamma_1 is not finite: 'NaN'"},
+          // The end of a row is its newline.
+          {header + ok + ok.substr(0, ok.size() - 1), "3: the listing ends inside a row (no newline at its end)"},
+          {header + ok.substr(0, 10), "2: the listing ends inside a row (no newline at its end)"},
+          {std::string(listing_header), "1: the listing ends inside a row (no newline at its end)"},
+          // A line longer than any row is refused where it passes the limit.
+          {header + std::string(5000, '7') + "\n", "2: line longer than 1024 bytes"},
+          {std::string(2000, '\0'), "1: line longer than 1024 bytes"},
+      },
+      "f.tsv");
+  expect_refused(
+      {
+          {"slot,vp,s\n", "1: expected the listing header '" + std::string(csv_header) + "'"},
+          {std::string(csv_header) + "\n0\t0.1\t0.2\t0\t0\t1\t1\t0.5\t0.5\t0.25\t0.25\n",
+           "2: expected 11 comma-separated fields, found 1"},
+          {std::string(csv_header) + "\n3,0.1,0.2,0,0,1,1,0.5,0.5,0.25,0.25\n1,0.1,0.2,0,0,1,1,0.5,0.5,0.25,0.25\n",
+           "3: slot 1 follows slot 3: slots must increase"},
+          {std::string(csv_header) + "\n3,0.1,inf,0,0,1,1,0.5,0.5,0.25,0.25\n", "2: s is not finite: 'inf'"},
+          {std::string(csv_header) + "\n3,0.1,0.2,0,0,1,1,0.5,0.5,0.25,0.25",
+           "2: the listing ends inside a row (no newline at its end)"},
+      },
+      "f.csv");
+}
+
+TEST(ListingReader, RefusesJsonNoScanWrites) {
+  const std::string r0 = json_row("0", "0.1", "0.2");
+  const auto with_head = [](const std::string& from, const std::string& to) {
+    std::string text = json_listing({json_row("0", "0.1", "0.2")});
+    text.replace(text.find(from), from.size(), to);
+    return text;
   };
-  for (const auto& c : cases) {
-    curve out;
-    EXPECT_EQ(parse_listing(c.text, "f.tsv", out), c.error) << c.text;
-  }
-}
-
-TEST(ListingReader, ReadsExplorerJsonWithItsScanDescription) {
-  const std::string text = R"({"points": 100, "slots": 1000, "pairing": "crossed", "out_of_range": 0,
-  "rows": [
-    {"slot": 0, "vp": -1.2e-17, "s": 0.5, "a_0": 0},
-    {"slot": 83, "vp": 0.08340881, "s": 3.5E-6}
-  ]})";
-  curve c;
-  ASSERT_EQ(parse_listing("\n  " + text, "scan.json", c), "");
-  ASSERT_EQ(c.points.size(), 2u);
-  EXPECT_TRUE(same_bits(c.points[0].vp, -1.2e-17));
-  EXPECT_TRUE(same_bits(c.points[1].vp, 0.08340881));
-  EXPECT_TRUE(same_bits(c.points[1].s, 3.5e-6));
-  EXPECT_EQ(c.scan, (std::vector<std::string>{"100 points per axis", "1000 slots", "crossed pairing"}));
-
-  // The moment is named only when it is not the programs' strict one.
-  for (const auto& [moment, phrases] :
-       {std::pair{"strict", std::vector<std::string>{"1000 slots"}},
-        std::pair{"accurate", std::vector<std::string>{"1000 slots", "accurate moments"}}}) {
-    curve with_moment;
-    ASSERT_EQ(parse_listing(std::string(R"({"slots": 1000, "moment": ")") + moment + R"(", "rows": []})", "m.json",
-                            with_moment),
-              "");
-    EXPECT_EQ(with_moment.scan, phrases) << moment;
-  }
-
-  curve bare;
-  ASSERT_EQ(parse_listing(R"({"rows": []})", "b.json", bare), "");
-  EXPECT_TRUE(bare.points.empty());
-  EXPECT_TRUE(bare.scan.empty());
-}
-
-TEST(ListingReader, RefusesMalformedJsonNamingFileAndLine) {
-  const struct {
-    std::string text;
-    std::string error;
-  } cases[] = {
-      {"{\"rows\": [\n {\"vp\": 0.1, \"s\": 0.2},\n]}", "j.json:3: invalid JSON value"},
-      {"{\"rows\": [{\"vp\": 0.1, \"s\": 0.2}]", "j.json:1: unexpected end of JSON text in an object"},
-      {"{\"rows\": []} x", "j.json:1: unexpected text after the JSON value"},
-      {"{\"points\": 100}", "j.json:1: no \"rows\" in the JSON object"},
-      {"{\"rows\": {}}", "j.json:1: \"rows\" is not an array"},
-      {"{\"rows\": [\n1]}", "j.json:2: a row is not an object"},
-      {"{\"rows\": [\n{\"vp\": 0.1}]}", "j.json:2: row has no \"s\""},
-      {"{\"rows\": [{\"vp\":\n\"0.1\", \"s\": 0.2}]}", "j.json:2: \"vp\" is not a number"},
-      {"{\"rows\": [{\"vp\": 01, \"s\": 0.2}]}", "j.json:1: expected ',' or '}' in an object"},
-      {"{\"rows\": [{\"vp\": 1e999, \"s\": 0.2}]}", "j.json:1: number out of range"},
-      {"{\"rows\": [{\"vp\": 1., \"s\": 0.2}]}", "j.json:1: invalid number"},
-      {"{\"rows\": [{\"vp\": NaN, \"s\": 0.2}]}", "j.json:1: invalid JSON value"},
-      {"{\"ro\nws\": []}", "j.json:1: control character in a string"},
-      {"{\"rows\": [], \"pairing\": \"\\x\"}", "j.json:1: invalid escape in a string"},
-      {"{\"rows\": [], \"pairing\": \"\\ud800\"}", "j.json:1: lone surrogate in a \\u escape"},
-      {"{\"rows\": " + std::string(200, '[') + std::string(200, ']') + "}", "j.json:1: JSON nested too deeply"},
+  const auto nested = [](int levels) {
+    return "{\"rows\": " + std::string(static_cast<std::size_t>(levels), '[') +
+           std::string(static_cast<std::size_t>(levels), ']') + "}\n";
   };
-  for (const auto& c : cases) {
-    curve out;
-    EXPECT_EQ(parse_listing(c.text, "j.json", out), c.error) << c.text;
-  }
-}
-
-TEST(JsonValue, DecodesStringEscapesToUtf8) {
-  json_value v;
-  ASSERT_EQ(parse_json(R"(["a\"b\\c\/\n\t", "\u00e9\u20ac\ud83d\ude00"])", v).line, 0u);
-  ASSERT_EQ(v.items.size(), 2u);
-  EXPECT_EQ(v.items[0].text, "a\"b\\c/\n\t");
-  EXPECT_EQ(v.items[1].text, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+  expect_refused(
+      {
+          // Grammar, from the parser.
+          {"{\"rows\": [\n" + r0 + ",\n]}", "3: unexpected ']'; expected '[', '{', or a literal"},
+          {json_head + "    " + r0, "8: unexpected end of input; expected ']'"},
+          {json_listing({r0}) + "x",
+           "11: invalid literal; last read: '0.25}<U+000A>  ]<U+000A>}<U+000A>x'; expected end of input"},
+          {with_head("\"vp\": 0.1", "\"vp\": 01"), "8: unexpected number literal; expected '}'"},
+          {with_head("\"vp\": 0.1", "\"vp\": NaN"), "8: invalid literal; last read: '\"vp\": N'"},
+          {with_head("\"vp\": 0.1", "\"vp\": 1e999"), "8: number overflow parsing '1e999'"},
+          {with_head("\"vp\": 0.1", "\"vp\": 1e-400"), "8: number out of the range of a double: 1e-400"},
+          {with_head("crossed", "cro\xffssed"), "4: invalid string: ill-formed UTF-8 byte; last read: '\"cro\xff'"},
+          {with_head("crossed", "cro\nssed"),
+           "4: invalid string: control character U+000A (LF) must be escaped to \\u000A or \\n; last read: "
+           "'\"cro<U+000A>'"},
+          // Keys: each once, only those a scan writes.
+          {with_head("\"points\": 100", "\"points\": 100, \"points\": 100"), "2: repeated key \"points\""},
+          {with_head("\"vp\": 0.1", "\"vp\": 0.1, \"vp\": 0.1"), "8: repeated key \"vp\""},
+          {with_head("\"points\": 100", "\"points\": 100, \"colour\": 1"), "2: unknown key \"colour\""},
+          {with_head("\"vp\": 0.1", "\"vp\": 0.1, \"x\": 1"), "8: unknown key \"x\" in a row"},
+          // The description: each field present and one a scan writes.
+          {with_head("\"points\": 100", "\"points\": 1"), "2: \"points\" is not a whole number from 2 to 100000"},
+          {with_head("\"points\": 100", "\"points\": 100.0"), "2: \"points\" is not a whole number from 2 to 100000"},
+          {with_head("\"points\": 100", "\"points\": \"100\""), "2: \"points\" is not a whole number from 2 to 100000"},
+          {with_head("\"points\": 100", "\"points\": 100001"), "2: \"points\" is not a whole number from 2 to 100000"},
+          {with_head("\"slots\": 1000", "\"slots\": 0"), "3: \"slots\" is not a whole number from 1 to 100000000"},
+          {with_head("\"slots\": 1000", "\"slots\": 1e3"), "3: \"slots\" is not a whole number from 1 to 100000000"},
+          {with_head("\"crossed\"", "\"both\""), "4: \"pairing\" is not one of direct, crossed"},
+          {with_head("\"strict\"", "\"exact\""), "5: \"moment\" is not one of strict, accurate"},
+          {with_head("\"out_of_range\": 0", "\"out_of_range\": -1"),
+           "6: \"out_of_range\" is not a whole number from 0 to 18446744073709551615"},
+          {with_head("\"points\": 100,\n", ""), "9: no \"axes\" in the JSON object"},
+          {with_head("\"pairing\": \"crossed\",\n", ""), "9: no \"pairing\" in the JSON object"},
+          {"{\"points\": 100}\n", "1: no \"rows\" in the JSON object"},
+          // Rows: objects of 11 finite numbers, whole slots below "slots", increasing.
+          {with_head("\"rows\": [", "\"rows\": {"), "7: \"rows\" is not an array"},
+          {"{\"rows\": [\n1]}", "2: a row is not an object"},
+          {with_head("\"slot\": 0, ", ""), "8: row has no \"slot\""},
+          {with_head(", \"gamma_1\": 0.25", ""), "8: row has no \"gamma_1\""},
+          {with_head("\"slot\": 0", "\"slot\": 0.0"), "8: slot is not a whole number"},
+          {with_head("\"slot\": 0", "\"slot\": -1"), "8: slot is not a whole number"},
+          {with_head("\"slot\": 0", "\"slot\": 1000"), "8: slot 1000 is not below the scan's 1000 slots"},
+          {with_head("\"vp\": 0.1", "\"vp\": null"), "8: \"vp\" is not a number but null"},
+          {with_head("\"vp\": 0.1", "\"vp\":\n\"0.1\""), "9: \"vp\" is not a number but a string"},
+          {with_head("\"vp\": 0.1", "\"vp\": [0.1]"), "8: \"vp\" is not a number"},
+          {json_listing({json_row("3", "0.1", "0.2"), json_row("3", "0.1", "0.2")}),
+           "9: slot 3 repeats the row before"},
+          {json_listing({json_row("3", "0.1", "0.2"), json_row("2", "0.1", "0.2")}),
+           "9: slot 2 follows slot 3: slots must increase"},
+          // Nesting deeper than a scan writes, wherever it is.
+          {nested(100), "1: a row is not an object"},
+          {nested(101), "1: a row is not an object"},
+          {with_head("\"strict\"", "{\"a\": {\"b\": {}}}"), "5: JSON nested more deeply than a scan writes"},
+          // Limits: a line longer than any row a scan writes.
+          {"{\"rows\": [], \"pairing\": \"" + std::string(3000, 'x') + "\"}\n", "1: line longer than 1024 bytes"},
+      },
+      "j.json");
 }
 
 // --- figure composition ---------------------------------------------------------------------------
 
 TEST(PlotFigure, TitleKeepsSharedScanPhrasesAndLegendsTheRest) {
-  const curve direct{"direct.json", scan_description(100, 1000, "direct"), {{0, 1}}};
-  const curve crossed{"crossed.json", scan_description(100, 1000, "crossed"), {{0, 1}}};
-  const curve plain{"plain.tsv", {}, {{0, 1}}};
+  const curve direct{"direct.json", scan_description(100, 1000, "direct"), {{0, 0, 1}}};
+  const curve crossed{"crossed.json", scan_description(100, 1000, "crossed"), {{0, 0, 1}}};
+  const curve plain{"plain.tsv", {}, {{0, 0, 1}}};
 
   plot_figure one = figure_of({direct}, 900, 600, picture_format::svg);
   EXPECT_EQ(one.title, "smallest s per vp slot: 100 points per axis, 1000 slots, direct pairing");
@@ -251,7 +337,7 @@ TEST(PlotFigure, TitleKeepsSharedScanPhrasesAndLegendsTheRest) {
   EXPECT_EQ(both.series.at(0).label, "direct.json (direct pairing)");
   EXPECT_EQ(both.series.at(1).label, "crossed.json (crossed pairing)");
 
-  const curve accurate{"accurate.json", scan_description(100, 1000, "direct", "accurate"), {{0, 1}}};
+  const curve accurate{"accurate.json", scan_description(100, 1000, "direct", "accurate"), {{0, 0, 1}}};
   EXPECT_EQ(scan_description(100, 1000, "direct", "strict"), scan_description(100, 1000, "direct"));
   plot_figure one_accurate = figure_of({accurate}, 900, 600, picture_format::svg);
   EXPECT_EQ(one_accurate.title,
@@ -314,6 +400,13 @@ TEST(ListingReader, ZoomedJsonKeepsItsWholeDescription) {
     ASSERT_EQ(parse_listing(json.str(), "zoom.json", c), "");
     EXPECT_EQ(c.scan, scan_description(settings)) << json.str();
   }
+  // "points" (written for a uniform grid) must agree with "axes".
+  std::ostringstream uniform;
+  ASSERT_EQ(export_json(uniform, uniform_settings(12, 50, false), sweep_result{slot_table(50), 0}), 0);
+  std::string mismatched = uniform.str();
+  mismatched.replace(mismatched.find("\"points\": 12"), 12, "\"points\": 13");
+  curve refused;
+  EXPECT_EQ(parse_listing(mismatched, "z.json", refused), "z.json:16: \"points\" does not match \"axes\"");
   const std::string axes_head = R"({"rows": [], "axes": {"a_0": {"lo": 0, "hi": 1, "count": 3}, )"
                                 R"("b_0": {"lo": 0, "hi": 1, "count": 3}, "beta_0": {"lo": 0, "hi": 1, "count": 3}, )"
                                 R"("beta_1": {"lo": 0, "hi": 1, "count": 3}, )";
@@ -322,9 +415,12 @@ TEST(ListingReader, ZoomedJsonKeepsItsWholeDescription) {
     std::string error;
   } bad[] = {
       {R"({"rows": [], "axes": []})", "z.json:1: \"axes\" is not an object"},
-      {axes_head + "\n\"gamma\": {}}}", "z.json:1: axis \"gamma_0\" is missing or not an object"},
+      {axes_head + "\n\"gamma\": {}}}", "z.json:1: \"axes\": unknown key \"gamma\""},
+      {axes_head + "\"gamma_0\": 3}}", "z.json:1: axis \"gamma_0\" is missing or not an object"},
+      {axes_head + "\"gamma_0\": {\"lo\": 0, \"hi\": 1, \"count\": 3, \"step\": 1}}}",
+       "z.json:1: axis \"gamma_0\": unknown key \"step\""},
       {axes_head + "\"gamma_0\":\n {\"lo\": 0.5, \"hi\": 0.25, \"count\": 3}}}",
-       "z.json:2: axis \"gamma_0\": expected 0 <= lo <= hi <= 1"},
+       "z.json:1: axis \"gamma_0\": expected 0 <= lo <= hi <= 1"},
       {axes_head + "\"gamma_0\": {\"lo\": 0, \"hi\": 1, \"count\": 2.5}}}",
        "z.json:1: axis \"gamma_0\": expected a whole count, 1 exactly when lo == hi"},
       {axes_head + "\"gamma_0\": {\"lo\": 0, \"hi\": 1, \"count\": 1}}}",
@@ -348,6 +444,8 @@ TEST(PlotFigure, CurveOfTableTakesOccupiedSlotsInOrder) {
   ASSERT_EQ(c.points.size(), 2u);
   EXPECT_TRUE(same_bits(c.points[0].vp, second.vp) && same_bits(c.points[0].s, second.s));
   EXPECT_TRUE(same_bits(c.points[1].vp, first.vp) && same_bits(c.points[1].s, first.s));
+  EXPECT_EQ(c.points[0].slot, 2u);
+  EXPECT_EQ(c.points[1].slot, 7u);
   EXPECT_EQ(c.title, "scan");
 }
 
@@ -427,9 +525,9 @@ TEST_F(PlotRender, SvgIsXmlWithAPathPerCurveAndTheLegend) {
 
 TEST_F(PlotRender, JsonListingTitlesThePictureWithTheScan) {
   REQUIRE_GNUPLOT();
-  write_file(dir.file("scan.json"),
-             R"({"points": 100, "slots": 1000, "pairing": "direct", "out_of_range": 0, "rows": [)"
-             R"({"slot": 0, "vp": 0, "s": 0.5}, {"slot": 1, "vp": 0.001, "s": 0.25}]})");
+  std::string text = json_listing({json_row("0", "0", "0.5"), json_row("1", "0.001", "0.25")});
+  text.replace(text.find("crossed"), 7, "direct");
+  write_file(dir.file("scan.json"), text);
   plot_request r = request("scan.svg");
   r.inputs = {dir.file("scan.json")};
   ASSERT_EQ(run(r), 0) << errors.str();
@@ -553,7 +651,6 @@ TEST_F(PlotRender, RefusalsExitTwoWithOneLineAndLeaveNoFile) {
        "cannot run vpscan-no-such-gnuplot: No such file or directory (is gnuplot installed?)"},
       {"out.png", {a}, {}, 900, "false", "false failed (exit status 1)"},
       {"out.png", {a}, {}, 900, "cat", "cat's output is not a PNG picture"},
-      {"no-such-dir/out.png", {a}, {}, 900, "gnuplot", dir.file("no-such-dir/out.png") + ": No such file or directory"},
   };
   for (const auto& c : cases) {
     plot_request r;
@@ -564,6 +661,13 @@ TEST_F(PlotRender, RefusalsExitTwoWithOneLineAndLeaveNoFile) {
     EXPECT_EQ(errors.str(), "vpexplore: " + c.message + "\n");
     EXPECT_EQ(dir.names(), (std::set<std::string>{"a.tsv", "b.tsv"})) << c.message;
   }
+  // A picture that cannot be written is a failed write, status 1, found before any listing is read.
+  plot_request r;
+  r.inputs = {dir.file("missing.tsv")};
+  r.picture.output = dir.file("no-such-dir/out.png");
+  EXPECT_EQ(run(r), 1);
+  EXPECT_EQ(errors.str(),
+            "vpexplore: cannot write " + dir.file("no-such-dir/out.png") + ": No such file or directory\n");
 }
 
 TEST_F(PlotRender, FailedRenderKeepsTheOldPicture) {

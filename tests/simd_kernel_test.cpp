@@ -135,7 +135,8 @@ TEST_P(kernels, component_columns_match_the_scalar_fill_bit_for_bit) {
           }
           column_buffers expected(n, moments);
           fill_component_columns_scalar(a, b, flip, given, axes.beta_0.weights(), expected.view());
-          for_each_target([&](const char* target) {
+          for_each_target([&, a = a, b = b, flip = flip, component = component, a_0 = a_0,
+                           b_0 = b_0](const char* target) {
             column_buffers got(n, moments);
             fill_component_columns(a, b, flip, given, axes.beta_0.weights(), got.view());
             for (std::size_t k = 0; k < 8; ++k) {
@@ -185,7 +186,7 @@ TEST_P(kernels, block_minimum_matches_the_scalar_minimum_and_its_index) {
           expected.push_back(block_minimum_scalar(c0.parts(i2), c0.P[i2], c1.parts(i3), c1.P[i3], axes.columns()));
         }
       }
-      for_each_target([&](const char* target) {
+      for_each_target([&, a_0 = a_0, b_0 = b_0](const char* target) {
         std::size_t at = 0;
         for (const std::uint32_t i2 : rows) {
           for (const std::uint32_t i3 : rows) {
@@ -368,7 +369,8 @@ TEST_P(kernels, surviving_blocks_match_the_exact_scalar_decision) {
                 pruned += (e.progress.next_row - tested_to) * n - e.survivors.size();
                 tested_to = e.progress.next_row;
               }
-              for_each_target([&](const char* target) {
+              for_each_target([&, a_0 = a_0, b_0 = b_0, begin = begin, end = end, vp_lo = vp_lo,
+                               vp_hi = vp_hi](const char* target) {
                 const std::size_t segments = v.one_segment ? 1 : envelope_segments();
                 coarse_unit coarse;
                 coarse.prepare(unit.bound_terms0(), unit.bound_terms1(), window);

@@ -1,0 +1,27 @@
+#pragma once
+
+// What an output name stands for, decided before anything is written: standard output, one of this
+// process's open descriptors (/dev/stdout and the other /proc/self/fd links), a file to replace
+// atomically (absent or regular, symlinks followed to the file they finally name), or a device,
+// FIFO, socket or terminal to write straight into.
+
+#include <sys/stat.h>
+
+#include <string>
+
+struct output_path {
+  enum class kind { standard_output, descriptor, replace, straight };
+  kind what = kind::replace;
+  std::string path;     // replace: the final file (may not exist yet); straight: the path to open
+  int descriptor = -1;  // descriptor: the open descriptor the name refers to
+  bool exists = false;  // replace: the final file exists
+  struct stat info {};  // the final file's status when it exists
+  std::string error;    // "name: reason" when the name cannot be written; empty otherwise
+};
+
+// Resolves `name` ("-": standard output). A folder, a symlink loop, a file the user may not write
+// and an unreadable path give an error; a missing folder shows when the file is created.
+output_path resolve_output(const std::string& name);
+
+// The folder part of `path` ("." when it has none, "/" for a name in the root).
+std::string folder_of(const std::string& path);
