@@ -6,7 +6,7 @@ namespace {
 
 // Below this many units a sweep is too short for seeding to pay; indices spread per axis.
 constexpr std::uint64_t least_units = 100;
-constexpr std::uint32_t spread = 8;
+constexpr std::uint32_t spread = 12;
 
 // Indices per axis: evenly spread from 0 to count - 1, and 1 and count - 2.
 std::vector<std::uint32_t> picks(std::uint32_t count) {
