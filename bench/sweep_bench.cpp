@@ -158,17 +158,18 @@ BENCHMARK(independent_sweeps_200)
     ->Unit(benchmark::kSecond);
 
 // A zoomed scan against the full box at the same grid size (60 values per axis, 7.8e8 points, one
-// thread): 0 the full box, 1 the corner where the frontier ends (a_0 and b_0 in [0, 0.1], beta_1 in
-// [0.9, 1]), 2 that corner with 1000 slots over vp in [0.07, 0.0834]. Compare ns_per_point.
+// thread): 0 the full box; 1 the box where the frontier ends (a_0 and b_0 in [0.45, 0.95], beta_0,
+// beta_1 and gamma_0 in [0.4, 0.6]); 2 that box with the 1000 slots over vp in [0.07, 0.0834]; 3 the
+// full box with slots as narrow as 2's over [0, 1] (74627). Compare ns_per_point.
 void zoomed_sweep(benchmark::State& state) {
   constexpr std::uint32_t points = 60;
   sweep_settings settings = uniform_settings(points, default_slots);
-  if (state.range(0) >= 1) {
-    settings.axes[axis_a_0] = {0.0, 0.1, points};
-    settings.axes[axis_b_0] = {0.0, 0.1, points};
-    settings.axes[axis_beta_1] = {0.9, 1.0, points};
+  if (state.range(0) == 1 || state.range(0) == 2) {
+    settings.axes[axis_a_0] = settings.axes[axis_b_0] = {0.45, 0.95, points};
+    settings.axes[axis_beta_0] = settings.axes[axis_beta_1] = settings.axes[axis_gamma_0] = {0.4, 0.6, points};
   }
   if (state.range(0) == 2) settings.vp_lo = 0.07, settings.vp_hi = 0.0834;
+  if (state.range(0) == 3) settings.slots = 74627;
   for (auto _ : state) keep(fast_sweep(settings, {}));
   const auto size = static_cast<double>(grid_size(settings));
   state.counters["points_per_second"] = benchmark::Counter(size, benchmark::Counter::kIsIterationInvariantRate);
@@ -180,6 +181,7 @@ BENCHMARK(zoomed_sweep)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->Repetitions(5)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

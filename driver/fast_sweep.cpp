@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "driver/filter_counts.hpp"
 #include "driver/sweep_axes.hpp"
 #include "driver/table_seed.hpp"
+#include "driver/unit_kernel.hpp"
 #include "driver/unit_terms.hpp"
 #include "driver/winner_table.hpp"
 #include "model/figures.hpp"
@@ -150,15 +152,6 @@ unsigned usable_threads(unsigned threads, std::size_t slots, std::uint64_t units
   return static_cast<unsigned>(std::max<std::uint64_t>(1, std::min({std::uint64_t{threads}, fit, units})));
 }
 
-// Offers the winners of the seed units (table_seed.hpp) to `winners` ahead of the sweep (see
-// Seeding above).
-void seed(const sweep_settings& settings, const sweep_axes& axes, winner_table& winners) {
-  unit_sweeper sweeper(settings, axes);
-  std::uint64_t counted_later = 0;
-  for (const unit_index u : seed_units(settings.axes[axis_a_0].count, settings.axes[axis_b_0].count)) {
-    sweeper.run(u.i0, u.i1, winners, counted_later);
-  }
-}
 
 }  // namespace
 
@@ -166,7 +159,7 @@ sweep_result fast_sweep(const sweep_settings& settings, const step_observer& on_
   const sweep_axes axes(settings);
   unit_sweeper sweeper(settings, axes);
   winner_table winners(settings.slots);
-  seed(settings, axes, winners);
+  seed_winners(settings, axes, winners);
   std::uint64_t out_of_range = 0;
   for (std::uint32_t i0 = 0; i0 < settings.axes[axis_a_0].count; ++i0) {
     if (on_step) on_step(i0);
@@ -184,7 +177,7 @@ sweep_result parallel_sweep(const sweep_settings& settings, unsigned threads, st
   std::vector<winner_table> tables;
   std::vector<std::uint64_t> outside(count, 0);
   winner_table seeded(settings.slots);
-  seed(settings, axes, seeded);
+  seed_winners(settings, axes, seeded);
   for (unsigned t = 0; t < count; ++t) tables.emplace_back(seeded);
   std::atomic<std::uint64_t> next{0};
   const auto work = [&](unsigned t) {
@@ -207,4 +200,23 @@ sweep_result parallel_sweep(const sweep_settings& settings, unsigned threads, st
   sweep_result result = tables[0].to_result(settings, outside[0]);
   result.cancelled = cancel != nullptr && cancel->load();
   return result;
+}
+
+// unit_kernel (unit_kernel.hpp) is the unit sweeper behind a stable interface.
+struct unit_kernel::impl : unit_sweeper {
+  using unit_sweeper::unit_sweeper;
+};
+
+unit_kernel::unit_kernel(const sweep_settings& settings, const sweep_axes& axes)
+    : settings_(settings), impl_(std::make_unique<impl>(settings, axes)) {}
+
+unit_kernel::~unit_kernel() = default;
+
+void unit_kernel::run(std::uint64_t unit, winner_table& winners, std::uint64_t& out_of_range) {
+  const std::uint64_t n = settings_.axes[axis_b_0].count;
+  impl_->run(static_cast<std::uint32_t>(unit / n), static_cast<std::uint32_t>(unit % n), winners, out_of_range);
+}
+
+std::uint64_t unit_kernel::unit_count(const sweep_settings& settings) {
+  return std::uint64_t{settings.axes[axis_a_0].count} * settings.axes[axis_b_0].count;
 }

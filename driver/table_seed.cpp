@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "driver/unit_kernel.hpp"
+
 namespace {
 
 // Below this many units a sweep is too short for seeding to pay; indices spread per axis.
@@ -29,4 +31,13 @@ std::vector<unit_index> seed_units(std::uint32_t count0, std::uint32_t count1) {
     for (const std::uint32_t i1 : picks(count1)) units.push_back({i0, i1});
   }
   return units;
+}
+
+void seed_winners(const sweep_settings& settings, const sweep_axes& axes, winner_table& winners) {
+  const std::uint32_t count1 = settings.axes[axis_b_0].count;
+  unit_kernel kernel(settings, axes);
+  std::uint64_t counted_later = 0;
+  for (const unit_index u : seed_units(settings.axes[axis_a_0].count, count1)) {
+    kernel.run(std::uint64_t{u.i0} * count1 + u.i1, winners, counted_later);
+  }
 }

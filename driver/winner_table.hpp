@@ -25,8 +25,8 @@ class winner_table {
   bool occupied(std::size_t k) const { return occupied_[k] != 0; }
   // s of the winner of slot k; +infinity while the slot is empty.
   double best_s(std::size_t k) const { return best_s_[k]; }
-  // The winning point of an occupied slot k.
-  const grid_point& winner(std::size_t k) const { return where_[k]; }
+  // Grid indices of the winner of slot k (meaningful when occupied).
+  const grid_point& where(std::size_t k) const { return where_[k]; }
   // best_s of every slot, followed by a NaN sentinel at index size().
   const double* best_s_data() const { return best_s_.data(); }
   // Changes whenever a winner does.

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <string_view>
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -20,7 +23,7 @@ namespace {
 // The option values as typed; the validators below have checked them before they are converted.
 struct raw_scan {
   std::string points = "100", slots = "1000", pairing = "direct", moment = "strict", threads, format = "tsv", output,
-              progress = "auto", plot;
+              progress = "auto", plot, checkpoint, checkpoint_every = "60", resume;
   std::vector<std::string> axes;  // --axis values in order
   std::string vp_range;           // empty: [0, 1]
 };
@@ -37,6 +40,10 @@ struct raw_plot {
 
 CLI::Validator count_in(std::uint64_t min, std::uint64_t max) {
   return CLI::Validator([min, max](std::string& text) { return parse_count(text, min, max).error; }, "");
+}
+
+CLI::Validator seconds() {
+  return CLI::Validator([](std::string& text) { return parse_seconds(text).error; }, "");
 }
 
 CLI::Validator fraction() {
@@ -171,6 +178,18 @@ void register_scan(CLI::App& app, raw_scan& raw) {
                    "Also draw the frontier (smallest s per vp slot) into FILE: .png, .svg or .pdf, by gnuplot")
       ->type_name("FILE")
       ->check(file_name());
+  scan->add_option("--checkpoint", raw.checkpoint,
+                   "Save the scan's state into FILE (which must not exist yet), atomically, every --checkpoint-every "
+                   "seconds and when stopped by SIGINT or SIGTERM")
+      ->type_name("FILE")
+      ->check(file_name());
+  scan->add_option("--checkpoint-every", raw.checkpoint_every, "Seconds between checkpoints, 0.001 to 1e6 (default 60)")
+      ->type_name("SECONDS")
+      ->check(seconds());
+  scan->add_option("--resume", raw.resume,
+                   "Continue the scan saved in FILE, with its settings; it keeps checkpointing into FILE")
+      ->type_name("FILE")
+      ->check(file_name());
 }
 
 constexpr const char* point_value_names[] = {"A0", "B0", "BETA0", "BETA1", "GAMMA0"};
@@ -218,7 +237,7 @@ void register_plot(CLI::App& app, raw_plot& raw) {
                                       "Draw the frontier (smallest s per vp slot) of listings into a "
                                       "picture, one curve per listing, by gnuplot.");
   plot->add_option("LISTING", raw.inputs,
-                   "Listing files, tsv (the programs' listing) or json (vpexplore scan's); - is standard input; "
+                   "Listing files, tsv (the programs' listing), csv or json (vpexplore scan's); - is standard input; "
                    "every name after -- is a listing, even one that begins with a dash")
       ->type_name("")
       ->required();
@@ -275,6 +294,9 @@ scan_options scan_options_of(const raw_scan& raw) {
   options.output_path = raw.output;
   options.progress = progress_of(raw.progress);
   options.plot_path = raw.plot;
+  options.checkpoint_path = raw.checkpoint;
+  options.checkpoint_every = parse_seconds(raw.checkpoint_every).value;
+  options.resume_path = raw.resume;
   return options;
 }
 
@@ -303,6 +325,96 @@ plot_request plot_request_of(const raw_plot& raw) {
   }
   request.axes.log_y = raw.logscale == "y";
   return request;
+}
+
+// `vpexplore frontier`: its raw option values, their checks and their conversion.
+struct raw_frontier {
+  std::string slots = "1000", vp_range = "0:1", pairing = "direct", tolerance = "1e-9", threads, format = "tsv", output,
+              plot, max_boxes = "4000000", time_limit;
+};
+
+// A finite decimal number, the whole text; false otherwise.
+bool parse_real(std::string_view text, double& value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(value);
+}
+
+// LO:HI with LO < HI, both finite.
+bool parse_vp_range(std::string_view text, double& low, double& high) {
+  const std::size_t colon = text.find(':');
+  return colon != std::string_view::npos && parse_real(text.substr(0, colon), low) &&
+         parse_real(text.substr(colon + 1), high) && low < high;
+}
+
+CLI::Validator real_in(double min, double max, std::string what) {
+  return CLI::Validator(
+      [min, max, what](std::string& text) -> std::string {
+        double value = 0;
+        if (!parse_real(text, value)) return "'" + text + "' is not a number";
+        if (!(value >= min && value <= max)) return "'" + text + "' is not " + what;
+        return "";
+      },
+      "");
+}
+
+void register_frontier(CLI::App& app, raw_frontier& raw) {
+  CLI::App* f = app.add_subcommand("frontier",
+                                   "Per vp slot, the smallest s over the whole box [0, 1]^5 with a proof: a point "
+                                   "attaining U and a certified lower bound L.");
+  f->add_option("--slots", raw.slots, "Slot count M, 1 to 1000000 (default 1000)")
+      ->type_name("M")
+      ->check(count_in(1, 1000000));
+  f->add_option("--vp-range", raw.vp_range,
+                "The slot window: slot k takes vp with trunc((vp - LO) (M - 1) / (HI - LO) + 0.5) = k (default 0:1)")
+      ->type_name("LO:HI")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            double low = 0, high = 0;
+            return parse_vp_range(text, low, high) ? "" : "'" + text + "' is not LO:HI with LO < HI";
+          },
+          ""));
+  f->add_option("--pairing", raw.pairing, "Completion of component 1: direct or crossed (default direct)")
+      ->type_name("direct|crossed")
+      ->check(one_of({"direct", "crossed"}));
+  f->add_option("--tolerance", raw.tolerance, "Stop refining a slot when U - L <= T; 1e-11 to 1 (default 1e-9)")
+      ->type_name("T")
+      ->check(real_in(1e-11, 1.0, "between 1e-11 and 1"));
+  f->add_option("--threads", raw.threads,
+                "Worker threads, 1 to " + std::to_string(max_threads) + " (default: all cores the process may use)")
+      ->type_name("N")
+      ->check(count_in(1, max_threads));
+  f->add_option("--max-boxes", raw.max_boxes, "Budget per slot: boxes evaluated, 1 to 10^12 (default 4000000)")
+      ->type_name("N")
+      ->check(count_in(1, 1000000000000));
+  f->add_option("--time-limit", raw.time_limit,
+                "Budget of the whole run in seconds, 0.001 to 10^7 (default none); the result then depends on timing")
+      ->type_name("S")
+      ->check(real_in(0.001, 1e7, "between 0.001 and 10^7"));
+  f->add_option("--format", raw.format, "Output format: tsv, csv or json (default tsv)")
+      ->type_name("tsv|csv|json")
+      ->check(one_of({"tsv", "csv", "json"}));
+  f->add_option("-o,--output", raw.output, "Write to FILE, atomically (default standard output)")->type_name("FILE");
+  f->add_option("--plot", raw.plot, "Also draw the band L..U against vp into FILE: .png, .svg or .pdf, by gnuplot")
+      ->type_name("FILE");
+}
+
+frontier_options frontier_options_of(const raw_frontier& raw) {
+  frontier_options options;
+  frontier_settings& s = options.settings;
+  s.slots = static_cast<std::size_t>(count_of(raw.slots));
+  parse_vp_range(raw.vp_range, s.vp_low, s.vp_high);
+  s.crossed = raw.pairing == "crossed";
+  parse_real(raw.tolerance, s.tolerance);
+  s.threads = raw.threads.empty() ? 0u : static_cast<unsigned>(count_of(raw.threads));
+  s.max_boxes = count_of(raw.max_boxes);
+  if (!raw.time_limit.empty()) parse_real(raw.time_limit, s.time_limit);
+  options.format = raw.format == "csv"    ? frontier_format::csv
+                   : raw.format == "json" ? frontier_format::json
+                                          : frontier_format::tsv;
+  options.output_path = raw.output;
+  options.plot_path = raw.plot;
+  return options;
 }
 
 // Single-valued options given more than once take their last value, as GNU tools do; options
@@ -382,9 +494,11 @@ parsed_command parse_command_line(int argc, const char* const* argv) {
   raw_scan scan;
   raw_point point;
   raw_plot plot;
+  raw_frontier frontier;
   register_scan(app, scan);
   register_point(app, point);
   register_plot(app, plot);
+  register_frontier(app, frontier);
   take_last_of_repeated(app);
 
   const auto failure = [](const std::string& reason, const std::string& help_command) {
@@ -427,9 +541,13 @@ parsed_command parse_command_line(int argc, const char* const* argv) {
         !problem.empty()) {
       return failure(problem, "vpexplore scan");
     }
+    for (const char* name : {"--points", "--axis", "--vp-range", "--slots", "--pairing", "--moment"}) {
+      if (app.get_subcommand("scan")->get_option(name)->count() > 0) options.given.emplace_back(name);
+    }
     return options;
   }
   if (app.got_subcommand("plot")) return plot_request_of(plot);
+  if (app.got_subcommand("frontier")) return frontier_options_of(frontier);
   if (std::string problem = point_values_problem(point); !problem.empty()) {
     return failure(problem, "vpexplore point");
   }

@@ -1,14 +1,16 @@
 #pragma once
 
 // The command line of vpexplore: its subcommands and options, parsed into plain option structs.
-// The subcommands are scan, point and plot.
+// The subcommands are scan, point, plot and frontier.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "driver/grid.hpp"
+#include "explorer/frontier_command.hpp"
 #include "explorer/plot_command.hpp"
 
 enum class output_format { tsv, csv, json };
@@ -26,6 +28,10 @@ struct scan_options {
   std::string output_path;  // empty: standard output
   progress_mode progress = progress_mode::automatic;
   std::string plot_path;  // --plot: picture of the frontier; empty: none
+  std::string checkpoint_path;      // --checkpoint: save the scan's state there; empty: none
+  double checkpoint_every = 60.0;   // --checkpoint-every, seconds
+  std::string resume_path;          // --resume: continue the scan saved there; empty: a new scan
+  std::vector<std::string> given;   // the settings options given on the command line ("--points", ...)
 };
 
 struct point_options {
@@ -48,7 +54,8 @@ struct usage_error {
 };
 
 // `vpexplore plot` parses straight into the plot command's request.
-using parsed_command = std::variant<scan_options, point_options, plot_request, help_request, usage_error>;
+using parsed_command =
+    std::variant<scan_options, point_options, plot_request, frontier_options, help_request, usage_error>;
 
 // Parses the whole command line (argv[0] included). Never prints and never exits.
 parsed_command parse_command_line(int argc, const char* const* argv);

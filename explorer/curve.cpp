@@ -42,9 +42,20 @@ std::vector<std::string> scan_description(const sweep_settings& settings) {
     return phrases;
   }
   const auto full = [](const axis_range& axis) { return axis.lo == 0.0 && axis.hi == 1.0 && axis.count > 1; };
+  const auto same = [](const axis_range& x, const axis_range& y) {
+    return x.lo == y.lo && x.hi == y.hi && x.count == y.count;
+  };
+  std::vector<bool> named(axis_count, false);
   for (std::size_t a = 0; a < axis_count; ++a) {
     const axis_range& axis = settings.axes[a];
-    if (!full(axis)) phrases.push_back(axis_phrase(axis_names[a], axis.lo, axis.hi, axis.count));
+    if (full(axis) || named[a]) continue;
+    std::string names;  // every zoomed axis with this very range, in axis order
+    for (std::size_t b = a; b < axis_count; ++b) {
+      if (named[b] || !same(settings.axes[b], axis)) continue;
+      names += (names.empty() ? "" : ", ") + std::string(axis_names[b]);
+      named[b] = true;
+    }
+    phrases.push_back(axis_phrase(names, axis.lo, axis.hi, axis.count));
   }
   std::vector<bool> told(axis_count, false);
   for (std::size_t a = 0; a < axis_count; ++a) {

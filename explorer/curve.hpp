@@ -38,15 +38,15 @@ std::string moment_phrase(std::string_view moment);
 std::vector<std::string> scan_description(double points_per_axis, double slots, std::string_view pairing,
                                           std::string_view moment = "strict");
 
-// "a_0 = 0.3" for a fixed axis (count 1), else "a_0 0:0.1 (50 points)".
+// "a_0 = 0.3" for a fixed axis (count 1), else "a_0 0:0.1 (50 points)"; `name` may list several axes.
 std::string axis_phrase(std::string_view name, double lo, double hi, double count);
 // "vp window 0:0.0834".
 std::string vp_window_phrase(double lo, double hi);
 
 // The phrases of a scan with these settings: "N points per axis" when every axis is 0:1 with one
-// count; otherwise an axis_phrase per axis that is not 0:1, then "N points on b_0, gamma_0" per
-// count of the 0:1 axes. Then the vp window unless it is 0:1, and the slots, pairing and moment
-// phrases as above.
+// count; otherwise an axis_phrase per range of the axes that are not 0:1 ("a_0, b_0 0.4:0.6 (50
+// points)" for axes that share it), then "N points on b_0, gamma_0" per count of the 0:1 axes. Then the vp window
+// unless it is 0:1, and the slots, pairing and moment phrases as above.
 std::vector<std::string> scan_description(const sweep_settings& settings);
 
 // The curve of a swept table: one point per occupied slot, in slot order.

@@ -189,7 +189,8 @@ std::string reason_of(const std::string& what) {
 // small description values. Returns false at the first refusal, with problem set.
 class listing_sax {
  public:
-  listing_sax(listing_source& in, const std::string& name, curve& out) : in_(in), name_(name), out_(out) {}
+  listing_sax(listing_source& in, const std::string& name, curve& out, std::vector<listing_row>* rows)
+      : in_(in), name_(name), out_(out), rows_(rows) {}
 
   const std::string& problem() const { return problem_; }
 
@@ -415,6 +416,12 @@ class listing_sax {
       return fail(reason);
     }
     out_.points.push_back({static_cast<std::size_t>(row_slot_), row_values_[1], row_values_[2]});
+    if (rows_ != nullptr) {
+      listing_row row;
+      row.slot = row_slot_;
+      std::copy(row_values_ + 1, row_values_ + row_column_count, row.values);
+      rows_->push_back(row);
+    }
     last_row_line_ = row_line_;
     return true;
   }
@@ -457,6 +464,7 @@ class listing_sax {
   listing_source& in_;
   const std::string& name_;
   curve& out_;
+  std::vector<listing_row>* rows_;  // every column of each row, when wanted
   std::string problem_;
   std::vector<place> stack_;
   std::string pending_key_;  // the root or row key whose value comes next
@@ -505,8 +513,8 @@ class source_iterator {
 
 }  // namespace
 
-std::string read_json_listing(listing_source& in, const std::string& name, curve& out) {
-  listing_sax sax(in, name, out);
+std::string read_json_listing(listing_source& in, const std::string& name, curve& out, std::vector<listing_row>* rows) {
+  listing_sax sax(in, name, out, rows);
   const bool ok =
       json::sax_parse(source_iterator(&in), source_iterator(), &sax, json::input_format_t::json, true, false);
   if (!ok || !sax.problem().empty())

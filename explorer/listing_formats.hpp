@@ -6,15 +6,19 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "driver/listing_rows.hpp"
 #include "explorer/curve.hpp"
 #include "explorer/listing_source.hpp"
 
 // The tsv listing (header `listing_header`, tab-separated) or the csv one (header `csv_header`, commas).
-std::string read_text_listing(listing_source& in, const std::string& name, bool csv, curve& out);
+std::string read_text_listing(listing_source& in, const std::string& name, bool csv, curve& out,
+                              std::vector<listing_row>* rows = nullptr);
 
 // The JSON scan output: its description and its rows, streamed.
-std::string read_json_listing(listing_source& in, const std::string& name, curve& out);
+std::string read_json_listing(listing_source& in, const std::string& name, curve& out,
+                              std::vector<listing_row>* rows = nullptr);
 
 // "NAME:LINE: reason".
 std::string at_line(const std::string& name, std::size_t line, std::string_view reason);

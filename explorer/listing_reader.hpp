@@ -13,7 +13,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "driver/listing_rows.hpp"
 #include "explorer/curve.hpp"
 #include "explorer/listing_source.hpp"
 
@@ -25,3 +27,7 @@ std::string parse_listing(std::string_view text, const std::string& name, curve&
 // Reads the file at `path` ("-": standard input) as it arrives and parses it; out.title becomes the
 // file's base name ("standard input" for "-"), which also names it in errors.
 std::string read_listing(const std::string& path, curve& out);
+
+// Reads the listing open on `fd` (left open) like read_listing, named `name` in errors, and also
+// appends every row's columns (slot, vp, s, a_0 ... gamma_1) to `rows`.
+std::string read_listing_rows(int fd, const std::string& name, curve& out, std::vector<listing_row>& rows);

@@ -13,6 +13,8 @@
 #include <variant>
 
 #include "explorer/cli.hpp"
+#include "explorer/frontier_command.hpp"
+#include "explorer/interrupt.hpp"
 #include "explorer/plot_command.hpp"
 #include "explorer/point_command.hpp"
 #include "explorer/display_text.hpp"
@@ -50,9 +52,13 @@ int main(int argc, char** argv) try {
           }
           return 0;
         } else if constexpr (std::is_same_v<T, scan_options>) {
-          return run_scan(parsed, std::cout, std::cerr);
+          const int status = run_scan(parsed, std::cout, std::cerr);
+          end_by_caught_signal();  // a checkpointed scan stopped by SIGINT or SIGTERM, its checkpoint saved
+          return status;
         } else if constexpr (std::is_same_v<T, plot_request>) {
           return run_plot(parsed, std::cerr);
+        } else if constexpr (std::is_same_v<T, frontier_options>) {
+          return run_frontier(parsed, std::cout, std::cerr);
         } else {
           if (parsed.from_input) return run_point_stream(parsed, 0, "standard input", std::cout, std::cerr);
           return run_point(parsed, std::cout, std::cerr);

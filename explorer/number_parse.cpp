@@ -52,3 +52,14 @@ parsed_fraction parse_fraction(std::string_view text) {
   if (!(value >= 0.0 && value <= 1.0)) return {0, joined({quoted(text), " is not in [0, 1]"})};  // NaN too
   return {value, ""};
 }
+
+parsed_fraction parse_seconds(std::string_view text) {
+  if (text.empty()) return {0, "empty value, expected a number of seconds"};
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) {
+    return {0, joined({quoted(text), " is not a number of seconds"})};
+  }
+  if (!(value >= 0.001 && value <= 1e6)) return {0, joined({quoted(text), " is not in 0.001 to 1e6 seconds"})};  // NaN too
+  return {value, ""};
+}

@@ -24,3 +24,6 @@ struct parsed_fraction {
 // A decimal real number in [0, 1] (-0 included); NaN, infinities, values that overflow or underflow
 // a double and malformed text are refused with the reason, such as "'-inf' is not in [0, 1]".
 parsed_fraction parse_fraction(std::string_view text);
+
+// A decimal number of seconds in [0.001, 1e6], e.g. "60" or "0.25"; anything else gives the reason.
+parsed_fraction parse_seconds(std::string_view text);

@@ -25,10 +25,14 @@ bool parse_point_line(std::string_view line, model_point& point, bool& blank, st
   if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
   std::array<std::string_view, 5> fields;
   std::size_t found = 0;
-  for (std::size_t at = 0;;) {
-    at = line.find_first_not_of(" \t\r", at);
-    if (at == std::string_view::npos) break;
-    const std::size_t end = std::min(line.find_first_of(" \t\r", at), line.size());
+  const auto blank_at = [&line](std::size_t i) { return line[i] == ' ' || line[i] == '\t' || line[i] == '\r'; };
+  for (std::size_t at = 0; at < line.size();) {
+    if (blank_at(at)) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < line.size() && !blank_at(end)) ++end;
     if (found < fields.size()) fields[found] = line.substr(at, end - at);
     ++found;
     at = end;

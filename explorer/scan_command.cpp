@@ -10,10 +10,12 @@
 #include <optional>
 #include <thread>
 
-#include "driver/fast_sweep.hpp"
+#include "driver/sweep_job.hpp"
+#include "driver/unit_schedule.hpp"
 #include "explorer/export_csv.hpp"
 #include "explorer/export_json.hpp"
 #include "explorer/export_tsv.hpp"
+#include "explorer/interrupt.hpp"
 #include "explorer/output_file.hpp"
 #include "explorer/plot_command.hpp"
 #include "explorer/error_line.hpp"
@@ -29,26 +31,44 @@ bool show_progress(progress_mode mode) {
   return mode == progress_mode::always;
 }
 
-sweep_result sweep_with_progress(const scan_options& options) {
+// The local engine: the sweep on this process's threads, checkpointing when asked to.
+scan_outcome sweep_here(const scan_options& options, const scan_start& start, std::ostream& err) {
   const unsigned threads = options.threads != 0 ? options.threads : available_threads();
   const auto& axes = options.settings.axes;
   const std::uint64_t units = std::uint64_t{axes[axis_a_0].count} * axes[axis_b_0].count;
-  std::atomic<std::uint64_t> units_done{0};
+  std::atomic<std::uint64_t> units_done{start.state.finished.count()};
   std::optional<progress_bar> bar;
   if (show_progress(options.progress)) {
     bar.emplace(stderr, units_done, units,
                 static_cast<double>(axes[axis_beta_0].count) * static_cast<double>(axes[axis_beta_1].count) *
                     static_cast<double>(axes[axis_gamma_0].count));
   }
-  const auto start = std::chrono::steady_clock::now();
-  sweep_result result = parallel_sweep(options.settings, threads, &units_done);
+  const bool checkpointing = !start.checkpoint_path.empty();
+  std::optional<interrupt_request> interrupts;
+  if (checkpointing) interrupts.emplace();
+  const std::atomic<bool>* cancel = checkpointing ? &interrupt_request::flag() : nullptr;
+  const auto began = std::chrono::steady_clock::now();
+  pending_units source(start.state.finished);
+  sweep_job job(start.state, threads, source, &units_done, cancel);
+  const auto every = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(options.checkpoint_every));
+  auto next_save = began + every;
+  while (!job.wait_for(std::chrono::milliseconds(20))) {
+    if (checkpointing && std::chrono::steady_clock::now() >= next_save) {
+      save_checkpoint(start.checkpoint_path, job.state(), err);
+      next_save = std::chrono::steady_clock::now() + every;
+    }
+  }
+  const sweep_state done = job.state();
   if (bar) {
-    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - began;
     std::vector<std::uint32_t> counts;
     for (const auto& axis : axes) counts.push_back(axis.count);
     bar->stop(sweep_summary(counts, wall.count(), threads));
   }
-  return result;
+  if (checkpointing) save_checkpoint(start.checkpoint_path, done, err);
+  if (cancel != nullptr && cancel->load()) return 128 + caught_signal();
+  return done.winners.to_result(done.settings, done.out_of_range);
 }
 
 // Writes the chosen format. Returns 0, or the errno of the first failed write.
@@ -92,8 +112,8 @@ void report_out_of_range(std::ostream& err, std::uint64_t out_of_range, const sw
     return;
   }
   if (out_of_range == 0 || !terminal) return;
-  err << "vpexplore: " << out_of_range << " points had vp outside the window " << number_text(settings.vp_lo) << ":"
-      << number_text(settings.vp_hi) << " and were not stored" << '\n'
+  err << "vpexplore: " << out_of_range << (out_of_range == 1 ? " point" : " points") << " had vp outside the window "
+      << number_text(settings.vp_lo) << ":" << number_text(settings.vp_hi) << " and were not stored" << '\n'
       << std::flush;
 }
 
@@ -108,7 +128,7 @@ unsigned available_threads() {
   return hardware > 0 ? hardware : 1;
 }
 
-int run_scan(const scan_options& options, std::ostream& out, std::ostream& err) {
+int run_scan_with(scan_options options, std::ostream& out, std::ostream& err, const scan_engine& engine) {
   const bool to_standard_output = options.output_path.empty() || options.output_path == "-";
   const bool with_plot = !options.plot_path.empty();
   if (with_plot) {
@@ -125,6 +145,11 @@ int run_scan(const scan_options& options, std::ostream& out, std::ostream& err) 
       return 2;
     }
   }
+  const scan_start start = resolve_scan_start(options);
+  if (start.status != 0) {
+    report_line(err, start.error);
+    return start.status;
+  }
   // The outputs are opened before the sweep, so that an unwritable path fails at once, not after it.
   std::optional<output_file> file, picture;
   if (!to_standard_output) {
@@ -135,7 +160,9 @@ int run_scan(const scan_options& options, std::ostream& out, std::ostream& err) 
     picture.emplace(options.plot_path);
     if (!picture->ok()) return report_write_failure(err, picture->error());
   }
-  const sweep_result result = sweep_with_progress(options);
+  const scan_outcome outcome = engine(options, start, err);
+  if (const int* status = std::get_if<int>(&outcome)) return *status;
+  const sweep_result& result = std::get<sweep_result>(outcome);
   report_out_of_range(err, result.out_of_range, options.settings, ::isatty(STDERR_FILENO) == 1);
   if (!file) {
     if (const int error = export_result(out, options, result); error != 0) {
@@ -150,4 +177,8 @@ int run_scan(const scan_options& options, std::ostream& out, std::ostream& err) 
     }
   }
   return with_plot ? plot_scan(options, result, *picture, err) : 0;
+}
+
+int run_scan(const scan_options& options, std::ostream& out, std::ostream& err) {
+  return run_scan_with(options, out, err, sweep_here);
 }

@@ -4,9 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <ostream>
+#include <variant>
 
+#include "driver/slot_table.hpp"
 #include "explorer/cli.hpp"
+#include "explorer/scan_checkpoint.hpp"
 
 // Threads the process may run on: its CPU affinity count, else hardware_concurrency, at least 1.
 unsigned available_threads();
@@ -26,4 +30,15 @@ void report_out_of_range(std::ostream& err, std::uint64_t out_of_range, const sw
 // before the sweep. Warnings and errors go to `err` as single lines. Returns 0; 1 when an output
 // cannot be written (no file left behind, no picture drawn); 2 when the picture target is refused
 // or is the listing's own file (before the sweep), or drawing it failed (after the output was written).
+// With --checkpoint the state is saved every --checkpoint-every seconds and once more on SIGINT or
+// SIGTERM, after which the status is 128 + the signal (see end_by_caught_signal); --resume sweeps
+// only the units the checkpoint has not finished.
 int run_scan(const scan_options& options, std::ostream& out, std::ostream& err);
+
+// What the sweep behind a scan gives: the result, or the exit status of a scan that ended without one.
+using scan_outcome = std::variant<sweep_result, int>;
+// The sweep of a resolved scan (settings final, start state loaded); warnings and errors go to err.
+using scan_engine = std::function<scan_outcome(const scan_options&, const scan_start&, std::ostream& err)>;
+
+// run_scan with another sweep behind it (the MPI executable's): the same checks, files and output.
+int run_scan_with(scan_options options, std::ostream& out, std::ostream& err, const scan_engine& engine);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -45,8 +46,8 @@ std::string slot_problem(std::string_view field, std::uint64_t& out) {
   return {};
 }
 
-// One row into `point`; the reason it is refused, or empty.
-std::string parse_row(std::string_view line, char separator, curve_point& point) {
+// One row into `point` and `row`; the reason it is refused, or empty.
+std::string parse_row(std::string_view line, char separator, curve_point& point, listing_row& row) {
   std::vector<std::string_view> fields;
   for (std::size_t start = 0;;) {
     const std::size_t end = line.find(separator, start);
@@ -65,6 +66,8 @@ std::string parse_row(std::string_view line, char separator, curve_point& point)
     if (std::string reason = number_problem(column_names[i], fields[i], values[i]); !reason.empty()) return reason;
   }
   point = {static_cast<std::size_t>(slot), values[1], values[2]};
+  row.slot = slot;
+  std::copy(values + 1, values + column_count, row.values);
   return {};
 }
 
@@ -80,7 +83,8 @@ std::string slot_order_problem(bool first_row, std::uint64_t previous, std::uint
   return "slot " + std::to_string(slot) + " follows slot " + std::to_string(previous) + ": slots must increase";
 }
 
-std::string read_text_listing(listing_source& in, const std::string& name, bool csv, curve& out) {
+std::string read_text_listing(listing_source& in, const std::string& name, bool csv, curve& out,
+                              std::vector<listing_row>* rows) {
   const std::string_view header = csv ? std::string_view(csv_header) : std::string_view(listing_header);
   std::string line;
   std::size_t line_number = 0;
@@ -97,7 +101,8 @@ std::string read_text_listing(listing_source& in, const std::string& name, bool 
       continue;
     }
     curve_point point;
-    if (std::string reason = parse_row(line, csv ? ',' : '\t', point); !reason.empty())
+    listing_row row;
+    if (std::string reason = parse_row(line, csv ? ',' : '\t', point, row); !reason.empty())
       return at_line(name, line_number, reason);
     const bool first_row = out.points.empty();
     if (std::string reason = slot_order_problem(first_row, first_row ? 0 : out.points.back().slot, point.slot);
@@ -105,6 +110,7 @@ std::string read_text_listing(listing_source& in, const std::string& name, bool 
       return at_line(name, line_number, reason);
     }
     out.points.push_back(point);
+    if (rows != nullptr) rows->push_back(row);
   }
   if (line_number == 0) return name + ": empty file, expected a listing";
   return {};

@@ -119,7 +119,7 @@ TEST(winner_table, keeps_the_first_point_of_the_smallest_s_whatever_the_order_of
     for (const winner_table* t : {&table, &left}) {
       for (std::size_t k = 0; k < 2; ++k) {
         ASSERT_TRUE(t->occupied(k));
-        ASSERT_FALSE(precedes(t->winner(k), expected[k]) || precedes(expected[k], t->winner(k)))
+        ASSERT_FALSE(precedes(t->where(k), expected[k]) || precedes(expected[k], t->where(k)))
             << "slot " << k << ", permutation " << permutations << (t == &left ? ", merged" : "");
       }
     }

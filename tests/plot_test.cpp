@@ -367,9 +367,9 @@ sweep_settings zoomed_settings() {
 
 TEST(PlotFigure, ZoomedScansSayWhatWasZoomed) {
   EXPECT_EQ(scan_description(zoomed_settings()),
-            (std::vector<std::string>{"a_0 0:0.1 (200 points)", "b_0 0:0.1 (200 points)", "beta_1 0.9:1 (100 points)",
-                                      "gamma_0 = 0.5", "100 points on beta_0", "vp window 0.07:0.0834", "1000 slots",
-                                      "crossed pairing", "accurate moments"}));
+            (std::vector<std::string>{"a_0, b_0 0:0.1 (200 points)", "beta_1 0.9:1 (100 points)", "gamma_0 = 0.5",
+                                      "100 points on beta_0", "vp window 0.07:0.0834", "1000 slots", "crossed pairing",
+                                      "accurate moments"}));
   // The whole box at one count keeps today's phrases; a window alone adds its phrase.
   EXPECT_EQ(scan_description(uniform_settings(100, 1000)), scan_description(100, 1000, "direct"));
   sweep_settings window = uniform_settings(100, 1000);

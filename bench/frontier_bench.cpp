@@ -1,0 +1,63 @@
+// Speed of the certified frontier search: the window 0:0.0834 of the default frontier at several
+// slot counts and tolerances, both pairings, on all cores; and one box enclosure. Counters: boxes
+// evaluated, boxes per second, the largest gap reached and the slots left open. Wall-clock times.
+// The full goal (1000 slots to 1e-9) takes minutes: run it with vpexplore frontier (see README).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "driver/frontier_search.hpp"
+#include "model/frontier_bounds.hpp"
+
+namespace {
+
+void frontier_window(benchmark::State& state) {
+  frontier_settings settings;
+  settings.slots = static_cast<std::size_t>(state.range(0));
+  settings.vp_high = 0.0834;
+  settings.tolerance = 1.0 / static_cast<double>(state.range(1));
+  settings.crossed = state.range(2) != 0;
+  settings.threads = std::max(1u, std::thread::hardware_concurrency());
+  double boxes = 0, gap = 0, open = 0;
+  for (auto _ : state) {
+    const frontier_result result = search_frontier(settings);
+    boxes = static_cast<double>(result.boxes);
+    gap = 0;
+    open = 0;
+    for (const frontier_slot& k : result.slots) {
+      if (k.status == slot_status::empty) continue;
+      gap = std::max(gap, k.gap());
+      if (k.status == slot_status::open) ++open;
+    }
+  }
+  state.counters["boxes"] = boxes;
+  state.counters["boxes_per_s"] = benchmark::Counter(boxes, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["largest_gap"] = gap;
+  state.counters["open_slots"] = open;
+}
+// (slots, 1 / tolerance, crossed)
+BENCHMARK(frontier_window)
+    ->Args({10, 1000000, 0})
+    ->Args({10, 1000000000, 0})
+    ->Args({10, 1000000000, 1})
+    ->Args({30, 1000000000, 0})
+    ->Args({100, 1000000, 0})
+    ->Args({100, 1000000000, 0})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+void box_enclosure(benchmark::State& state) {
+  box4 box{{interval{1.3, 1.31}, interval{0.24, 0.25}, interval{0.49, 0.5}, interval{0.5, 0.51}}};
+  for (auto _ : state) {
+    const box_bounds b = bound_box(box, false);
+    benchmark::DoNotOptimize(b);
+  }
+}
+BENCHMARK(box_enclosure);
+
+}  // namespace
+
+BENCHMARK_MAIN();

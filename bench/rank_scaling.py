@@ -1,0 +1,92 @@
+#!/usr/bin/python3
+"""Ranks against threads, and the cost of checkpoints, measured side by side in one run.
+
+Usage: bench/rank_scaling.py [BUILD_DIR] [--points N] [--runs R]
+Times `vpexplore scan --points N --moment accurate` (default 400 points, 7 runs each) as one
+15-thread process and as vpexplore-mpi on 1 x 15, 3 x 5 and 5 x 3 ranks x threads (mpirun
+--bind-to none), also with the ranks exchanging their winners every 0.05 s (the experiment switch
+VPSCAN_EXCHANGE_EVERY of vpexplore-mpi), the runs of all set-ups interleaved so that the machine's
+load falls on all alike;
+then the same scan with --checkpoint at the default interval and at 0.1 s, for the cost of one save.
+Prints medians (wall seconds) and ratios. Errors: one line on stderr, exit 1.
+"""
+
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def fail(message):
+    print(f"rank_scaling: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def timed(command, env):
+    start = time.perf_counter()
+    done = subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    seconds = time.perf_counter() - start
+    if done.returncode != 0:
+        fail(f"{' '.join(command)}: exit {done.returncode}: {done.stderr.strip()}")
+    return seconds
+
+
+def main(argv):
+    build, points, runs = "build", 400, 7
+    args = list(argv)
+    while args:
+        arg = args.pop(0)
+        if arg == "--points":
+            points = int(args.pop(0))
+        elif arg == "--runs":
+            runs = int(args.pop(0))
+        else:
+            build = arg
+    explore = os.path.join(build, "explorer", "vpexplore")
+    explore_mpi = os.path.join(build, "mpi", "vpexplore-mpi")
+    for program in (explore, explore_mpi):
+        if not os.access(program, os.X_OK):
+            fail(f"{program} is missing: build the release preset first")
+    env = dict(os.environ, OMPI_ALLOW_RUN_AS_ROOT="1", OMPI_ALLOW_RUN_AS_ROOT_CONFIRM="1")
+    scan = ["scan", "--points", str(points), "--moment", "accurate", "--progress", "never"]
+    mpirun = ["mpirun", "--oversubscribe", "--bind-to", "none"]
+    setups = {
+        "1 process x 15 threads": [explore] + scan + ["--threads", "15"],
+        "mpi 1 x 15": mpirun + ["-n", "1", explore_mpi] + scan + ["--threads", "15"],
+        "mpi 3 x 5": mpirun + ["-n", "3", explore_mpi] + scan + ["--threads", "5"],
+        "mpi 5 x 3": mpirun + ["-n", "5", explore_mpi] + scan + ["--threads", "3"],
+        "mpi 3 x 5, exchanging winners every 0.05 s": ["env", "VPSCAN_EXCHANGE_EVERY=0.05"] + mpirun
+        + ["-x", "VPSCAN_EXCHANGE_EVERY", "-n", "3", explore_mpi] + scan + ["--threads", "5"],
+        "mpi 5 x 3, exchanging winners every 0.05 s": ["env", "VPSCAN_EXCHANGE_EVERY=0.05"] + mpirun
+        + ["-x", "VPSCAN_EXCHANGE_EVERY", "-n", "5", explore_mpi] + scan + ["--threads", "3"],
+        "mpi 1 x 1, scan --points 4 (start-up)": mpirun + ["-n", "1", explore_mpi, "scan", "--points", "4"],
+    }
+    with tempfile.TemporaryDirectory() as folder:
+        checkpoint = os.path.join(folder, "scan.ckpt")
+        setups["1 x 15, --checkpoint (every 60 s)"] = [explore] + scan + ["--threads", "15", "--checkpoint", checkpoint]
+        setups["1 x 15, --checkpoint-every 0.1"] = setups["1 x 15, --checkpoint (every 60 s)"] + [
+            "--checkpoint-every", "0.1"]
+        times = {name: [] for name in setups}
+        for _ in range(runs):
+            for name, command in setups.items():
+                if os.path.exists(checkpoint):
+                    os.remove(checkpoint)
+                times[name].append(timed(command, env))
+    with open("/proc/loadavg") as f:
+        load = " ".join(f.read().split()[:3])
+    base = statistics.median(times["1 process x 15 threads"])
+    print(f"vpexplore scan --points {points} --moment accurate, {runs} runs each, load average after: {load}")
+    for name, values in times.items():
+        median = statistics.median(values)
+        print(f"  {name:40s} median {median:7.3f} s  ({min(values):.3f} .. {max(values):.3f})  "
+              f"ratio to one process {median / base:.3f}")
+    saves = base / 0.1
+    fast = statistics.median(times["1 x 15, --checkpoint-every 0.1"])
+    print(f"  one save costs about {(fast - base) / saves * 1000:.2f} ms of wall time "
+          f"(about {saves:.0f} saves at 0.1 s); at 60 s intervals: {(fast - base) / saves / 60 * 100:.4f}% of a scan")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -1,0 +1,97 @@
+#include "driver/sweep_job.hpp"
+
+#include <algorithm>
+
+#include "driver/table_seed.hpp"
+#include "driver/unit_kernel.hpp"
+
+unsigned table_budget_threads(unsigned threads, std::size_t slots) {
+  constexpr std::uint64_t budget = std::uint64_t{4} << 30;
+  const std::uint64_t per_table = std::uint64_t{slots} * (sizeof(double) + sizeof(grid_point) + 1);
+  const std::uint64_t fit = std::max<std::uint64_t>(1, budget / std::max<std::uint64_t>(per_table, 1));
+  return static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads, fit)));
+}
+
+sweep_job::sweep_job(const sweep_state& start, unsigned threads, unit_source& source,
+                     std::atomic<std::uint64_t>* units_done, const std::atomic<bool>* cancel)
+    : accumulated_(start),
+      start_out_of_range_(start.out_of_range),
+      axes_(start.settings),
+      source_(source),
+      units_done_(units_done),
+      cancel_(cancel) {
+  const unsigned count = table_budget_threads(std::max(threads, 1u), start.settings.slots);
+  // Every thread starts from the start table seeded (table_seed.hpp): seed points are grid points
+  // with their own s, which the exact merge of the parts orders like any other.
+  winner_table seeded = start.winners;
+  seed_winners(start.settings, axes_, seeded);
+  for (unsigned t = 0; t < count; ++t) parts_.push_back(std::make_unique<part>(seeded, start.finished.size()));
+  for (unsigned t = 0; t < count; ++t) pool_.emplace_back([this, t] { work(*parts_[t]); });
+}
+
+sweep_job::~sweep_job() {
+  for (std::thread& thread : pool_) thread.join();
+}
+
+void sweep_job::wait_while_paused() {
+  if (!pausing_.load(std::memory_order_relaxed)) return;
+  std::unique_lock lock(control_);
+  changed_.wait(lock, [this] { return !paused_; });
+}
+
+void sweep_job::work(part& mine) {
+  unit_kernel kernel(accumulated_.settings, axes_);
+  for (;;) {
+    wait_while_paused();
+    if (cancel_ && cancel_->load(std::memory_order_relaxed)) break;
+    const std::optional<std::uint64_t> unit = source_.next();
+    if (!unit) break;
+    if (cancel_ && cancel_->load(std::memory_order_relaxed)) break;  // the unit stays unfinished
+    {
+      const std::lock_guard lock(mine.busy);
+      kernel.run(*unit, mine.winners, mine.out_of_range);
+      mine.finished.insert(*unit);
+    }
+    if (units_done_) units_done_->fetch_add(1, std::memory_order_relaxed);
+  }
+  const std::lock_guard lock(control_);
+  ++stopped_;
+  changed_.notify_all();
+}
+
+bool sweep_job::wait_for(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(control_);
+  return changed_.wait_for(lock, timeout, [this] { return stopped_ == parts_.size(); });
+}
+
+sweep_state sweep_job::state() {
+  {
+    const std::lock_guard lock(control_);
+    paused_ = true;
+    pausing_.store(true);
+  }
+  // Under a part's lock its table, count and finished set describe the same units; parts copied at
+  // different moments still merge exactly, as each covers its own units only.
+  std::uint64_t out_of_range = start_out_of_range_;
+  for (const std::unique_ptr<part>& p : parts_) {
+    const std::lock_guard lock(p->busy);
+    accumulated_.winners.merge(p->winners);
+    out_of_range += p->out_of_range;
+    accumulated_.finished.insert_all(p->finished);
+  }
+  accumulated_.out_of_range = out_of_range;
+  {
+    const std::lock_guard lock(control_);
+    paused_ = false;
+    pausing_.store(false);
+  }
+  changed_.notify_all();
+  return accumulated_;
+}
+
+void sweep_job::share_winners(const winner_table& winners) {
+  for (const std::unique_ptr<part>& p : parts_) {
+    const std::lock_guard lock(p->busy);
+    p->winners.merge(winners);
+  }
+}

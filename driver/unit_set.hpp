@@ -1,0 +1,29 @@
+#pragma once
+
+// A set of sweep units (numbered 0 .. size - 1) as a bitmap: the finished units of a scan.
+
+#include <cstdint>
+#include <vector>
+
+class unit_set {
+ public:
+  explicit unit_set(std::uint64_t size = 0) : size_(size), words_((size + 63) / 64, 0) {}
+
+  std::uint64_t size() const { return size_; }
+  bool contains(std::uint64_t u) const { return (words_[u / 64] >> (u % 64) & 1u) != 0; }
+  void insert(std::uint64_t u) { words_[u / 64] |= std::uint64_t{1} << (u % 64); }
+  // Adds every unit of `other`, a set of the same size.
+  void insert_all(const unit_set& other);
+  // Number of units in the set.
+  std::uint64_t count() const;
+
+  // The bitmap, unit u at bit u % 64 of word u / 64; bits past size() are zero.
+  const std::vector<std::uint64_t>& words() const { return words_; }
+  std::vector<std::uint64_t>& words() { return words_; }
+
+  bool operator==(const unit_set&) const = default;
+
+ private:
+  std::uint64_t size_;
+  std::vector<std::uint64_t> words_;
+};

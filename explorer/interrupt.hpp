@@ -1,0 +1,27 @@
+#pragma once
+
+// SIGINT and SIGTERM (and any other signal asked for) turned into a stop request that a scan polls,
+// so that it can save a checkpoint in normal code before it ends.
+
+#include <atomic>
+#include <csignal>
+#include <initializer_list>
+
+class interrupt_request {
+ public:
+  // Installs the handlers; the previous ones come back when the object is destroyed.
+  explicit interrupt_request(std::initializer_list<int> signals = {SIGINT, SIGTERM});
+  ~interrupt_request();
+  interrupt_request(const interrupt_request&) = delete;
+  interrupt_request& operator=(const interrupt_request&) = delete;
+
+  // Becomes true when one of the signals arrives.
+  static const std::atomic<bool>& flag();
+};
+
+// The signal that set the flag, or 0.
+int caught_signal();
+
+// When a signal stopped the scan: ends the process by it, as its default action would (after the
+// handlers in place before the scan, such as the output file's cleanup, have run). Otherwise returns.
+void end_by_caught_signal();

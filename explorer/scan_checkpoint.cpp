@@ -1,0 +1,84 @@
+#include "explorer/scan_checkpoint.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <variant>
+
+#include "driver/checkpoint.hpp"
+#include "driver/durable_file.hpp"
+
+namespace {
+
+bool given(const scan_options& options, const std::string& name) {
+  return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
+}
+
+// The file's settings with those given on the command line in their place.
+sweep_settings wanted_settings(const scan_options& options, const sweep_settings& file) {
+  sweep_settings wanted = file;
+  if (given(options, "--points") || given(options, "--axis")) wanted.axes = options.settings.axes;
+  if (given(options, "--vp-range")) wanted.vp_lo = options.settings.vp_lo, wanted.vp_hi = options.settings.vp_hi;
+  if (given(options, "--slots")) wanted.slots = options.settings.slots;
+  if (given(options, "--pairing")) wanted.crossed = options.settings.crossed;
+  if (given(options, "--moment")) wanted.moment = options.settings.moment;
+  return wanted;
+}
+
+scan_start refused(const sweep_settings& settings, int status, std::string error) {
+  return scan_start{sweep_state(settings), "", status, std::move(error)};
+}
+
+scan_start resume(scan_options& options) {
+  const std::string& path = options.resume_path;
+  if (!options.checkpoint_path.empty() && options.checkpoint_path != path) {
+    return refused(options.settings, 2, "--checkpoint: a resumed scan keeps checkpointing into " + path);
+  }
+  std::string error;
+  const std::vector<unsigned char> bytes = read_whole_file(path, error);
+  if (!error.empty()) return refused(options.settings, 2, "cannot resume " + error);
+  std::variant<sweep_state, std::string> decoded = decode_checkpoint(bytes);
+  if (const std::string* problem = std::get_if<std::string>(&decoded)) {
+    return refused(options.settings, 2, "cannot resume " + path + ": " + *problem);
+  }
+  sweep_state& state = std::get<sweep_state>(decoded);
+  if (const std::string difference = settings_difference(state.settings, wanted_settings(options, state.settings));
+      !difference.empty()) {
+    return refused(options.settings, 2, "--resume " + path + ": " + difference);
+  }
+  options.settings = state.settings;
+  return scan_start{std::move(state), path, 0, ""};
+}
+
+}  // namespace
+
+scan_start resolve_scan_start(scan_options& options) {
+  if (!options.resume_path.empty()) return resume(options);
+  scan_start start{sweep_state(options.settings), options.checkpoint_path, 0, ""};
+  if (start.checkpoint_path.empty()) return start;
+  struct stat info {};
+  if (::lstat(start.checkpoint_path.c_str(), &info) == 0) {
+    std::string error;
+    const std::vector<unsigned char> bytes = read_whole_file(start.checkpoint_path, error);
+    const std::variant<sweep_state, std::string> decoded = decode_checkpoint(bytes);
+    const auto* state = std::get_if<sweep_state>(&decoded);
+    if (error.empty() && state != nullptr && settings_difference(state->settings, options.settings).empty()) {
+      return refused(options.settings, 2,
+                     "--checkpoint " + start.checkpoint_path + " holds a checkpoint of this scan: continue it with "
+                     "--resume, or remove the file");
+    }
+    return refused(options.settings, 2, "--checkpoint " + start.checkpoint_path + " already exists; it is not overwritten");
+  }
+  if (const std::string error = write_file_atomically(start.checkpoint_path, encode_checkpoint(start.state));
+      !error.empty()) {
+    return refused(options.settings, 1, "cannot write checkpoint " + error);
+  }
+  return start;
+}
+
+bool save_checkpoint(const std::string& path, const sweep_state& state, std::ostream& err) {
+  const std::string error = write_file_atomically(path, encode_checkpoint(state));
+  if (error.empty()) return true;
+  err << "vpexplore: warning: cannot write checkpoint " << error << '\n' << std::flush;
+  return false;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// Records of many points at once: the array front's evaluation loop, in the record's own arithmetic.
+
+#include <cstddef>
+
+#include "model/moment.hpp"
+#include "model/s_vp_tp.hpp"
+
+// Fields of a record in declaration order: s, vp, a_0, a_1, b_0, b_1, beta_0, beta_1, gamma_0, gamma_1, P_0, P_1.
+inline constexpr std::size_t record_field_count = 12;
+
+// Copies the record's fields, in declaration order, to out[0 .. record_field_count).
+void record_fields(const s_vp_tp& r, double* out);
+
+// The five inputs of n points, each an array of n doubles: a_0, b_0, beta_0, beta_1, gamma_0.
+struct point_columns {
+  const double* a_0;
+  const double* b_0;
+  const double* beta_0;
+  const double* beta_1;
+  const double* gamma_0;
+};
+
+// Builds the record of each point i < n and writes its fields to out[i * record_field_count ...];
+// every value is bit for bit the field of s_vp_tp(a_0[i], ..., gamma_0[i], crossed, mode).
+void evaluate_columns(std::size_t n, const point_columns& in, bool crossed, moment_mode mode, double* out);
+
+// Index of the first x[i] outside [0, 1] (NaN and infinities included), or n when there is none.
+std::size_t first_outside_unit(const double* x, std::size_t n);

@@ -1,0 +1,76 @@
+// vpexplore-mpi: vpexplore with its scans spread over MPI ranks (mpirun -n R vpexplore-mpi scan ...).
+// The same subcommands, options, output and exit statuses; rank 0 alone prints and writes files, and
+// runs the other subcommands by itself.
+
+#include <mpi.h>
+
+#include <exception>
+#include <iostream>
+#include <type_traits>
+#include <variant>
+
+#include "explorer/cli.hpp"
+#include "explorer/display_text.hpp"
+#include "explorer/frontier_command.hpp"
+#include "explorer/point_stream.hpp"
+#include "explorer/plot_command.hpp"
+#include "explorer/point_command.hpp"
+#include "explorer/scan_command.hpp"
+#include "mpi/rank_scan.hpp"
+
+namespace {
+
+// Rank 0: the command, as vpexplore runs it, with the scan spread over the ranks.
+int lead(const parsed_command& command, MPI_Comm comm) {
+  return std::visit(
+      [comm](const auto& parsed) -> int {
+        using T = std::decay_t<decltype(parsed)>;
+        if constexpr (std::is_same_v<T, usage_error>) {
+          std::cerr << "vpexplore: " << display_text(parsed.message) << '\n' << parsed.help_hint << '\n' << std::flush;
+          return 2;
+        } else if constexpr (std::is_same_v<T, help_request>) {
+          std::cout << parsed.text << std::flush;
+          return std::cout ? 0 : 1;
+        } else if constexpr (std::is_same_v<T, scan_options>) {
+          bool started = false;
+          const int status = run_scan_with(parsed, std::cout, std::cerr,
+                                           [&](const scan_options& options, const scan_start& start, std::ostream& err) {
+                                             started = true;
+                                             return lead_scan(options, start, err, comm);
+                                           });
+          if (!started) call_off_scan(comm);
+          return status;
+        } else if constexpr (std::is_same_v<T, plot_request>) {
+          return run_plot(parsed, std::cerr);
+        } else if constexpr (std::is_same_v<T, frontier_options>) {
+          return run_frontier(parsed, std::cout, std::cerr);
+        } else {
+          if (parsed.from_input) return run_point_stream(parsed, 0, "standard input", std::cout, std::cerr);
+          return run_point(parsed, std::cout, std::cerr);
+        }
+      },
+      command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int provided = 0;
+  MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
+  int rank = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  int status = 0;
+  try {
+    const parsed_command command = parse_command_line(argc, argv);
+    if (rank == 0) {
+      status = lead(command, MPI_COMM_WORLD);
+    } else if (const auto* scan = std::get_if<scan_options>(&command)) {
+      status = follow_scan(*scan, MPI_COMM_WORLD);
+    }
+  } catch (const std::exception& error) {  // out of memory, no thread, a bad message: the whole job ends
+    std::cerr << "vpexplore: rank " << rank << ": " << error.what() << '\n' << std::flush;
+    MPI_Abort(MPI_COMM_WORLD, 1);
+  }
+  MPI_Finalize();
+  return status;
+}

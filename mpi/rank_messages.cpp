@@ -1,0 +1,48 @@
+#include "mpi/rank_messages.hpp"
+
+#include <climits>
+#include <stdexcept>
+
+namespace {
+
+int count_of(std::size_t size) {
+  if (size > static_cast<std::size_t>(INT_MAX)) throw std::length_error("message too large for MPI");
+  return static_cast<int>(size);
+}
+
+int received_count(const MPI_Status& status, MPI_Datatype type) {
+  int count = 0;
+  MPI_Get_count(&status, type, &count);
+  return count;
+}
+
+}  // namespace
+
+void send_words(const std::vector<std::uint64_t>& words, int to, int tag, MPI_Comm comm) {
+  MPI_Send(words.data(), count_of(words.size()), MPI_UINT64_T, to, tag, comm);
+}
+
+void send_bytes(const std::vector<unsigned char>& bytes, int to, int tag, MPI_Comm comm) {
+  MPI_Send(bytes.data(), count_of(bytes.size()), MPI_BYTE, to, tag, comm);
+}
+
+std::vector<std::uint64_t> receive_words(const MPI_Status& status, MPI_Comm comm) {
+  std::vector<std::uint64_t> words(static_cast<std::size_t>(received_count(status, MPI_UINT64_T)));
+  MPI_Recv(words.data(), count_of(words.size()), MPI_UINT64_T, status.MPI_SOURCE, status.MPI_TAG, comm,
+           MPI_STATUS_IGNORE);
+  return words;
+}
+
+std::vector<unsigned char> receive_bytes(const MPI_Status& status, MPI_Comm comm) {
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(received_count(status, MPI_BYTE)));
+  MPI_Recv(bytes.data(), count_of(bytes.size()), MPI_BYTE, status.MPI_SOURCE, status.MPI_TAG, comm,
+           MPI_STATUS_IGNORE);
+  return bytes;
+}
+
+void broadcast_bytes(std::vector<unsigned char>& bytes, MPI_Comm comm) {
+  std::uint64_t size = bytes.size();
+  MPI_Bcast(&size, 1, MPI_UINT64_T, 0, comm);
+  bytes.resize(static_cast<std::size_t>(size));
+  MPI_Bcast(bytes.data(), count_of(bytes.size()), MPI_BYTE, 0, comm);
+}

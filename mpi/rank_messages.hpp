@@ -1,0 +1,29 @@
+#pragma once
+
+// The messages between rank 0 and the other ranks of a scan, and their transport.
+
+#include <mpi.h>
+
+#include <cstdint>
+#include <vector>
+
+enum rank_tag : int {
+  request_tag = 1,    // rank -> 0: u64 units finished so far; wants a chunk
+  units_tag = 2,      // 0 -> rank: u64 units to sweep; none: no more work
+  command_tag = 3,    // 0 -> rank: u64 command below
+  state_tag = 4,      // rank -> 0: checkpoint bytes of the rank's state, on request
+  final_tag = 5,      // rank -> 0: the same, once the rank's sweep has ended (no more units, or stopped)
+  interrupt_tag = 6,  // rank -> 0: u64 signal the rank received
+  winners_tag = 7,    // 0 -> rank: checkpoint bytes whose winners the rank prunes against
+};
+
+enum rank_command : std::uint64_t { send_state = 1, stop_sweep = 2, end_scan = 3 };
+
+// Blocking sends and receives of whole messages; the MPI error handler (fatal) ends the job on failure.
+void send_words(const std::vector<std::uint64_t>& words, int to, int tag, MPI_Comm comm);
+void send_bytes(const std::vector<unsigned char>& bytes, int to, int tag, MPI_Comm comm);
+// Receives the message `status` (from MPI_Iprobe or MPI_Probe) announced.
+std::vector<std::uint64_t> receive_words(const MPI_Status& status, MPI_Comm comm);
+std::vector<unsigned char> receive_bytes(const MPI_Status& status, MPI_Comm comm);
+// Rank 0's bytes to every rank (size first).
+void broadcast_bytes(std::vector<unsigned char>& bytes, MPI_Comm comm);

@@ -1,0 +1,365 @@
+#include "mpi/rank_scan.hpp"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "driver/checkpoint.hpp"
+#include "driver/sweep_job.hpp"
+#include "driver/unit_kernel.hpp"
+#include "driver/unit_schedule.hpp"
+#include "explorer/interrupt.hpp"
+#include "explorer/progress_bar.hpp"
+#include "mpi/rank_messages.hpp"
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+constexpr auto poll_interval = std::chrono::milliseconds(1);
+// How long rank 0 waits for the other ranks' final states after a stop; mpirun follows its SIGTERM
+// with SIGKILL after a second, and a dead rank never answers.
+constexpr auto stop_grace = std::chrono::milliseconds(500);
+
+int rank_count(MPI_Comm comm) {
+  int size = 1;
+  MPI_Comm_size(comm, &size);
+  return size;
+}
+
+sweep_state decoded(const std::vector<unsigned char>& bytes) {
+  std::variant<sweep_state, std::string> state = decode_checkpoint(bytes);
+  if (const std::string* problem = std::get_if<std::string>(&state)) throw std::runtime_error("bad state message: " + *problem);
+  return std::move(std::get<sweep_state>(state));
+}
+
+// The state a rank's own sweep starts from: no unit finished, pruning against the scan's winners so far.
+sweep_state rank_start(const sweep_state& scan) {
+  sweep_state start(scan.settings);
+  start.winners = scan.winners;
+  return start;
+}
+
+unsigned threads_of(const scan_options& options) { return options.threads != 0 ? options.threads : available_threads(); }
+
+bool checkpointing(const scan_options& options) { return !options.checkpoint_path.empty() || !options.resume_path.empty(); }
+
+bool show_progress(progress_mode mode) {
+  if (mode == progress_mode::automatic) return ::isatty(STDERR_FILENO) == 1;
+  return mode == progress_mode::always;
+}
+
+// Rank 0's side of a running scan.
+class scan_lead {
+ public:
+  scan_lead(const scan_options& options, const scan_start& start, std::ostream& err, MPI_Comm comm)
+      : options_(options),
+        start_(start),
+        err_(err),
+        comm_(comm),
+        ranks_(rank_count(comm)),
+        dispenser_(start.state.finished),
+        remote_(static_cast<std::size_t>(ranks_)),
+        shown_(start.state.finished.count()) {}
+
+  scan_outcome run() {
+    std::optional<interrupt_request> interrupts;
+    if (!start_.checkpoint_path.empty()) interrupts.emplace(std::initializer_list<int>{SIGINT, SIGTERM, SIGUSR1});
+    const auto& axes = start_.state.settings.axes;
+    std::optional<progress_bar> bar;
+    if (show_progress(options_.progress)) {
+      bar.emplace(stderr, shown_, start_.state.finished.size(),
+                  static_cast<double>(axes[axis_beta_0].count) * static_cast<double>(axes[axis_beta_1].count) *
+                      static_cast<double>(axes[axis_gamma_0].count));
+    }
+    const unsigned threads = threads_of(options_);
+    consumers_ = std::uint64_t{threads} * static_cast<std::uint64_t>(ranks_);
+    sweep_job own(rank_start(start_.state), threads, dispenser_, &own_done_, &stop_own_);
+    const auto every = std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(options_.checkpoint_every));
+    auto next_save = steady::now() + every;
+    if (const char* text = std::getenv("VPSCAN_EXCHANGE_EVERY")) {  // experiment: see bench/rank_scaling.py
+      exchange_ = std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(std::atof(text)));
+    }
+    auto next_exchange = steady::now() + exchange_.value_or(steady::duration{});
+    for (;;) {
+      serve_messages();
+      if (interrupts && interrupt_request::flag().load() && signal_ == 0) signal_ = caught_signal();
+      if (signal_ != 0 && !stopping_) stop_all();
+      if (!start_.checkpoint_path.empty() && !stopping_ && !round_open_ && steady::now() >= next_save) open_round();
+      if (exchange_ && !stopping_ && !round_open_ && steady::now() >= next_exchange) open_round();
+      if (round_open_ && round_answered()) {
+        const sweep_state state = scan_state(own);
+        if (!start_.checkpoint_path.empty() && steady::now() >= next_save) {
+          save_checkpoint(start_.checkpoint_path, state, err_);
+          next_save = steady::now() + every;
+        }
+        if (exchange_) {
+          share(state, own);
+          next_exchange = steady::now() + *exchange_;
+        }
+        round_open_ = false;
+      }
+      update_progress();
+      if (own.wait_for(poll_interval) && all_final() && !round_open_) break;
+      if (stopping_ && steady::now() - stopped_at_ > stop_grace) {
+        // mpirun stops the ranks this way when one of them died: keep the last checkpoint as it is.
+        own.wait_for(std::chrono::hours(1));
+        if (bar) bar->stop();
+        err_ << "vpexplore: rank " << silent_rank() << " did not answer after the stop; the scan ends without "
+             << (start_.checkpoint_path.empty() ? "output" : "a new checkpoint") << '\n'
+             << std::flush;
+        return 128 + signal_;
+      }
+    }
+    const sweep_state done = scan_state(own);
+    for (int r = 1; r < ranks_; ++r) send_words({end_scan}, r, command_tag, comm_);
+    finish_sends(true);
+    if (bar) bar->stop();
+    if (!start_.checkpoint_path.empty()) save_checkpoint(start_.checkpoint_path, done, err_);
+    if (stopping_) return 128 + signal_;
+    return done.winners.to_result(done.settings, done.out_of_range);
+  }
+
+ private:
+  struct pending_send {
+    std::shared_ptr<const std::vector<unsigned char>> bytes;
+    MPI_Request request;
+  };
+
+  struct rank_part {
+    std::optional<sweep_state> state;  // its latest report
+    std::uint64_t done = 0;            // units it has finished, as last reported
+    bool final = false;
+    std::uint64_t awaited = 0;  // state requests sent and not yet answered (each gets one state_tag reply)
+  };
+
+  void serve_messages() {
+    for (;;) {
+      int waiting = 0;
+      MPI_Status status;
+      MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, comm_, &waiting, &status);
+      if (!waiting) return;
+      rank_part& part = remote_[static_cast<std::size_t>(status.MPI_SOURCE)];
+      switch (status.MPI_TAG) {
+        case request_tag: {
+          const std::vector<std::uint64_t> done = receive_words(status, comm_);
+          if (!done.empty()) part.done = done.front();
+          send_words(stopping_ ? std::vector<std::uint64_t>{} : dispenser_.take_share(consumers_), status.MPI_SOURCE,
+                     units_tag, comm_);
+          break;
+        }
+        case state_tag:
+        case final_tag:
+          part.state = decoded(receive_bytes(status, comm_));
+          part.done = part.state->finished.count();
+          if (status.MPI_TAG == state_tag && part.awaited > 0) --part.awaited;
+          part.final = part.final || status.MPI_TAG == final_tag;
+          break;
+        case interrupt_tag: {
+          const std::vector<std::uint64_t> signal = receive_words(status, comm_);
+          if (signal_ == 0 && !signal.empty()) signal_ = static_cast<int>(signal.front());
+          break;
+        }
+        default:
+          throw std::runtime_error("unexpected message from rank " + std::to_string(status.MPI_SOURCE));
+      }
+    }
+  }
+
+  // Every rank's threads prune against the merged winners of all ranks from now on.
+  void share(const sweep_state& state, sweep_job& own) {
+    sweep_state winners_only(state.settings);
+    winners_only.winners = state.winners;
+    // Sent without blocking: a rank may be sending its own state to rank 0 at the same moment.
+    finish_sends(false);
+    auto bytes = std::make_shared<const std::vector<unsigned char>>(encode_checkpoint(winners_only));
+    for (int r = 1; r < ranks_; ++r) {
+      if (remote_[static_cast<std::size_t>(r)].final) continue;
+      MPI_Request request;
+      MPI_Isend(bytes->data(), static_cast<int>(bytes->size()), MPI_BYTE, r, winners_tag, comm_, &request);
+      sends_.push_back({bytes, request});
+    }
+    own.share_winners(state.winners);
+  }
+
+  // Forgets the sends that have completed; with `all`, first waits for every one.
+  void finish_sends(bool all) {
+    std::vector<pending_send> open;
+    for (pending_send& send : sends_) {
+      int done = 0;
+      if (all) {
+        MPI_Wait(&send.request, MPI_STATUS_IGNORE);
+        done = 1;
+      } else {
+        MPI_Test(&send.request, &done, MPI_STATUS_IGNORE);
+      }
+      if (!done) open.push_back(send);
+    }
+    sends_ = std::move(open);
+  }
+
+  int silent_rank() const {
+    for (int r = 1; r < ranks_; ++r) {
+      if (!remote_[static_cast<std::size_t>(r)].final) return r;
+    }
+    return 0;
+  }
+
+  void stop_all() {
+    stopping_ = true;
+    stopped_at_ = steady::now();
+    stop_own_.store(true);
+    for (int r = 1; r < ranks_; ++r) {
+      rank_part& part = remote_[static_cast<std::size_t>(r)];
+      if (!part.final) send_words({stop_sweep}, r, command_tag, comm_);
+    }
+    round_open_ = false;
+  }
+
+  void open_round() {
+    for (int r = 1; r < ranks_; ++r) {
+      rank_part& part = remote_[static_cast<std::size_t>(r)];
+      if (part.final) continue;
+      ++part.awaited;
+      send_words({send_state}, r, command_tag, comm_);
+    }
+    round_open_ = true;
+  }
+
+  bool round_answered() const {
+    for (int r = 1; r < ranks_; ++r) {
+      if (remote_[static_cast<std::size_t>(r)].awaited != 0) return false;
+    }
+    return true;
+  }
+
+  // Every rank has ended its sweep and answered every request (so none is still sending to rank 0).
+  bool all_final() const {
+    for (int r = 1; r < ranks_; ++r) {
+      const rank_part& part = remote_[static_cast<std::size_t>(r)];
+      if (!part.final || part.awaited != 0) return false;
+    }
+    return true;
+  }
+
+  // The scan's state: the start plus every rank's latest report. Each report is consistent in itself
+  // and the ranks' units are disjoint, so the union is a consistent state too.
+  sweep_state scan_state(sweep_job& own) {
+    sweep_state state = start_.state;
+    state.absorb(own.state());
+    for (int r = 1; r < ranks_; ++r) {
+      const rank_part& part = remote_[static_cast<std::size_t>(r)];
+      if (part.state) state.absorb(*part.state);
+    }
+    return state;
+  }
+
+  void update_progress() {
+    std::uint64_t total = start_.state.finished.count() + own_done_.load();
+    for (int r = 1; r < ranks_; ++r) total += remote_[static_cast<std::size_t>(r)].done;
+    shown_.store(total);
+  }
+
+  const scan_options& options_;
+  const scan_start& start_;
+  std::ostream& err_;
+  MPI_Comm comm_;
+  int ranks_;
+  unit_dispenser dispenser_;
+  std::vector<rank_part> remote_;
+  std::atomic<std::uint64_t> shown_, own_done_{0};
+  std::atomic<bool> stop_own_{false};
+  std::uint64_t consumers_ = 1;
+  bool stopping_ = false, round_open_ = false;
+  std::optional<steady::duration> exchange_;
+  std::vector<pending_send> sends_;
+  steady::time_point stopped_at_;
+  int signal_ = 0;
+};
+
+}  // namespace
+
+scan_outcome lead_scan(const scan_options& options, const scan_start& start, std::ostream& err, MPI_Comm comm) {
+  std::vector<unsigned char> bytes = encode_checkpoint(start.state);
+  broadcast_bytes(bytes, comm);
+  scan_lead lead(options, start, err, comm);
+  return lead.run();
+}
+
+void call_off_scan(MPI_Comm comm) {
+  std::vector<unsigned char> none;
+  broadcast_bytes(none, comm);
+}
+
+int follow_scan(const scan_options& options, MPI_Comm comm) {
+  // Signals reach every rank (mpirun forwards them); rank 0 decides, the others keep their state.
+  std::optional<interrupt_request> interrupts;
+  if (checkpointing(options)) interrupts.emplace(std::initializer_list<int>{SIGINT, SIGTERM, SIGUSR1});
+  std::vector<unsigned char> bytes;
+  broadcast_bytes(bytes, comm);
+  if (bytes.empty()) return 0;
+  const sweep_state scan = decoded(bytes);
+  const unsigned threads = threads_of(options);
+  unit_queue queue;
+  std::atomic<std::uint64_t> done{0};
+  std::atomic<bool> stop{false};
+  sweep_job job(rank_start(scan), threads, queue, &done, &stop);
+  bool asked = false, closed = false, final_sent = false, interrupt_sent = false;
+  for (;;) {
+    int waiting = 0;
+    MPI_Status status;
+    MPI_Iprobe(0, MPI_ANY_TAG, comm, &waiting, &status);
+    if (waiting && status.MPI_TAG == units_tag) {
+      const std::vector<std::uint64_t> units = receive_words(status, comm);
+      asked = false;
+      if (units.empty()) {
+        closed = true;
+        queue.close();
+      } else if (!closed) {
+        queue.push(units);
+      }
+      continue;
+    }
+    if (waiting && status.MPI_TAG == winners_tag) {
+      job.share_winners(decoded(receive_bytes(status, comm)).winners);
+      continue;
+    }
+    if (waiting && status.MPI_TAG == command_tag) {
+      const std::vector<std::uint64_t> command = receive_words(status, comm);
+      const std::uint64_t what = command.empty() ? 0 : command.front();
+      if (what == end_scan) break;
+      if (what == send_state) send_bytes(encode_checkpoint(job.state()), 0, state_tag, comm);
+      if (what == stop_sweep) {
+        stop.store(true);
+        closed = true;
+        queue.close();
+      }
+      continue;
+    }
+    if (waiting) throw std::runtime_error("unexpected message from rank 0");
+    if (interrupts && interrupt_request::flag().load() && !interrupt_sent) {
+      send_words({static_cast<std::uint64_t>(caught_signal())}, 0, interrupt_tag, comm);
+      interrupt_sent = true;
+    }
+    if (!closed && !asked && queue.size() <= job.threads()) {
+      send_words({done.load()}, 0, request_tag, comm);
+      asked = true;
+    }
+    if (final_sent) {
+      std::this_thread::sleep_for(poll_interval);
+    } else if (job.wait_for(poll_interval)) {
+      send_bytes(encode_checkpoint(job.state()), 0, final_tag, comm);
+      final_sent = true;
+    }
+  }
+  return 0;
+}

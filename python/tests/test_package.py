@@ -1,0 +1,55 @@
+"""The package: its version is the project's, and the stub and docstrings describe what is there."""
+
+import ast
+import inspect
+import pathlib
+import re
+
+import vpscan
+from conftest import vpexplore
+
+STUB = pathlib.Path(vpscan.__file__).with_name("__init__.pyi")
+
+
+def test_version_is_the_projects():
+    assert re.fullmatch(r"\d+\.\d+\.\d+", vpscan.__version__)
+    assert vpscan.__version__ in vpexplore("--version").split()
+
+
+def stub_functions():
+    """Name to parameter names and defaults (as source text) of each function and method in the stub."""
+    tree = ast.parse(STUB.read_text())
+    found = {}
+    for node in ast.walk(tree):
+        if isinstance(node, ast.ClassDef):
+            for item in node.body:
+                if isinstance(item, ast.FunctionDef):
+                    item.name = node.name + "." + item.name
+    for node in ast.walk(tree):
+        if isinstance(node, ast.FunctionDef):
+            args = node.args.args
+            defaults = [None] * (len(args) - len(node.args.defaults)) + [ast.unparse(d) for d in node.args.defaults]
+            found[node.name] = [(a.arg, d) for a, d in zip(args, defaults)]
+    return found
+
+
+def signature_of(function):
+    return [(p.name, None if p.default is inspect.Parameter.empty else repr(p.default))
+            for p in inspect.signature(function).parameters.values()]
+
+
+def test_stub_matches_the_functions():
+    stub = stub_functions()
+    public = {"scan": vpscan.scan, "evaluate": vpscan.evaluate, "read_listing": vpscan.read_listing,
+              "Scan.__init__": vpscan.Scan.__init__, "Scan.to_pandas": vpscan.Scan.to_pandas}
+    assert set(stub) == set(public)
+    for name, function in public.items():
+        assert stub[name] == signature_of(function), name
+
+
+def test_every_public_name_has_a_docstring():
+    for name in vpscan.__all__:
+        value = getattr(vpscan, name)
+        if callable(value) and not hasattr(value, "names"):
+            assert len(inspect.getdoc(value) or "") > 80, name
+    assert "slots" in inspect.getdoc(vpscan.scan) and "broadcast" in inspect.getdoc(vpscan.evaluate)

@@ -1,0 +1,250 @@
+// The compiled half of the Python package vpscan: the library's sweep, point evaluation and listing
+// reader on NumPy buffers. Arguments arrive checked and converted by vpscan/__init__.py.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/fast_sweep.hpp"
+#include "driver/listing_rows.hpp"
+#include "explorer/cli.hpp"
+#include "explorer/grid_options.hpp"
+#include "explorer/listing_reader.hpp"
+#include "explorer/point_command.hpp"
+#include "explorer/progress_bar.hpp"
+#include "explorer/scan_command.hpp"
+#include "explorer/scan_names.hpp"
+#include "model/point_array.hpp"
+
+namespace py = pybind11;
+
+namespace {
+
+constexpr const char* listing_columns[] = {"slot", "vp",     "s",      "a_0",     "a_1",    "b_0",
+                                           "b_1",  "beta_0", "beta_1", "gamma_0", "gamma_1"};
+static_assert(sizeof(listing_row) == std::size(listing_columns) * 8);
+
+// A tuple of the names.
+template <std::size_t n>
+py::tuple names_tuple(const char* const (&names)[n]) {
+  py::tuple out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = py::str(names[i]);
+  return out;
+}
+
+// The mode named "strict" or "accurate" (checked by the caller).
+moment_mode moment_of(const std::string& name) {
+  return name == "accurate" ? moment_mode::accurate : moment_mode::strict;
+}
+
+// The grid arguments of scan(): points, slots, pairing and moment checked, the axes and the vp window
+// as the texts of --axis and --vp-range (each checked by check_axis / check_vp_range).
+struct scan_arguments {
+  std::uint32_t points;
+  std::size_t slots;
+  std::string pairing, moment;
+  std::vector<std::string> axes;
+  std::string vp_range;  // empty: [0, 1]
+};
+
+// The sweep's settings: the one place where Python's arguments become the library's settings, by the
+// command line's own rules. A grid above the size cap raises ValueError.
+sweep_settings settings_of(const scan_arguments& in) {
+  sweep_settings settings = uniform_settings(in.points, in.slots, in.pairing == "crossed", moment_of(in.moment));
+  if (const std::string problem = apply_grid_options(in.points, in.axes, in.vp_range, settings); !problem.empty()) {
+    throw py::value_error((in.axes.empty() ? "points: " : "points and axes: ") + problem);
+  }
+  return settings;
+}
+
+// The scan's description as the JSON output gives it: "points" (when every axis is 0:1 with one
+// count), "slots", "pairing", "moment", "axes" ({name: {"lo", "hi", "count"}}) and "vp_range".
+py::dict description_of(const sweep_settings& settings) {
+  py::dict out;
+  if (uniform_axes(settings)) out["points"] = settings.axes[axis_a_0].count;
+  out["slots"] = settings.slots;
+  out["pairing"] = pairing_name(settings.crossed);
+  out["moment"] = moment_name(settings.moment);
+  py::dict axes;
+  for (std::size_t a = 0; a < axis_count; ++a) {
+    const axis_range& axis = settings.axes[a];
+    axes[axis_names[a]] = py::dict(py::arg("lo") = axis.lo, py::arg("hi") = axis.hi, py::arg("count") = axis.count);
+  }
+  out["axes"] = axes;
+  out["vp_range"] = py::dict(py::arg("lo") = settings.vp_lo, py::arg("hi") = settings.vp_hi);
+  return out;
+}
+
+// A one-dimensional array of `rows` with the caller's record dtype (88 bytes: int64 slot, ten float64).
+py::array rows_array(const std::vector<listing_row>& rows, const py::dtype& dtype) {
+  if (dtype.itemsize() != static_cast<py::ssize_t>(sizeof(listing_row))) {
+    throw py::value_error("rows dtype must have " + std::to_string(sizeof(listing_row)) + " bytes per row");
+  }
+  py::array out(dtype, std::vector<py::ssize_t>{static_cast<py::ssize_t>(rows.size())});
+  if (!rows.empty()) std::memcpy(out.mutable_data(), rows.data(), rows.size() * sizeof(listing_row));
+  return out;
+}
+
+// Runs the sweep on a worker thread with the GIL released. Every 100 ms the calling thread takes the
+// GIL and runs Python's signal handlers; when one raises (Ctrl-C: KeyboardInterrupt), the sweep is
+// cancelled, its partial result dropped, and the exception propagates.
+sweep_result interruptible_sweep(const sweep_settings& settings, unsigned threads, bool progress) {
+  std::atomic<bool> cancel{false};
+  std::atomic<std::uint64_t> units_done{0};
+  std::optional<sweep_result> result;
+  std::exception_ptr failure;
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  bool interrupted = false;
+  {
+    py::gil_scoped_release release;
+    std::optional<progress_bar> bar;
+    const auto& axes = settings.axes;
+    if (progress) {
+      bar.emplace(stderr, units_done, std::uint64_t{axes[axis_a_0].count} * axes[axis_b_0].count,
+                  static_cast<double>(axes[axis_beta_0].count) * static_cast<double>(axes[axis_beta_1].count) *
+                      static_cast<double>(axes[axis_gamma_0].count));
+    }
+    std::thread worker([&] {
+      try {
+        result.emplace(parallel_sweep(settings, threads, &units_done, &cancel));
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      const std::lock_guard<std::mutex> lock(mutex);
+      done = true;
+      finished.notify_one();
+    });
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; })) break;
+      }
+      if (interrupted) continue;
+      const py::gil_scoped_acquire acquire;
+      if (PyErr_CheckSignals() != 0) {
+        interrupted = true;
+        cancel.store(true);
+      }
+    }
+    worker.join();
+    if (bar) bar->stop();
+  }
+  // The handler's exception is still set on this thread: hand it to Python as it is.
+  if (interrupted) throw py::error_already_set();
+  if (failure) std::rethrow_exception(failure);
+  return std::move(*result);
+}
+
+// scan: (rows, out_of_range, description) of the sweep.
+py::tuple scan(const scan_arguments& arguments, unsigned threads, bool progress, const py::dtype& dtype) {
+  const sweep_settings settings = settings_of(arguments);
+  const sweep_result result = interruptible_sweep(settings, threads, progress);
+  return py::make_tuple(rows_array(listing_rows(result.table), dtype), result.out_of_range, description_of(settings));
+}
+
+using input_array = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// Index of the first element of x outside [0, 1] in C order, or -1.
+py::ssize_t first_outside_unit_of(const input_array& x) {
+  const std::size_t n = static_cast<std::size_t>(x.size());
+  const std::size_t i = first_outside_unit(x.data(), n);
+  return i == n ? -1 : static_cast<py::ssize_t>(i);
+}
+
+// Evaluates the records of five C-contiguous float64 arrays of one size into `out`, a C-contiguous
+// array of that size with 12 float64 fields per element.
+void evaluate_into(const input_array& a_0, const input_array& b_0, const input_array& beta_0, const input_array& beta_1,
+                   const input_array& gamma_0, bool crossed, const std::string& moment, py::array out) {
+  const py::ssize_t n = out.size();
+  for (const input_array* x : {&a_0, &b_0, &beta_0, &beta_1, &gamma_0}) {
+    if (x->size() != n) throw py::value_error("inputs and output differ in size");
+  }
+  if (out.itemsize() != static_cast<py::ssize_t>(record_field_count * sizeof(double)) ||
+      !(out.flags() & py::array::c_style) || !out.writeable()) {
+    throw py::value_error("output must be a writeable C-contiguous array of 12 float64 fields");
+  }
+  double* target = static_cast<double*>(out.mutable_data());
+  const moment_mode mode = moment_of(moment);
+  // Blocks of a few tens of milliseconds without the GIL; Python's signal handlers run in between,
+  // so Ctrl-C stops a long call (the output is then discarded with the exception).
+  constexpr std::size_t block = std::size_t{1} << 18;
+  const std::size_t total = static_cast<std::size_t>(n);
+  for (std::size_t start = 0; start < total; start += block) {
+    const std::size_t count = std::min(block, total - start);
+    const point_columns columns{a_0.data() + start, b_0.data() + start, beta_0.data() + start, beta_1.data() + start,
+                                gamma_0.data() + start};
+    {
+      const py::gil_scoped_release release;
+      evaluate_columns(count, columns, crossed, mode, target + start * record_field_count);
+    }
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
+}
+
+// read: the rows of the listing open on `fd`, named `name`, read without the GIL. A listing the
+// reader refuses raises ValueError with its message.
+py::array read_rows(int fd, const std::string& name, const py::dtype& dtype) {
+  curve parsed;
+  std::vector<listing_row> rows;
+  std::string error;
+  {
+    const py::gil_scoped_release release;
+    error = read_listing_rows(fd, name, parsed, rows);
+  }
+  if (!error.empty()) throw py::value_error(error);
+  return rows_array(rows, dtype);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_vpscan, m) {
+  m.doc() = "Compiled core of vpscan; use the functions of the vpscan package.";
+  m.attr("__version__") = VPSCAN_VERSION;
+  m.attr("record_fields") = names_tuple(record_field_names);
+  m.attr("listing_columns") = names_tuple(listing_columns);
+  m.attr("max_points") = max_points;
+  m.attr("max_slots") = max_slots;
+  m.attr("max_threads") = max_threads;
+  m.def("available_threads", &available_threads, "Threads the process may run on.");
+  m.attr("max_axis_points") = max_axis_points;
+  m.def(
+      "check_axis", [](const std::string& text) { return check_axis_option(text); }, py::arg("text"),
+      "Why an --axis text is refused, or an empty string.");
+  m.def(
+      "check_vp_range", [](const std::string& text) { return check_vp_range_option(text); }, py::arg("text"),
+      "Why a --vp-range text is refused, or an empty string.");
+  m.def(
+      "scan",
+      [](std::uint32_t points, std::size_t slots, std::string pairing, std::string moment,
+         std::vector<std::string> axes, std::string vp_range, unsigned threads, bool progress, const py::dtype& dtype) {
+        return scan({points, slots, std::move(pairing), std::move(moment), std::move(axes), std::move(vp_range)},
+                    threads, progress, dtype);
+      },
+      py::arg("points"), py::arg("slots"), py::arg("pairing"), py::arg("moment"), py::arg("axes"), py::arg("vp_range"),
+      py::arg("threads"), py::arg("progress"), py::arg("dtype"),
+      "Sweeps the grid; returns (rows, out_of_range, description).");
+  m.def("first_outside_unit", &first_outside_unit_of, py::arg("x"),
+        "Flat index of the first element outside [0, 1] (NaN, infinities), or -1.");
+  m.def("evaluate_into", &evaluate_into, py::arg("a_0"), py::arg("b_0"), py::arg("beta_0"), py::arg("beta_1"),
+        py::arg("gamma_0"), py::arg("crossed"), py::arg("moment"), py::arg("out"),
+        "Writes the record of every point into out.");
+  m.def("read", &read_rows, py::arg("fd"), py::arg("name"), py::arg("dtype"),
+        "Reads the listing open on fd; returns its rows.");
+}

@@ -1,0 +1,232 @@
+// Scans in parts: a sweep_job over any set of units, its state snapshots taken while it runs, and
+// the checkpoint format, against the literal sweep and a table of damaged files.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "driver/checkpoint.hpp"
+#include "driver/reference_sweep.hpp"
+#include "driver/sweep_job.hpp"
+#include "driver/unit_kernel.hpp"
+#include "driver/unit_schedule.hpp"
+
+namespace {
+
+// Hands out a fixed list of units in the given order.
+class listed_units final : public unit_source {
+ public:
+  explicit listed_units(std::vector<std::uint64_t> units) : units_(std::move(units)) {}
+  std::optional<std::uint64_t> next() override {
+    const std::lock_guard lock(mutex_);
+    if (at_ == units_.size()) return std::nullopt;
+    return units_[at_++];
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::uint64_t> units_;
+  std::size_t at_ = 0;
+};
+
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+// The state's table equals the literal sweep's, record field by record field, bit for bit.
+void expect_literal_result(const sweep_state& state, const std::string& what) {
+  ASSERT_TRUE(state.complete()) << what;
+  const sweep_result expected = reference_sweep(state.settings, {});
+  const sweep_result got = state.winners.to_result(state.settings, state.out_of_range);
+  EXPECT_EQ(expected.out_of_range, got.out_of_range) << what;
+  for (std::size_t k = 0; k < expected.table.size(); ++k) {
+    const s_vp_tp* e = expected.table.at(k);
+    const s_vp_tp* g = got.table.at(k);
+    ASSERT_EQ(e == nullptr, g == nullptr) << what << " slot " << k;
+    if (e == nullptr) continue;
+    for (const auto field : {&s_vp_tp::s, &s_vp_tp::vp}) EXPECT_EQ(bits(e->*field), bits(g->*field)) << what << " slot " << k;
+    for (const auto field : {&s_vp_tp::a, &s_vp_tp::b, &s_vp_tp::beta, &s_vp_tp::gamma}) {
+      EXPECT_EQ(bits((e->*field)[0]), bits((g->*field)[0])) << what << " slot " << k;
+      EXPECT_EQ(bits((e->*field)[1]), bits((g->*field)[1])) << what << " slot " << k;
+    }
+  }
+}
+
+// The rest of a scan from `state`, after a round trip through the checkpoint format.
+sweep_state finish(const sweep_state& state, unsigned threads) {
+  const std::vector<unsigned char> bytes = encode_checkpoint(state);
+  std::variant<sweep_state, std::string> decoded = decode_checkpoint(bytes);
+  EXPECT_TRUE(std::holds_alternative<sweep_state>(decoded)) << std::get<std::string>(decoded);
+  const sweep_state& restored = std::get<sweep_state>(decoded);
+  EXPECT_EQ(encode_checkpoint(restored), bytes);
+  pending_units source(restored.finished);
+  sweep_job job(restored, threads, source);
+  EXPECT_TRUE(job.wait_for(std::chrono::minutes(5)));
+  return job.state();
+}
+
+// A zoomed box: uneven axis ranges and counts, a vp window.
+sweep_settings zoomed_box() {
+  sweep_settings settings;
+  settings.axes = {{{0.0, 0.1, 9}, {0.0, 0.15, 7}, {0.0, 1.0, 6}, {0.9, 1.0, 8}, {0.0, 1.0, 11}}};
+  settings.slots = 200;
+  settings.vp_lo = 0.07, settings.vp_hi = 0.0834;
+  settings.crossed = true;
+  settings.moment = moment_mode::accurate;
+  return settings;
+}
+
+const sweep_settings part_settings[] = {
+    zoomed_box(),
+    uniform_settings(9, 60, false, moment_mode::strict),
+    uniform_settings(8, 200, true, moment_mode::accurate),
+    uniform_settings(7, 1, false, moment_mode::accurate),
+};
+
+// The later half of the units first (every other one, backwards), then the rest on another thread
+// count: the winners the first part leaves are later in sweep order than many points of the second
+// part, so equal s must still go to the earlier point.
+TEST(ScanInParts, AnySplitOfTheUnitsResumesToTheLiteralSweep) {
+  for (const sweep_settings& settings : part_settings) {
+    const std::uint64_t units = unit_kernel::unit_count(settings);
+    std::vector<std::uint64_t> first;
+    for (std::uint64_t u = units; u-- > units / 3;) {
+      if (u % 2 == 0) first.push_back(u);
+    }
+    listed_units source(first);
+    sweep_job job(sweep_state(settings), 2, source);
+    ASSERT_TRUE(job.wait_for(std::chrono::minutes(5)));
+    const sweep_state part = job.state();
+    EXPECT_EQ(part.finished.count(), first.size());
+    const std::string what = std::to_string(units) + " units, " + std::to_string(settings.slots) + " slots";
+    expect_literal_result(finish(part, 3), what);
+  }
+}
+
+// Snapshots taken while the threads sweep (units fed through a queue) are consistent: each resumes
+// to the very state of the uninterrupted run, which is the literal sweep's.
+TEST(ScanInParts, SnapshotsOfARunningSweepResumeToTheSameState) {
+  const sweep_settings settings = uniform_settings(20, 120);
+  const std::uint64_t units = unit_kernel::unit_count(settings);
+  unit_queue queue;
+  sweep_job job(sweep_state(settings), 3, queue);
+  std::vector<sweep_state> snapshots;
+  for (std::uint64_t part = 0; part < 4; ++part) {
+    std::vector<std::uint64_t> batch;
+    for (std::uint64_t u = part * units / 4; u < (part + 1) * units / 4; ++u) batch.push_back(u);
+    queue.push(batch);
+    snapshots.push_back(job.state());
+  }
+  queue.close();
+  ASSERT_TRUE(job.wait_for(std::chrono::minutes(5)));
+  const sweep_state whole = job.state();
+  expect_literal_result(whole, "whole run");
+  for (const sweep_state& snapshot : snapshots) {
+    EXPECT_EQ(encode_checkpoint(finish(snapshot, 2)), encode_checkpoint(whole))
+        << snapshot.finished.count() << " units done";
+  }
+}
+
+TEST(UnitDispenser, HandsOutEveryPendingUnitOnceInShrinkingChunks) {
+  unit_set done(1000);
+  for (const std::uint64_t u : {0u, 3u, 4u, 999u}) done.insert(u);
+  unit_dispenser dispenser(done);
+  std::vector<std::uint64_t> all;
+  std::size_t previous = SIZE_MAX;
+  for (std::vector<std::uint64_t> chunk = dispenser.take_share(3); !chunk.empty(); chunk = dispenser.take_share(3)) {
+    EXPECT_LE(chunk.size(), previous);
+    previous = chunk.size();
+    all.insert(all.end(), chunk.begin(), chunk.end());
+  }
+  EXPECT_EQ(previous, 1u);
+  std::vector<std::uint64_t> pending;
+  for (std::uint64_t u = 0; u < 1000; ++u) {
+    if (!done.contains(u)) pending.push_back(u);
+  }
+  EXPECT_EQ(all, pending);
+  EXPECT_FALSE(dispenser.next());
+}
+
+// A valid checkpoint with winners, finished units and an out-of-range count.
+std::vector<unsigned char> sample_checkpoint() {
+  sweep_state state(uniform_settings(6, 40, true, moment_mode::accurate));
+  std::vector<std::uint64_t> units{1, 7, 20, 35};
+  listed_units source(units);
+  sweep_job job(state, 1, source);
+  job.wait_for(std::chrono::minutes(1));
+  state = job.state();
+  state.out_of_range = 123456789;
+  return encode_checkpoint(state);
+}
+
+void put_u64(std::vector<unsigned char>& bytes, std::size_t at, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// Recomputes the checksum, as a forger would.
+void reseal(std::vector<unsigned char>& bytes) { put_u64(bytes, bytes.size() - 8, fnv1a_64(bytes.data(), bytes.size() - 8)); }
+
+TEST(CheckpointFormat, RoundTripKeepsEveryField) {
+  const std::vector<unsigned char> bytes = sample_checkpoint();
+  const auto decoded = decode_checkpoint(bytes);
+  ASSERT_TRUE(std::holds_alternative<sweep_state>(decoded));
+  const sweep_state& state = std::get<sweep_state>(decoded);
+  EXPECT_TRUE(uniform_axes(state.settings));
+  EXPECT_EQ(state.settings.axes[axis_beta_1].count, 6u);
+  EXPECT_EQ(state.settings.slots, 40u);
+  EXPECT_TRUE(state.settings.crossed);
+  EXPECT_EQ(state.settings.moment, moment_mode::accurate);
+  EXPECT_EQ(state.finished.count(), 4u);
+  EXPECT_TRUE(state.finished.contains(35));
+  EXPECT_EQ(state.out_of_range, 123456789u);
+  EXPECT_EQ(encode_checkpoint(state), bytes);
+}
+
+TEST(CheckpointFormat, RefusesDamagedFilesWithTheReason) {
+  const std::vector<unsigned char> good = sample_checkpoint();
+  // The settings start with a_0's range: lo and hi (doubles), then its count (u32).
+  constexpr std::size_t settings_at = 20, a0_count_at = settings_at + 16, units_at = settings_at + 126,
+                        bitmap_at = units_at + 8;
+  const auto edited = [&good](auto change) {
+    std::vector<unsigned char> bytes = good;
+    change(bytes);
+    return bytes;
+  };
+  const std::string text = "# slot vp s a_0\n0\t0\t0.05\n";
+  const struct {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    const char* reason;
+  } cases[] = {
+      {"empty file", {}, "not a vpexplore checkpoint"},
+      {"a listing", {text.begin(), text.end()}, "not a vpexplore checkpoint"},
+      {"magic only", {good.begin(), good.begin() + 8}, "truncated"},
+      {"another version", edited([](auto& b) { b[8] = 2; }), "checkpoint version 2, this program reads version 1"},
+      {"last byte missing", {good.begin(), good.end() - 1}, "truncated"},
+      {"first half only", {good.begin(), good.begin() + static_cast<long>(good.size() / 2)}, "truncated"},
+      {"a byte appended", edited([](auto& b) { b.push_back(0); }), "damaged (wrong length)"},
+      {"a flipped bit", edited([](auto& b) { b[b.size() - 20] ^= 4; }), "damaged (checksum mismatch)"},
+      {"a flipped count", edited([](auto& b) { b[a0_count_at] ^= 1; }), "damaged (checksum mismatch)"},
+      {"grid index past the axis", edited([](auto& b) { put_u64(b, b.size() - 8 - 8, 0xffffffffffffffffu); reseal(b); }),
+       "damaged (inconsistent contents)"},
+      {"unit past the grid", edited([](auto& b) { b[bitmap_at + 4] = 0x80; reseal(b); }), "damaged (inconsistent contents)"},
+      {"an axis of no values", edited([](auto& b) { b[a0_count_at] = 0; reseal(b); }), "damaged (inconsistent contents)"},
+      {"an axis from 1 down to 0.5", edited([](auto& b) {
+         b[settings_at + 6] = 0xf0, b[settings_at + 7] = 0x3f;    // lo = 1
+         b[settings_at + 14] = 0xe0, b[settings_at + 15] = 0x3f;  // hi = 0.5
+         reseal(b);
+       }),
+       "damaged (inconsistent contents)"},
+  };
+  for (const auto& c : cases) {
+    const auto decoded = decode_checkpoint(c.bytes);
+    ASSERT_TRUE(std::holds_alternative<std::string>(decoded)) << c.what;
+    EXPECT_EQ(std::get<std::string>(decoded), c.reason) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// vpexplore scan --checkpoint and --resume: a scan killed or stopped mid-run resumes to the bytes of
+// an uninterrupted one, on other thread counts; refused checkpoints and options.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+#include <variant>
+
+#include "driver/checkpoint.hpp"
+#include "tests/explorer_support.hpp"
+
+namespace {
+
+// The checkpoint at `path`, or nothing while it is missing or unreadable.
+std::optional<sweep_state> checkpoint_at(const std::filesystem::path& path) {
+  if (!std::filesystem::exists(path)) return std::nullopt;
+  const std::string text = read_file(path);
+  auto decoded = decode_checkpoint(std::vector<unsigned char>(text.begin(), text.end()));
+  if (!std::holds_alternative<sweep_state>(decoded)) return std::nullopt;
+  return std::move(std::get<sweep_state>(decoded));
+}
+
+// Waits until the checkpoint at `path` records at least one finished unit; false after 20 s.
+bool wait_for_progress(const std::filesystem::path& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (const auto state = checkpoint_at(path); state && state->finished.count() > 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+const std::vector<std::string> grid{"--points", "150", "--slots", "400", "--moment", "accurate"};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// A run killed without warning (SIGKILL) leaves its last periodic checkpoint, and one stopped by
+// SIGTERM a fresh one saved on the way out; either resumes, on other thread counts, to the bytes of
+// a run that was never interrupted.
+TEST(ExplorerCheckpoint, InterruptedScanResumesToTheSameBytes) {
+  const child_result whole = vpexplore(with(with({"scan"}, grid), {"--threads", "4"}));
+  ASSERT_EQ(whole.exit_status(), 0) << whole.err;
+  const struct {
+    int signal_number;
+    const char* every;
+    const char* resume_threads;
+  } cases[] = {{SIGKILL, "0.02", "3"}, {SIGTERM, "1000", "2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal_number);
+    const scratch_folder folder;
+    const auto checkpoint = folder.path() / "scan.ckpt";
+    const auto output = folder.path() / "scan.tsv";
+    const pid_t pid = start_detached(
+        VPEXPLORE_PATH, with(with({"scan"}, grid), {"--threads", "1", "--checkpoint", checkpoint.string(),
+                                                     "--checkpoint-every", c.every, "-o", output.string()}));
+    if (c.signal_number == SIGTERM) {
+      // Only the empty state is saved before the signal: wait until it exists, then into the sweep.
+      while (!checkpoint_at(checkpoint)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } else {
+      ASSERT_TRUE(wait_for_progress(checkpoint));
+    }
+    ::kill(pid, c.signal_number);
+    const child_result ended = wait_for(pid);
+    ASSERT_EQ(ended.signal_number(), c.signal_number) << describe_wait_status(ended.wait_status);
+    const std::optional<sweep_state> saved = checkpoint_at(checkpoint);
+    ASSERT_TRUE(saved);
+    EXPECT_GT(saved->finished.count(), 0u);
+    EXPECT_FALSE(saved->complete()) << "the run should be stopped mid-way";
+    if (c.signal_number == SIGTERM) {
+      EXPECT_EQ(folder.names(), std::vector<std::string>{"scan.ckpt"}) << "the output's temporary file is removed";
+    }
+
+    const child_result resumed = vpexplore(
+        {"scan", "--resume", checkpoint.string(), "--threads", c.resume_threads, "-o", output.string()});
+    ASSERT_EQ(resumed.exit_status(), 0) << resumed.err;
+    EXPECT_EQ(read_file(output), whole.out);
+    ASSERT_TRUE(checkpoint_at(checkpoint));
+    EXPECT_TRUE(checkpoint_at(checkpoint)->complete()) << "a resumed scan keeps checkpointing into its file";
+  }
+}
+
+TEST(ExplorerCheckpoint, RefusedCheckpointsAndOptionsLeaveEveryFileAsItWas) {
+  const scratch_folder folder;
+  const std::string saved = (folder.path() / "saved.ckpt").string();
+  const std::string listing = (folder.path() / "listing.tsv").string();
+  const std::string damaged = (folder.path() / "damaged.ckpt").string();
+  const std::string out = (folder.path() / "out.tsv").string();
+  const child_result first = vpexplore({"scan", "--points", "6", "--slots", "50", "--checkpoint", saved});
+  ASSERT_EQ(first.exit_status(), 0) << first.err;
+  write_file(listing, first.out);
+  std::string bytes = read_file(saved);
+  bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 1);
+  write_file(damaged, bytes);
+  const std::string missing = (folder.path() / "missing.ckpt").string();
+  const std::string no_folder = (folder.path() / "nowhere" / "x.ckpt").string();
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--resume", missing}, 2, "vpexplore: cannot resume " + missing + ": No such file or directory\n"},
+      {{"--resume", damaged, "-o", out}, 2, "vpexplore: cannot resume " + damaged + ": damaged (checksum mismatch)\n"},
+      {{"--resume", listing}, 2, "vpexplore: cannot resume " + listing + ": not a vpexplore checkpoint\n"},
+      {{"--resume", saved, "--points", "7"}, 2, "vpexplore: --resume " + saved + ": --points 7 against 6 in the checkpoint\n"},
+      {{"--resume", saved, "--pairing", "crossed"}, 2,
+       "vpexplore: --resume " + saved + ": --pairing crossed against direct in the checkpoint\n"},
+      {{"--resume", saved, "--checkpoint", missing}, 2,
+       "vpexplore: --checkpoint: a resumed scan keeps checkpointing into " + saved + "\n"},
+      {{"--points", "6", "--slots", "50", "--checkpoint", saved}, 2,
+       "vpexplore: --checkpoint " + saved + " holds a checkpoint of this scan: continue it with --resume, or remove the file\n"},
+      {{"--points", "5", "--checkpoint", listing}, 2,
+       "vpexplore: --checkpoint " + listing + " already exists; it is not overwritten\n"},
+      {{"--checkpoint", no_folder}, 1, "vpexplore: cannot write checkpoint " + no_folder + ": No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const child_result refused = vpexplore(with({"scan"}, c.args));
+    EXPECT_EQ(refused.exit_status(), c.status);
+    EXPECT_EQ(refused.err, c.err);
+    EXPECT_EQ(refused.out, "");
+  }
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"damaged.ckpt", "listing.tsv", "saved.ckpt"}));
+  EXPECT_EQ(read_file(damaged), bytes);
+  EXPECT_EQ(read_file(listing), first.out);
+
+  // Settings that agree with the checkpoint are accepted; a finished scan resumes to its listing.
+  const child_result agreeing = vpexplore({"scan", "--resume", saved, "--points", "6", "--moment", "strict"});
+  EXPECT_EQ(agreeing.exit_status(), 0) << agreeing.err;
+  EXPECT_EQ(agreeing.out, first.out);
+
+  const child_result zero = vpexplore({"scan", "--checkpoint-every", "0", "--checkpoint", missing});
+  EXPECT_EQ(zero.exit_status(), 2);
+  EXPECT_NE(zero.err.find("--checkpoint-every: '0' is not in 0.001 to 1e6 seconds"), std::string::npos) << zero.err;
+}
+
+}  // namespace

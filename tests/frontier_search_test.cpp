@@ -1,0 +1,191 @@
+// The certified frontier search: its bounds against every point of accurate grid scans, its listed
+// points re-evaluated, both pairings, the slot intervals, budgets and empty slots.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdlib>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "driver/fast_sweep.hpp"
+#include "driver/frontier_search.hpp"
+#include "driver/grid.hpp"
+#include "model/s_vp_tp.hpp"
+
+namespace {
+
+// A looser tolerance under the sanitizers keeps the suite short; the checks of soundness stay.
+bool sanitized_build() { return std::getenv("VPSCAN_SANITIZED") != nullptr; }
+
+frontier_settings small_settings(bool crossed) {
+  frontier_settings s;
+  s.slots = 4;
+  s.vp_low = 0.0;
+  s.vp_high = 0.0834;
+  s.crossed = crossed;
+  s.tolerance = sanitized_build() ? 1e-2 : 1e-3;
+  s.threads = 4;
+  return s;
+}
+
+// The run of each pairing, computed once for the whole suite.
+const frontier_result& small_run(bool crossed) {
+  static const frontier_result direct = search_frontier(small_settings(false));
+  static const frontier_result cross = search_frontier(small_settings(true));
+  return crossed ? cross : direct;
+}
+
+// Smallest accurate s per slot of the window over the n^5 grid, every point evaluated.
+std::map<std::size_t, double> grid_minimum(const frontier_settings& settings, std::uint32_t n) {
+  std::map<std::size_t, double> best;
+  for (std::uint32_t i0 = 0; i0 < n; ++i0)
+    for (std::uint32_t i1 = 0; i1 < n; ++i1)
+      for (std::uint32_t i2 = 0; i2 < n; ++i2)
+        for (std::uint32_t i3 = 0; i3 < n; ++i3)
+          for (std::uint32_t i4 = 0; i4 < n; ++i4) {
+            const s_vp_tp r(grid_value(i0, n), grid_value(i1, n), grid_value(i2, n), grid_value(i3, n),
+                            grid_value(i4, n), settings.crossed, moment_mode::accurate);
+            const auto slot = frontier_slot_of(r.vp, settings);
+            if (!slot) continue;
+            const auto [at, fresh] = best.emplace(*slot, r.s);
+            if (!fresh) at->second = std::min(at->second, r.s);
+          }
+  return best;
+}
+
+TEST(FrontierSearch, BoundsHoldForEveryPointOfAccurateGrids) {
+  for (const bool crossed : {false, true}) {
+    const frontier_result& result = small_run(crossed);
+    const frontier_settings settings = small_settings(crossed);
+    for (const std::uint32_t n : {5u, 8u, 11u}) {
+      SCOPED_TRACE(::testing::Message() << (crossed ? "crossed " : "direct ") << n << " points per axis");
+      for (const auto& [slot, s] : grid_minimum(settings, n)) {
+        const frontier_slot& k = result.slots[slot];
+        EXPECT_LE(k.lower, s) << "slot " << slot;
+        EXPECT_LE(k.upper(), s + 1e-12) << "slot " << slot;  // these grids are far coarser than the tolerance
+      }
+    }
+  }
+}
+
+TEST(FrontierSearch, BoundsHoldForTheFastEnginesWinners) {
+  // A zoomed scan with the same window and slots: its accurate winners are points of the box.
+  for (const bool crossed : {false, true}) {
+    const frontier_settings settings = small_settings(crossed);
+    for (const std::uint32_t n : {20u, 40u}) {
+      sweep_settings scan = uniform_settings(n, settings.slots, crossed, moment_mode::accurate);
+      scan.vp_lo = settings.vp_low;
+      scan.vp_hi = settings.vp_high;
+      const sweep_result grid = parallel_sweep(scan, 4);
+      for (std::size_t k = 0; k < settings.slots; ++k) {
+        const s_vp_tp* winner = grid.table.at(k);
+        if (winner == nullptr) continue;
+        EXPECT_LE(small_run(crossed).slots[k].lower, winner->s) << n << " points, slot " << k;
+        EXPECT_LE(small_run(crossed).slots[k].upper(), winner->s + 1e-12) << n << " points, slot " << k;
+      }
+    }
+  }
+}
+
+TEST(FrontierSearch, TheDefaultWindowMatchesTheDefaultScan) {
+  // Window 0:1 is the default scan's slot rule.
+  frontier_settings settings;
+  settings.slots = 13;
+  settings.tolerance = sanitized_build() ? 1e-2 : 1e-3;
+  settings.threads = 4;
+  const frontier_result result = search_frontier(settings);
+  for (const std::uint32_t n : {12u, 30u}) {
+    const sweep_result grid = parallel_sweep(uniform_settings(n, settings.slots, false, moment_mode::accurate), 4);
+    for (std::size_t k = 0; k < settings.slots; ++k) {
+      const s_vp_tp* winner = grid.table.at(k);
+      if (winner == nullptr) continue;
+      EXPECT_LE(result.slots[k].lower, winner->s) << n << " points, slot " << k;
+      EXPECT_LE(result.slots[k].upper(), winner->s + 1e-12) << n << " points, slot " << k;
+    }
+  }
+  // vp never exceeds 1/12: every slot from 2 on (vp from 1/8) is proven empty.
+  for (std::size_t k = 2; k < settings.slots; ++k) EXPECT_EQ(result.slots[k].status, slot_status::empty) << k;
+}
+
+TEST(FrontierSearch, ListedPointsGiveUAndAVpInTheirSlot) {
+  for (const bool crossed : {false, true}) {
+    const frontier_settings settings = small_settings(crossed);
+    for (const frontier_slot& k : small_run(crossed).slots) {
+      SCOPED_TRACE(::testing::Message() << (crossed ? "crossed " : "direct ") << "slot " << k.slot);
+      ASSERT_TRUE(k.point.has_value());
+      EXPECT_EQ(k.status, slot_status::certified);
+      EXPECT_LE(k.gap(), settings.tolerance);
+      EXPECT_LE(k.lower, k.upper());
+      const s_vp_tp& p = *k.point;
+      const s_vp_tp again(p.a[0], p.b[0], p.beta[0], p.beta[1], p.gamma[0], crossed, moment_mode::accurate);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(again.s), std::bit_cast<std::uint64_t>(k.upper()));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(again.vp), std::bit_cast<std::uint64_t>(p.vp));
+      EXPECT_EQ(frontier_slot_of(again.vp, settings), k.slot);
+      EXPECT_TRUE(contains(k.vp_range, again.vp));
+    }
+  }
+}
+
+TEST(FrontierSearch, BothPairingsFindTheSameFrontier) {
+  // The crossed pairing at beta_1 equals the direct one at 1 - beta_1, so the frontiers coincide.
+  const frontier_result& direct = small_run(false);
+  const frontier_result& crossed = small_run(true);
+  for (std::size_t k = 0; k < direct.slots.size(); ++k) {
+    EXPECT_LE(direct.slots[k].lower, crossed.slots[k].upper()) << k;
+    EXPECT_LE(crossed.slots[k].lower, direct.slots[k].upper()) << k;
+  }
+}
+
+TEST(FrontierSearch, SlotIntervalsFollowTheSlotRule) {
+  struct window {
+    std::size_t slots;
+    double low, high;
+  };
+  for (const window& w : {window{1000, 0.0, 0.0834}, window{7, 0.01, 0.05}, window{2, 0.0, 1.0}}) {
+    frontier_settings s;
+    s.slots = w.slots;
+    s.vp_low = w.low;
+    s.vp_high = w.high;
+    const double step = (w.high - w.low) / static_cast<double>(w.slots - 1);
+    for (const std::size_t k : {std::size_t{0}, std::size_t{1}, w.slots / 2, w.slots - 1}) {
+      SCOPED_TRACE(::testing::Message() << w.slots << " slots, slot " << k);
+      const interval range = slot_vp_range(k, s);
+      const double offset = k == 0 ? -1.5 : static_cast<double>(k) - 0.5;
+      EXPECT_NEAR(range.lo, w.low + offset * step, 1e-14 * (std::fabs(range.lo) + step));
+      EXPECT_NEAR(range.hi, w.low + (static_cast<double>(k) + 0.5) * step, 1e-14 * (std::fabs(range.hi) + step));
+      const double inside = 1e-9 * step;
+      EXPECT_EQ(frontier_slot_of(range.lo + inside, s), k);
+      EXPECT_EQ(frontier_slot_of(range.hi - inside, s), k);
+      EXPECT_EQ(frontier_slot_of(range.hi + inside, s),
+                k + 1 < w.slots ? std::optional<std::size_t>(k + 1) : std::nullopt);
+      if (k == 0) {
+        EXPECT_EQ(frontier_slot_of(range.lo - inside, s), std::nullopt);
+      }
+    }
+  }
+  frontier_settings one;
+  one.slots = 1;
+  EXPECT_EQ(slot_vp_range(0, one).lo, -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(frontier_slot_of(0.05, one), 0u);
+}
+
+TEST(FrontierSearch, ABudgetLeavesSoundOpenSlotsAndEmptySlotsAreProven) {
+  frontier_settings settings = small_settings(false);
+  settings.vp_low = 0.06;
+  settings.vp_high = 0.09;
+  settings.slots = 4;  // slot 2 is [0.075, 0.085), slot 3 starts above 1/12
+  settings.max_boxes = 40;
+  const frontier_result result = search_frontier(settings);
+  EXPECT_EQ(result.slots[0].status, slot_status::open);
+  EXPECT_GT(result.slots[0].gap(), settings.tolerance);
+  EXPECT_NE(result.slots[2].status, slot_status::empty);
+  EXPECT_EQ(result.slots[3].status, slot_status::empty);
+  EXPECT_FALSE(result.slots[3].point.has_value());
+  EXPECT_EQ(result.slots[3].lower, std::numeric_limits<double>::infinity());
+  for (const auto& [slot, s] : grid_minimum(settings, 8)) EXPECT_LE(result.slots[slot].lower, s) << slot;
+}
+
+}  // namespace
