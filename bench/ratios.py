@@ -7,11 +7,17 @@ BUILD_DIR defaults to ./build; --json also keeps the benchmark's raw JSON. --bas
 of another checkout (e.g. the commit before a change): its fast_full_sweep runs alternately with
 this build's, and the ratio of the medians is printed. Figures are medians over the repetitions of
 each benchmark (the reference step runs once). Errors: one line on stderr, exit 1.
+
+       bench/ratios.py BUILD_DIR --engines OTHER_BUILD_DIR [--rounds N]
+runs the engine benchmarks of both builds in turns, N rounds (default 3), and prints the medians over
+every repetition of every round: the two engines side by side (wall time and blocks meeting the exact
+test), the thread table of both, and the machine's ceiling (independent one-thread sweeps at once).
 """
 
 import json
 import os
 import re
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -42,7 +48,7 @@ SECONDS_PER_UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 def key_of(run_name):
     """Benchmark name without the iteration, repetition and timing suffixes."""
-    return re.sub(r"/(iterations|repeats):\d+|/real_time", "", run_name)
+    return re.sub(r"/(iterations|repeats):\d+|/real_time|/process_time", "", run_name)
 
 
 def summaries(report):
@@ -128,8 +134,100 @@ def point_stream_seconds(vpexplore, count=1000000, runs=3):
         return median(times)
 
 
+ENGINE_RUNS = r"^(fast_full_sweep/crossed:0/accurate:0|parallel_sweep_200|parallel_sweep_400)/"
+CEILING_RUNS = r"^independent_sweeps_200/"
+THREADS = (1, 2, 4, 8, 15)
+
+
+def single_runs(bench, pattern):
+    """Every single (not aggregate) run of the benchmarks matching pattern, by benchmark name."""
+    done = subprocess.run([bench, "--benchmark_format=json", f"--benchmark_filter={pattern}"], capture_output=True,
+                          text=True)
+    if done.returncode != 0:
+        fail(f"{bench} exited with {done.returncode}: {done.stderr.strip()[-200:]}")
+    runs = {}
+    for run in json.loads(done.stdout)["benchmarks"]:
+        if run.get("error_occurred"):
+            fail(f"{run['name']}: {run.get('error_message', 'error')}")
+        if run["run_type"] != "aggregate":
+            runs.setdefault(key_of(run["run_name"]), []).append(run)
+    return runs
+
+
+def compare(build, baseline, rounds):
+    """The engine benchmarks of build and baseline in turns, then their medians side by side."""
+    benches = {}
+    for name, folder in (("new", build), ("base", baseline)):
+        benches[name] = os.path.join(folder, "bench", "sweep_bench")
+        if not os.access(benches[name], os.X_OK):
+            fail(f"{benches[name]} not found; build with VPSCAN_BENCH=ON first")
+    model, cpus = machine()
+    samples = {"new": {}, "base": {}, "ceiling": {}}
+    loads = []
+    for _ in range(rounds):
+        loads.append(load_average())
+        for name in ("new", "base"):
+            for key, runs in single_runs(benches[name], ENGINE_RUNS).items():
+                samples[name].setdefault(key, []).extend(runs)
+        for key, runs in single_runs(benches["new"], CEILING_RUNS).items():
+            samples["ceiling"].setdefault(key, []).extend(runs)
+    loads.append(load_average())
+
+    def median(name, key, field):
+        runs = samples[name].get(key)
+        if not runs:
+            fail(f"benchmark {key} missing from the {name} runs")
+        if field == "wall":
+            return statistics.median(seconds(r) for r in runs)
+        if field == "cpu":
+            return statistics.median(r["cpu_time"] * SECONDS_PER_UNIT[r["time_unit"]] for r in runs)
+        return statistics.median(r[field] for r in runs)
+
+    print(f"machine: {model}, {cpus} logical CPUs")
+    print(f"load average (1, 5, 15 min) at the start of each round and at the end: {' | '.join(loads)}")
+    print(f"{rounds} rounds; figures are medians over every repetition of every round")
+    print()
+    print(f"{'benchmark':34s} {'base s':>8s} {'new s':>8s} {'faster':>7s} {'base exact':>12s} {'new exact':>12s} "
+          f"{'fewer':>7s}")
+    keys = ["fast_full_sweep/crossed:0/accurate:0"] + [f"parallel_sweep_200/threads:{t}" for t in THREADS] + \
+        ["parallel_sweep_400/threads:15"]
+    for key in keys:
+        base, new = median("base", key, "wall"), median("new", key, "wall")
+        base_exact, new_exact = median("base", key, "exact_tested"), median("new", key, "exact_tested")
+        print(f"{key:34s} {base:8.3f} {new:8.3f} {100 * (1 - new / base):6.1f}% {base_exact:12.4g} "
+              f"{new_exact:12.4g} {base_exact / max(new_exact, 1):6.1f}x")
+    print()
+    print("threads, 200 points per axis: wall s, speed-up over one thread, process CPU s, blocks meeting the exact test")
+    for name in ("base", "new"):
+        one = median(name, "parallel_sweep_200/threads:1", "wall")
+        for t in THREADS:
+            key = f"parallel_sweep_200/threads:{t}"
+            wall = median(name, key, "wall")
+            print(f"  {name:4s} {t:2d} threads  {wall:8.3f} s  {one / wall:6.2f}x  {median(name, key, 'cpu'):8.2f} s  "
+                  f"{median(name, key, 'exact_tested'):12.4g}")
+    one = median("ceiling", "independent_sweeps_200/runs:1", "wall")
+    fifteen = median("ceiling", "independent_sweeps_200/runs:15", "wall")
+    print(f"  ceiling: 15 independent one-thread sweeps at once {fifteen:.3f} s against one alone {one:.3f} s: "
+          f"efficiency {one / fifteen:.2f}, at most {15 * one / fifteen:.1f}x on 15 threads")
+
+
 def main(argv):
     args = argv[1:]
+    if "--engines" in args:
+        at = args.index("--engines")
+        if at + 1 >= len(args):
+            fail("--engines needs a build folder")
+        baseline = args[at + 1]
+        del args[at:at + 2]
+        rounds = 3
+        if "--rounds" in args:
+            at = args.index("--rounds")
+            if at + 1 >= len(args) or not args[at + 1].isdigit() or int(args[at + 1]) < 1:
+                fail("--rounds needs a whole number from 1")
+            rounds = int(args[at + 1])
+            del args[at:at + 2]
+        compare(args[0] if args else "build", baseline, rounds)
+        return
     json_path = None
     baseline = None
     if "--json" in args:

@@ -1,7 +1,9 @@
 // Speed of the sweep engines: the reference engine on one outer step, the fast engine on the full
 // default grid (both pairings, both moment modes), a zoomed scan against the full box, the parallel
-// engine by thread count, the block filter kernel and the evaluation of many single points. All times
-// are wall-clock; bench/ratios.py turns one run into the headline ratios.
+// engine by thread count (with the filter's tallies, blocks that met the exact test and blocks
+// swept, as counters) next to the machine's ceiling (independent one-thread sweeps at once), the
+// block filter kernel and the evaluation of many single points. All times are wall-clock;
+// bench/ratios.py turns one run into the headline ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "driver/block_filter.hpp"
@@ -17,6 +20,7 @@
 #include "driver/sweep_axes.hpp"
 #include "driver/unit_terms.hpp"
 #include "driver/fast_sweep.hpp"
+#include "driver/filter_counts.hpp"
 #include "driver/grid.hpp"
 #include "driver/point_batch.hpp"
 #include "driver/reference_sweep.hpp"
@@ -66,11 +70,21 @@ BENCHMARK(reference_one_step)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
+// The filter's tallies per iteration, as counters: blocks that met the exact test and blocks swept.
+void count_filter_work(benchmark::State& state, const filter_counts& before) {
+  const filter_counts work = filter_counts_now() - before;
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["exact_tested"] = static_cast<double>(work.exact_tested) / iterations;
+  state.counters["swept"] = static_cast<double>(work.swept) / iterations;
+}
+
 // The fast engine on one thread over the full default grid.
 void fast_full_sweep(benchmark::State& state) {
   const sweep_settings settings = uniform_settings(default_points, default_slots, state.range(0) != 0,
                                                    state.range(1) != 0 ? moment_mode::accurate : moment_mode::strict);
+  const filter_counts before = filter_counts_now();
   for (auto _ : state) keep(fast_sweep(settings, {}));
+  count_filter_work(state, before);
   state.counters["points_per_second"] =
       benchmark::Counter(grid_size(default_points), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -84,24 +98,63 @@ BENCHMARK(fast_full_sweep)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// The parallel engine at 200 values per axis (3.2e11 points) on 1, 2, 4 and 8 threads.
-void parallel_sweep_200(benchmark::State& state) {
-  constexpr std::uint32_t points = 200;
+// The parallel engine at `points` values per axis on range(0) threads; CPU time is the process's.
+void parallel_scan(benchmark::State& state, std::uint32_t points) {
   const sweep_settings settings = uniform_settings(points, default_slots);
   const auto threads = static_cast<unsigned>(state.range(0));
+  const filter_counts before = filter_counts_now();
   for (auto _ : state) keep(parallel_sweep(settings, threads));
+  count_filter_work(state, before);
   state.counters["points_per_second"] =
       benchmark::Counter(grid_size(points), benchmark::Counter::kIsIterationInvariantRate);
 }
+
+// 200 values per axis (3.2e11 points) on 1, 2, 4, 8 and 15 threads.
+void parallel_sweep_200(benchmark::State& state) { parallel_scan(state, 200); }
 BENCHMARK(parallel_sweep_200)
     ->ArgName("threads")
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)
     ->Arg(8)
+    ->Arg(15)
     ->Iterations(1)
     ->Repetitions(3)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kSecond);
+
+// 400 values per axis (1.0e13 points) on 15 threads.
+void parallel_sweep_400(benchmark::State& state) { parallel_scan(state, 400); }
+BENCHMARK(parallel_sweep_400)
+    ->ArgName("threads")
+    ->Arg(15)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kSecond);
+
+// The machine's own ceiling: range(0) independent one-thread sweeps at 200 values per axis, run at
+// once on their own threads, each with its own table. With 15 of them the wall time against one
+// alone is the best any 15-thread scan could do here.
+void independent_sweeps_200(benchmark::State& state) {
+  const sweep_settings settings = uniform_settings(200, default_slots);
+  const auto runs = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    std::vector<std::thread> pool;
+    for (std::size_t r = 0; r < runs; ++r) pool.emplace_back([&] { keep(fast_sweep(settings, {})); });
+    for (std::thread& thread : pool) thread.join();
+  }
+}
+BENCHMARK(independent_sweeps_200)
+    ->ArgName("runs")
+    ->Arg(1)
+    ->Arg(15)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kSecond);
 
 // A zoomed scan against the full box at the same grid size (60 values per axis, 7.8e8 points, one
@@ -180,12 +233,13 @@ struct filter_fixture {
       if (const s_vp_tp* r = result.table.at(k)) best_s[k] = r->s;
     }
     best_s[settings.slots] = std::numeric_limits<double>::quiet_NaN();
-    const best_envelope envelope = envelope_of(best_s.data(), settings.slots, envelope_segments());
     for (std::size_t u = 0; u < units; ++u) {
       const std::uint32_t i0 = static_cast<std::uint32_t>((u * 37) % default_points);
       const std::uint32_t i1 = static_cast<std::uint32_t>((u * 61 + 11) % default_points);
       terms[u].build(axes.a_0[i0], axes.b_0[i1], settings, axes);
-      coarse[u].prepare(terms[u].bound_terms0(), terms[u].bound_terms1(), slot_window_of(settings), envelope);
+      coarse[u].prepare(terms[u].bound_terms0(), terms[u].bound_terms1(), slot_window_of(settings));
+      coarse[u].use(envelope_of(best_s.data(), settings.slots, envelope_segments(), coarse[u].first_position(),
+                                coarse[u].last_position()));
     }
   }
 };

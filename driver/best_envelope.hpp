@@ -1,22 +1,25 @@
 #pragma once
 
-// A piecewise-linear upper envelope of the slots' best s, so that most blocks can be pruned without
-// looking up their slot. For every slot k below `limit` and x = k - 1 or x = k (x >= -1), the line
-// of segment floor((x + 1.5) / width) evaluated at x is at least best_s[k] (computed in double from
-// the float coefficients).
+// A piecewise-linear upper envelope of the slots' best s over a range of slot positions, so that
+// most blocks can be pruned without looking up their slot. For every whole x in [first, last], the
+// line of segment floor((x - first + 0.5) / width) evaluated at x is at least the best s of slot(x),
+// where slot(x) = max(x, 0) (computed in double from the float coefficients).
 
 #include <cstddef>
 
 struct best_envelope {
   static constexpr std::size_t max_segments = 16;
-  std::size_t segments = 0;  // 0 when nothing is covered (slot 0 empty, or too many slots)
-  double limit = 0.0;        // slots [0, limit) are covered (all occupied)
-  double width = 1.0;        // a whole number of slots per segment
+  std::size_t segments = 0;  // 0 when nothing is covered
+  double first = 0.0;        // the whole x in [first, last] are covered (first >= -1)
+  double last = -1.0;
+  double width = 1.0;  // a whole number of positions per segment
   alignas(64) float intercept[max_segments] = {};
   alignas(64) float slope[max_segments] = {};  // line s at x: intercept[s] + slope[s] * x
-  double magnitude = 0.0;                      // max over segments of |intercept| + |slope| (limit + 1)
+  double magnitude = 0.0;                      // max over segments of |intercept| + |slope| (|x| + 1)
 };
 
-// The envelope of best_s[0 .. slots) with at most `segments` pieces (1 to max_segments), over the
-// longest run of occupied slots from slot 0 (a slot is empty when its best is +infinity).
-best_envelope envelope_of(const double* best_s, std::size_t slots, std::size_t segments);
+// The envelope of best_s[0 .. slots) with at most `segments` pieces (1 to max_segments) over the
+// positions from max(first_x, -1) to last_x, or to the position before the first empty slot (best
+// +infinity) if that comes sooner; it covers nothing when slot(first_x) is empty, when the range is
+// empty, or when it reaches beyond 2^20.
+best_envelope envelope_of(const double* best_s, std::size_t slots, std::size_t segments, long first_x, long last_x);

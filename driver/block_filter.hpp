@@ -10,8 +10,10 @@
 #include "driver/grid.hpp"
 
 // The bound test in single precision, with slacks that make it conservative: a block it prunes is
-// pruned by the exact test too. Positions are slot positions; the envelope is evaluated at the whole
-// part of position - position_slack, which is the exact slot or the one below it.
+// pruned by the exact test too. Positions are slot positions: the exact position lies between
+// lowest = (position0 - position_slack) + position1 and highest = (position0 + position_slack) +
+// position1. Only a block whose lowest and highest have the same whole part x, inside the
+// envelope's cover, is tested: its slot is then slot(x) (best_envelope.hpp).
 struct coarse_grid {
   const float* position0;  // per row: (vp share - window lo) * scale + 0.5
   const float* share0;     // per row: bound share, less the bound slack
@@ -23,8 +25,10 @@ struct coarse_grid {
   const float* sin1;
   float position1_min, position1_max;  // over the columns
   float position_slack;                // bounds the error of position0 + position1 against the exact position
-  float low, high;                     // positions strictly inside (low, high) lie inside the envelope's cover
-  float inverse_width;  // the envelope's segment of x: floor((x + 1.5) * inverse_width), at most last_segment
+  float low, high;  // blocks with lowest > low and highest < high lie inside the envelope's cover
+  float offset;     // the envelope's segment of x: floor((x + offset) * inverse_width), at most last_segment
+  float inverse_width;
+  float first, width;  // segment n starts at x = first + n width
   float last_segment;
   const float* intercept;  // the envelope's lines, readable for as many entries as float lanes
   const float* slope;
@@ -56,6 +60,7 @@ struct block_index {
 struct filter_progress {
   std::size_t survivors;  // blocks written
   std::size_t next_row;   // the first row not yet tested
+  std::size_t exact_tested;  // blocks that met the exact test against their own slot
 };
 
 // Tests the rows from row_begin on, in order, and stops after the first row with a surviving block

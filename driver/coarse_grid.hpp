@@ -19,22 +19,30 @@ struct bound_terms {
   std::size_t count;
 };
 
-// An envelope of the run of occupied slots that begins at the first occupied one, `first_slot`: a
-// zoomed scan may leave its lowest slots empty. Its slot x stands for the table's slot first_slot + x.
-struct shifted_envelope {
-  best_envelope envelope;
-  std::size_t first_slot = 0;
+// The first test's terms of a tile of consecutive rows, for a test of the tile's blocks of one
+// column group at once (block_filter.cpp): lowest0 and highest0 bound every row's position0 less and
+// plus the slack, share0 is at most every row's share0 less the distance of its amplitudes from the
+// tile's (cos0, sin0) divided by 3.
+struct coarse_tile {
+  float lowest0, highest0;
+  float share0;
+  float cos0, sin0;
 };
 
-// The shifted envelope of best_s[0 .. slots) with at most `segments` pieces (see envelope_of).
-shifted_envelope envelope_from_first_occupied(const double* best_s, std::size_t slots, std::size_t segments);
+// The tile of rows [begin, end) of the grid (begin < end).
+coarse_tile tile_of(const coarse_grid& grid, std::size_t begin, std::size_t end);
 
 class coarse_unit {
  public:
-  // Converts both components' terms and sets the slacks for the unit; the envelope's slots begin at
-  // the table's slot first_slot (shifted_envelope).
-  void prepare(const bound_terms& c0, const bound_terms& c1, const slot_window& window, const best_envelope& envelope,
-               std::size_t first_slot = 0);
+  // Converts both components' terms and sets the slacks for the unit, whose slot positions follow
+  // the window's rule.
+  void prepare(const bound_terms& c0, const bound_terms& c1, const slot_window& window);
+  // The whole parts of the lowest and highest positions of the unit's blocks, for the envelope's
+  // range (valid after prepare; first > last when some position is not finite).
+  long first_position() const { return first_position_; }
+  long last_position() const { return last_position_; }
+  // Sets the envelope the first test uses; the grid is valid from then until the next prepare.
+  void use(const best_envelope& envelope);
   // The single-precision grid; valid until the next prepare.
   const coarse_grid& grid() const { return grid_; }
 
@@ -43,4 +51,7 @@ class coarse_unit {
   std::vector<float> position1_, share1_, cos1_, sin1_;
   best_envelope envelope_;
   coarse_grid grid_{};
+  const double* share0_source_ = nullptr;
+  double position_slack_ = 0.0, m_moments_ = 0.0;
+  long first_position_ = 0, last_position_ = -1;
 };

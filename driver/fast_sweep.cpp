@@ -11,7 +11,9 @@
 #include "driver/block_filter.hpp"
 #include "driver/block_minimum.hpp"
 #include "driver/coarse_grid.hpp"
+#include "driver/filter_counts.hpp"
 #include "driver/sweep_axes.hpp"
+#include "driver/table_seed.hpp"
 #include "driver/unit_kernel.hpp"
 #include "driver/unit_terms.hpp"
 #include "driver/winner_table.hpp"
@@ -39,6 +41,21 @@
 // decreases), so skipping it never changes the table.
 //
 // Margin. The bound subtracts a margin far above the rounding of s (component_columns.cpp).
+//
+// Seeding. Before the sweep, a few seed units (table_seed.hpp) are swept into a table that every
+// thread's table starts from, so the filter prunes against a near-final best from its first unit.
+// Two facts keep the result the literal sweep's. (1) Every s in a table is the s of a grid point of
+// that slot, computed by the same functions as in the sweep proper (the seed units are swept by the
+// same unit_sweeper), so a block skipped because its bound is strictly above the slot's best has no
+// point that equals or beats a point actually reached in that slot: it cannot hold the slot's final
+// winner, which is at most that s. (2) The seeds are offered out of sweep order, and later offered
+// again in their turn; winner_table::offer orders a slot's points fully (smaller s, then the earlier
+// point in sweep order), so a slot ends with the least offered point in that order whatever the
+// order of the offers, and a point offered twice changes nothing. With (1) every point of the grid
+// that is not offered is beaten by an offered one, so the least offered point is the least point of
+// the slot: the first point of the smallest s, the literal sweep's winner. Merging the threads'
+// tables offers their winners under the same order. The seed units' points outside the table are
+// not counted there; the sweep counts them in their turn.
 
 namespace {
 
@@ -47,20 +64,30 @@ class unit_sweeper {
  public:
   unit_sweeper(const sweep_settings& settings, const sweep_axes& axes)
       : settings_(settings), window_(slot_window_of(settings)), axes_(axes), survivors_(axes.beta_1.count) {}
+  unit_sweeper(const unit_sweeper&) = delete;
+  unit_sweeper& operator=(const unit_sweeper&) = delete;
+  ~unit_sweeper() { add_filter_counts(counts_); }
 
   void run(std::uint32_t i0, std::uint32_t i1, winner_table& winners, std::uint64_t& out_of_range) {
     const std::size_t rows = axes_.beta_0.count, block_points = axes_.gamma_0.count;
     unit_.build(axes_.a_0[i0], axes_.b_0[i1], settings_, axes_);
-    if (!envelope_ || envelope_version_ != winners.version()) {
-      envelope_ = envelope_from_first_occupied(winners.best_s_data(), winners.size(), segments_);
+    coarse_.prepare(unit_.bound_terms0(), unit_.bound_terms1(), window_);
+    const long first = coarse_.first_position(), last = coarse_.last_position();
+    if (!envelope_ || envelope_version_ != winners.version() || first != envelope_first_ || last != envelope_last_) {
+      envelope_ = envelope_of(winners.best_s_data(), winners.size(), segments_, first, last);
       envelope_version_ = winners.version();
+      envelope_first_ = first, envelope_last_ = last;
     }
-    coarse_.prepare(unit_.bound_terms0(), unit_.bound_terms1(), window_, envelope_->envelope, envelope_->first_slot);
+    coarse_.use(*envelope_);
     const block_grid grid = unit_.grid(coarse_.grid(), window_);
+    ++counts_.units;
+    counts_.blocks += std::uint64_t{rows} * grid.columns;
     for (std::size_t row = 0; row < rows;) {
       const filter_progress found =
           surviving_blocks(grid, row, rows, winners.best_s_data(), winners.size(), survivors_.data());
       row = found.next_row;
+      counts_.exact_tested += found.exact_tested;
+      counts_.swept += found.survivors;
       for (std::size_t at = 0; at < found.survivors; ++at) {
         const std::uint32_t i2 = survivors_[at].row, i3 = survivors_[at].column;
         const auto slot = slot_index(unit_.vp(i2, i3), window_);
@@ -110,9 +137,11 @@ class unit_sweeper {
   unit_terms unit_;
   coarse_unit coarse_;
   std::size_t segments_ = envelope_segments();
-  std::optional<shifted_envelope> envelope_;  // of the winner table as it was at envelope_version_
+  std::optional<best_envelope> envelope_;  // of the winner table as it was at envelope_version_,
   std::uint64_t envelope_version_ = 0;
+  long envelope_first_ = 0, envelope_last_ = 0;  // the positions it covers at most
   std::vector<block_index> survivors_;
+  filter_counts counts_;
 };
 
 // Thread count that keeps the per-thread winner tables within a few GiB.
@@ -123,12 +152,14 @@ unsigned usable_threads(unsigned threads, std::size_t slots, std::uint64_t units
   return static_cast<unsigned>(std::max<std::uint64_t>(1, std::min({std::uint64_t{threads}, fit, units})));
 }
 
+
 }  // namespace
 
 sweep_result fast_sweep(const sweep_settings& settings, const step_observer& on_step) {
   const sweep_axes axes(settings);
   unit_sweeper sweeper(settings, axes);
   winner_table winners(settings.slots);
+  seed_winners(settings, axes, winners);
   std::uint64_t out_of_range = 0;
   for (std::uint32_t i0 = 0; i0 < settings.axes[axis_a_0].count; ++i0) {
     if (on_step) on_step(i0);
@@ -145,7 +176,9 @@ sweep_result parallel_sweep(const sweep_settings& settings, unsigned threads, st
   const unsigned count = usable_threads(threads, settings.slots, units);
   std::vector<winner_table> tables;
   std::vector<std::uint64_t> outside(count, 0);
-  for (unsigned t = 0; t < count; ++t) tables.emplace_back(settings.slots);
+  winner_table seeded(settings.slots);
+  seed_winners(settings, axes, seeded);
+  for (unsigned t = 0; t < count; ++t) tables.emplace_back(seeded);
   std::atomic<std::uint64_t> next{0};
   const auto work = [&](unsigned t) {
     unit_sweeper sweeper(settings, axes);

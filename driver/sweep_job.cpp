@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "driver/table_seed.hpp"
 #include "driver/unit_kernel.hpp"
 
 unsigned table_budget_threads(unsigned threads, std::size_t slots) {
@@ -20,7 +21,11 @@ sweep_job::sweep_job(const sweep_state& start, unsigned threads, unit_source& so
       units_done_(units_done),
       cancel_(cancel) {
   const unsigned count = table_budget_threads(std::max(threads, 1u), start.settings.slots);
-  for (unsigned t = 0; t < count; ++t) parts_.push_back(std::make_unique<part>(start.winners, start.finished.size()));
+  // Every thread starts from the start table seeded (table_seed.hpp): seed points are grid points
+  // with their own s, which the exact merge of the parts orders like any other.
+  winner_table seeded = start.winners;
+  seed_winners(start.settings, axes_, seeded);
+  for (unsigned t = 0; t < count; ++t) parts_.push_back(std::make_unique<part>(seeded, start.finished.size()));
   for (unsigned t = 0; t < count; ++t) pool_.emplace_back([this, t] { work(*parts_[t]); });
 }
 

@@ -14,15 +14,7 @@ winner_table::winner_table(std::size_t slots)
 
 void winner_table::merge(const winner_table& other) {
   for (std::size_t k = 0; k < size(); ++k) {
-    if (!other.occupied(k)) continue;
-    const double s = other.best_s_[k];
-    const bool takes = !occupied(k) || s < best_s_[k] || (!(best_s_[k] < s) && precedes(other.where_[k], where_[k]));
-    if (takes) {
-      best_s_[k] = s;
-      where_[k] = other.where_[k];
-      occupied_[k] = 1;
-      ++version_;
-    }
+    if (other.occupied(k)) offer(k, other.best_s_[k], other.where_[k]);
   }
 }
 

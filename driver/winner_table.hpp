@@ -32,25 +32,30 @@ class winner_table {
   // Changes whenever a winner does.
   std::uint64_t version() const { return version_; }
 
-  // Takes the point for slot k when the slot is empty, s is strictly smaller than the winner's, or
-  // equal with p earlier in sweep order: in any offering order the earliest point of the smallest s
-  // wins, so a table may start from winners of other parts of the grid (a resumed scan, other ranks).
+  // Takes the point for slot k when the slot is empty, when s is strictly smaller than the
+  // winner's, or when s equals it and p comes earlier in sweep order. That is a total order on the
+  // points of a slot, so whatever the order of the offers, the slot ends with the first point of
+  // the smallest s among them; offered in sweep order, the tie rule never fires.
   void offer(std::size_t k, double s, const grid_point& p) {
     if (occupied_[k] && !(s < best_s_[k]) && !(s == best_s_[k] && precedes(p, where_[k]))) return;
-    best_s_[k] = s;
-    where_[k] = p;
-    occupied_[k] = 1;
-    ++version_;
+    take(k, s, p);
   }
 
-  // Merges a table of another part of the grid: per slot the smaller s wins, and on equal s the
-  // point earlier in sweep order, so any split of the grid merges to the sequential result.
+  // Merges a table of another part of the grid, or of points offered ahead of the sweep: each of
+  // its winners is offered, so any split of the grid merges to the sequential result.
   void merge(const winner_table& other);
 
   // Builds the winners' records into a slot table.
   sweep_result to_result(const sweep_settings& settings, std::uint64_t out_of_range) const;
 
  private:
+  void take(std::size_t k, double s, const grid_point& p) {
+    best_s_[k] = s;
+    where_[k] = p;
+    occupied_[k] = 1;
+    ++version_;
+  }
+
   std::vector<double> best_s_;
   std::vector<grid_point> where_;
   std::vector<unsigned char> occupied_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 
 #include "driver/fast_sweep.hpp"
 #include "driver/reference_sweep.hpp"
+#include "driver/winner_table.hpp"
 
 namespace {
 
@@ -57,7 +60,9 @@ TEST_P(engines, match_the_literal_sweep_in_every_slot) {
     expect_same_tables(expected, fast_sweep(settings, [&](std::uint32_t i0) { fast_steps.push_back(i0); }),
                        what + ", fast");
     EXPECT_EQ(reference_steps, fast_steps) << what;
-    for (const unsigned threads : {1u, 2u, 5u}) {
+    // Thread counts that split the units evenly and counts that do not, each starting from the
+    // seeded tables.
+    for (const unsigned threads : {1u, 2u, 3u, 5u, 7u}) {
       expect_same_tables(expected, parallel_sweep(settings, threads),
                          what + ", parallel on " + std::to_string(threads) + " threads");
     }
@@ -73,9 +78,53 @@ TEST(engines_with_accurate_moments, match_the_literal_sweep_in_every_slot) {
                                (crossed ? ", crossed" : ", direct");
       const sweep_result expected = reference_sweep(settings, nullptr);
       expect_same_tables(expected, fast_sweep(settings, nullptr), what + ", fast");
-      expect_same_tables(expected, parallel_sweep(settings, 3), what + ", parallel");
+      for (const unsigned threads : {3u, 7u}) {
+        expect_same_tables(expected, parallel_sweep(settings, threads),
+                           what + ", parallel on " + std::to_string(threads) + " threads");
+      }
     }
   }
+}
+
+// Seeding offers points out of sweep order: the table must keep, whatever the order of the offers,
+// the first point in sweep order among those of the smallest s (-0 and +0 counting as equal), and
+// merging tables must do the same.
+TEST(winner_table, keeps_the_first_point_of_the_smallest_s_whatever_the_order_of_offers) {
+  struct offer_case {
+    double s;
+    grid_point p;
+  };
+  const std::vector<offer_case> offers = {
+      {0.5, {{0, 0, 0, 0, 1}}},  {0.25, {{0, 1, 0, 0, 0}}}, {0.25, {{0, 0, 9, 9, 9}}}, {0.25, {{1, 0, 0, 0, 0}}},
+      {0.0, {{2, 0, 0, 0, 0}}},  {-0.0, {{1, 9, 9, 9, 9}}}, {0.0, {{3, 0, 0, 0, 0}}},  {0.125, {{0, 0, 0, 0, 0}}},
+  };
+  // Slot 0 takes the first four offers (smallest 0.25, first (0, 0, 9, 9, 9)); slot 1 all of them
+  // (smallest 0 = -0, first (1, 9, 9, 9, 9)).
+  const std::array<std::size_t, 2> taken = {4, offers.size()};
+  const std::array<grid_point, 2> expected = {grid_point{{0, 0, 9, 9, 9}}, grid_point{{1, 9, 9, 9, 9}}};
+  std::vector<std::size_t> order(offers.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::size_t permutations = 0;
+  do {
+    winner_table table(2), left(2), right(2);
+    for (std::size_t k = 0; k < 2; ++k) {
+      for (std::size_t at = 0; at < order.size(); ++at) {
+        if (order[at] >= taken[k]) continue;
+        const offer_case& o = offers[order[at]];
+        table.offer(k, o.s, o.p);
+        (at % 2 == 0 ? left : right).offer(k, o.s, o.p);
+      }
+    }
+    left.merge(right);
+    for (const winner_table* t : {&table, &left}) {
+      for (std::size_t k = 0; k < 2; ++k) {
+        ASSERT_TRUE(t->occupied(k));
+        ASSERT_FALSE(precedes(t->where(k), expected[k]) || precedes(expected[k], t->where(k)))
+            << "slot " << k << ", permutation " << permutations << (t == &left ? ", merged" : "");
+      }
+    }
+    ++permutations;
+  } while (std::next_permutation(order.begin(), order.end()) && permutations < 5040);
 }
 
 // Zoomed grids: axis ranges, fixed axes, uneven counts and vp windows, against the literal sweep of
@@ -162,7 +211,7 @@ TEST(zoomed_engines, match_the_literal_sweep_of_the_same_settings) {
         expect_same_tables(expected, fast_sweep(settings, [&](std::uint32_t i0) { fast_steps.push_back(i0); }),
                            what + ", fast");
         EXPECT_EQ(reference_steps, fast_steps) << what;
-        for (const unsigned threads : {1u, 3u}) {
+        for (const unsigned threads : {1u, 3u, 7u}) {
           expect_same_tables(expected, parallel_sweep(settings, threads),
                              what + ", parallel on " + std::to_string(threads) + " threads");
         }

@@ -284,6 +284,7 @@ struct best_variant {
   std::vector<double> best;      // looked up, with the sentinel
   std::vector<double> envelope;  // the table the envelope is made of
   bool one_segment;              // a single envelope segment instead of the target's lane count
+  bool whole_table;              // the envelope over every slot instead of the unit's positions
 };
 
 std::vector<best_variant> variants_of(const kernel_case& c, std::size_t slots, std::uint64_t seed) {
@@ -292,16 +293,19 @@ std::vector<best_variant> variants_of(const kernel_case& c, std::size_t slots, s
   const std::size_t occupied = std::max<std::size_t>(1, slots / 3);
   const std::vector<double> partial = random_best(slots, occupied, seed + 1);
   const std::vector<double> empty = random_best(slots, 0, seed);
-  // A zoomed scan's table: its lowest slots empty, the envelope starting at the first occupied one.
+  // A zoomed scan's table: its lowest slots empty.
   std::vector<double> late = random_best(slots, slots, seed + 2);
   std::fill(late.begin(), late.begin() + static_cast<std::ptrdiff_t>(slots / 2), inf);
-  return {{"swept best", swept, swept, false},
-          {"swept best, envelope of a higher table", swept, raised(swept, 0.01), false},
-          {"random best", full, full, false},
-          {"random best, one envelope segment", full, full, true},
-          {"random best, empty after slot " + std::to_string(occupied), partial, partial, false},
-          {"all slots empty", empty, empty, false},
-          {"random best, empty below slot " + std::to_string(slots / 2), late, late, false}};
+  return {{"swept best", swept, swept, false, false},
+          {"swept best, envelope over the whole table", swept, swept, false, true},
+          {"swept best, envelope of a higher table", swept, raised(swept, 0.01), false, false},
+          {"random best", full, full, false, false},
+          {"random best, one envelope segment", full, full, true, false},
+          {"random best, envelope over the whole table", full, full, false, true},
+          {"random best, empty after slot " + std::to_string(occupied), partial, partial, false, false},
+          {"all slots empty", empty, empty, false, false},
+          {"random best, empty below slot " + std::to_string(slots / 2), late, late, false, false},
+          {"random best, empty below slot " + std::to_string(slots / 2) + ", whole table", late, late, false, true}};
 }
 
 struct filter_call {
@@ -369,9 +373,10 @@ TEST_P(kernels, surviving_blocks_match_the_exact_scalar_decision) {
                                vp_hi = vp_hi](const char* target) {
                 const std::size_t segments = v.one_segment ? 1 : envelope_segments();
                 coarse_unit coarse;
-                const shifted_envelope envelope = envelope_from_first_occupied(v.envelope.data(), slots, segments);
-                coarse.prepare(unit.bound_terms0(), unit.bound_terms1(), window, envelope.envelope,
-                               envelope.first_slot);
+                coarse.prepare(unit.bound_terms0(), unit.bound_terms1(), window);
+                const long first = v.whole_table ? -1 : coarse.first_position();
+                const long last = v.whole_table ? static_cast<long>(slots) - 1 : coarse.last_position();
+                coarse.use(envelope_of(v.envelope.data(), slots, segments, first, last));
                 const block_grid grid = unit.grid(coarse.grid(), window);
                 // Room for the columns, then a canary the kernel must leave alone.
                 constexpr block_index canary{0xffffffffu, 0xffffffffu};
@@ -441,9 +446,9 @@ TEST(dispatch, follows_the_pinned_target) {
 
 // ---- envelope_of ----
 
-// Segment of whole x as the envelope defines it: floor((x + 1.5) / width) in [0, segments - 1].
+// Segment of whole x as the envelope defines it: floor((x - first + 0.5) / width) in [0, segments - 1].
 std::size_t segment_of(const best_envelope& e, long x) {
-  const double at = std::floor((static_cast<double>(x) + 1.5) / e.width);
+  const double at = std::floor((static_cast<double>(x) - e.first + 0.5) / e.width);
   return static_cast<std::size_t>(std::clamp(at, 0.0, static_cast<double>(e.segments - 1)));
 }
 
@@ -479,26 +484,40 @@ std::vector<std::pair<std::string, std::vector<double>>> envelope_tables(std::si
   return tables;
 }
 
-TEST(best_envelope, lies_above_every_covered_best) {
+TEST(best_envelope, lies_above_the_best_of_every_covered_slot) {
   std::uint64_t seed = 7;
   for (const std::size_t slots : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{84}, std::size_t{1000}}) {
     for (const auto& [name, best] : envelope_tables(slots, ++seed)) {
-      std::size_t run = 0;
-      while (run < slots && std::isfinite(best[run])) ++run;
-      for (std::size_t segments = 1; segments <= best_envelope::max_segments; ++segments) {
-        const std::string where =
-            "slots " + std::to_string(slots) + ", " + name + ", " + std::to_string(segments) + " segments";
-        const best_envelope e = envelope_of(best.data(), slots, segments);
-        ASSERT_EQ(e.limit, static_cast<double>(run)) << where;
-        ASSERT_GE(e.segments, 1u) << where;
-        ASSERT_LE(e.segments, segments) << where;
-        for (std::size_t k = 0; k < run; ++k) {
-          for (const long x : {static_cast<long>(k) - 1, static_cast<long>(k)}) {
+      const long top = static_cast<long>(slots) - 1;
+      // The whole table, from slot 0 on, and ranges inside it and reaching past either end.
+      for (const auto& [first_x, last_x] : {std::pair{-1L, top}, std::pair{-5L, top / 2}, std::pair{top / 3, top + 7},
+                                            std::pair{top / 2, top / 2}}) {
+        for (std::size_t segments = 1; segments <= best_envelope::max_segments; ++segments) {
+          const std::string where = "slots " + std::to_string(slots) + ", " + name + ", positions " +
+                                    std::to_string(first_x) + " to " + std::to_string(last_x) + ", " +
+                                    std::to_string(segments) + " segments";
+          const best_envelope e = envelope_of(best.data(), slots, segments, first_x, last_x);
+          // The cover: from max(first_x, -1) to last_x, cut before the first empty slot.
+          const long first = std::max(first_x, -1L);
+          long last = std::min(last_x, top);
+          for (long x = first; x <= last; ++x) {
+            if (!std::isfinite(best[static_cast<std::size_t>(std::max(x, 0L))])) last = x - 1;
+          }
+          if (last < first) {
+            EXPECT_EQ(e.segments, 0u) << where;
+            continue;
+          }
+          ASSERT_EQ(e.first, static_cast<double>(first)) << where;
+          ASSERT_EQ(e.last, static_cast<double>(last)) << where;
+          ASSERT_GE(e.segments, 1u) << where;
+          ASSERT_LE(e.segments, segments) << where;
+          for (long x = first; x <= last; ++x) {
+            const double b = best[static_cast<std::size_t>(std::max(x, 0L))];
             const std::size_t s = segment_of(e, x);
             const double line = line_at(e, s, x);
-            if (line >= best[k]) continue;
-            ADD_FAILURE() << where << ": slot " << k << ", x = " << x << ", segment " << s << ": line " << show(line)
-                          << " below best " << show(best[k]);
+            if (line >= b) continue;
+            ADD_FAILURE() << where << ": x = " << x << ", segment " << s << ": line " << show(line) << " below best "
+                          << show(b);
             return;
           }
         }
@@ -507,13 +526,12 @@ TEST(best_envelope, lies_above_every_covered_best) {
   }
 }
 
-TEST(best_envelope, covers_nothing_when_slot_0_is_empty) {
+TEST(best_envelope, covers_nothing_when_its_first_slot_is_empty) {
   for (const std::size_t slots : {std::size_t{1}, std::size_t{5}, std::size_t{84}}) {
     std::vector<double> best(slots, 0.01);
     best[0] = inf;
-    const best_envelope e = envelope_of(best.data(), slots, 8);
+    const best_envelope e = envelope_of(best.data(), slots, 8, -1, static_cast<long>(slots) - 1);
     EXPECT_EQ(e.segments, 0u) << slots;
-    EXPECT_EQ(e.limit, 0.0) << slots;
   }
 }
 
