@@ -350,7 +350,7 @@ int follow_scan(const scan_options& options, MPI_Comm comm) {
       send_words({static_cast<std::uint64_t>(caught_signal())}, 0, interrupt_tag, comm);
       interrupt_sent = true;
     }
-    if (!closed && !asked && queue.size() <= job.threads()) {
+    if (!closed && !asked && queue.size() <= 16 * std::size_t{job.threads()}) {
       send_words({done.load()}, 0, request_tag, comm);
       asked = true;
     }
