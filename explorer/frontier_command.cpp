@@ -2,20 +2,17 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <optional>
 #include <sstream>
 #include <vector>
 
 #include "explorer/error_line.hpp"
 #include "explorer/exact_number.hpp"
 #include "explorer/gnuplot_plot.hpp"
+#include "explorer/listing_outputs.hpp"
 #include "explorer/output_file.hpp"
 #include "explorer/plot_command.hpp"
 #include "explorer/scan_command.hpp"
-#include "explorer/same_file.hpp"
 #include "explorer/scan_names.hpp"
-#include "explorer/stdio_stream.hpp"
 
 namespace {
 
@@ -161,44 +158,12 @@ int export_frontier(std::ostream& out, const frontier_options& options, const fr
 }
 
 int run_frontier(const frontier_options& options, std::ostream& out, std::ostream& err) {
-  const bool to_standard_output = options.output_path.empty() || options.output_path == "-";
-  const bool with_plot = !options.plot_path.empty();
-  if (with_plot) {
-    if (const std::string problem = check_picture_target(picture_target{options.plot_path}); !problem.empty()) {
-      report_line(err, problem);
-      return 2;
-    }
-    const named_file listing = to_standard_output ? named_file{"standard output", "-"}
-                                                  : named_file{"-o " + options.output_path, options.output_path};
-    if (const std::string problem =
-            same_file_problem({listing, {"--plot " + options.plot_path, options.plot_path}}, {});
-        !problem.empty()) {
-      report_line(err, problem);
-      return 2;
-    }
-  }
-  // The outputs are opened before the search, so that an unwritable path fails at once.
-  std::optional<output_file> file, picture;
-  if (!to_standard_output) {
-    file.emplace(options.output_path);
-    if (!file->ok()) return report_write_failure(err, file->error());
-  }
-  if (with_plot) {
-    picture.emplace(options.plot_path);
-    if (!picture->ok()) return report_write_failure(err, picture->error());
-  }
+  // The outputs are checked and opened before the search, so that an unwritable path fails at once.
+  listing_outputs outputs(options.output_path, options.plot_path, err);
+  if (outputs.open(err) != 0) return outputs.status();
   const frontier_result result = search(options, err);
-  if (!file) {
-    if (const int error = export_frontier(out, options, result); error != 0) {
-      report_line(err, std::string("write error: ") + std::strerror(error));
-      return 1;
-    }
-  } else {
-    stdio_ostream stream(file->stream());
-    const int error = export_frontier(stream, options, result);
-    if (error != 0 || !file->commit()) {
-      return report_write_failure(err, file->ok() ? options.output_path + ": " + std::strerror(error) : file->error());
-    }
-  }
-  return with_plot ? plot_band(options, result, *picture, err) : 0;
+  const auto write = [&](std::ostream& stream) { return export_frontier(stream, options, result); };
+  if (const int status = outputs.write_listing(out, write, err); status != 0) return status;
+  output_file* picture = outputs.picture();
+  return picture != nullptr ? plot_band(options, result, *picture, err) : 0;
 }

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -16,13 +15,12 @@
 #include "explorer/export_json.hpp"
 #include "explorer/export_tsv.hpp"
 #include "explorer/interrupt.hpp"
+#include "explorer/listing_outputs.hpp"
 #include "explorer/output_file.hpp"
 #include "explorer/plot_command.hpp"
 #include "explorer/error_line.hpp"
-#include "explorer/same_file.hpp"
 #include "explorer/progress_bar.hpp"
 #include "explorer/scan_names.hpp"
-#include "explorer/stdio_stream.hpp"
 
 namespace {
 
@@ -129,54 +127,23 @@ unsigned available_threads() {
 }
 
 int run_scan_with(scan_options options, std::ostream& out, std::ostream& err, const scan_engine& engine) {
-  const bool to_standard_output = options.output_path.empty() || options.output_path == "-";
-  const bool with_plot = !options.plot_path.empty();
-  if (with_plot) {
-    if (const std::string problem = check_picture_target(picture_target{options.plot_path}); !problem.empty()) {
-      report_line(err, problem);
-      return 2;
-    }
-    const named_file listing = to_standard_output ? named_file{"standard output", "-"}
-                                                  : named_file{"-o " + options.output_path, options.output_path};
-    if (const std::string problem =
-            same_file_problem({listing, {"--plot " + options.plot_path, options.plot_path}}, {});
-        !problem.empty()) {
-      report_line(err, problem);
-      return 2;
-    }
-  }
+  listing_outputs outputs(options.output_path, options.plot_path, err);
+  if (outputs.status() != 0) return outputs.status();
   const scan_start start = resolve_scan_start(options);
   if (start.status != 0) {
     report_line(err, start.error);
     return start.status;
   }
   // The outputs are opened before the sweep, so that an unwritable path fails at once, not after it.
-  std::optional<output_file> file, picture;
-  if (!to_standard_output) {
-    file.emplace(options.output_path);
-    if (!file->ok()) return report_write_failure(err, file->error());
-  }
-  if (with_plot) {
-    picture.emplace(options.plot_path);
-    if (!picture->ok()) return report_write_failure(err, picture->error());
-  }
+  if (outputs.open(err) != 0) return outputs.status();
   const scan_outcome outcome = engine(options, start, err);
   if (const int* status = std::get_if<int>(&outcome)) return *status;
   const sweep_result& result = std::get<sweep_result>(outcome);
   report_out_of_range(err, result.out_of_range, options.settings, ::isatty(STDERR_FILENO) == 1);
-  if (!file) {
-    if (const int error = export_result(out, options, result); error != 0) {
-      report_line(err, std::string("write error: ") + std::strerror(error));
-      return 1;
-    }
-  } else {
-    stdio_ostream stream(file->stream());
-    const int error = export_result(stream, options, result);
-    if (error != 0 || !file->commit()) {
-      return report_write_failure(err, file->ok() ? options.output_path + ": " + std::strerror(error) : file->error());
-    }
-  }
-  return with_plot ? plot_scan(options, result, *picture, err) : 0;
+  const auto write = [&](std::ostream& stream) { return export_result(stream, options, result); };
+  if (const int status = outputs.write_listing(out, write, err); status != 0) return status;
+  output_file* picture = outputs.picture();
+  return picture != nullptr ? plot_scan(options, result, *picture, err) : 0;
 }
 
 int run_scan(const scan_options& options, std::ostream& out, std::ostream& err) {

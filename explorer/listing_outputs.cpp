@@ -1,0 +1,57 @@
+#include "explorer/listing_outputs.hpp"
+
+#include <cstring>
+
+#include "explorer/error_line.hpp"
+#include "explorer/plot_command.hpp"
+#include "explorer/same_file.hpp"
+#include "explorer/stdio_stream.hpp"
+
+listing_outputs::listing_outputs(const std::string& output_path, const std::string& plot_path, std::ostream& err)
+    : output_path_(output_path), plot_path_(plot_path) {
+  const bool to_standard_output = output_path.empty() || output_path == "-";
+  if (!plot_path.empty()) {
+    if (const std::string problem = check_picture_target(picture_target{plot_path}); !problem.empty()) {
+      report_line(err, problem);
+      status_ = 2;
+      return;
+    }
+    const named_file listing =
+        to_standard_output ? named_file{"standard output", "-"} : named_file{"-o " + output_path, output_path};
+    if (const std::string problem = same_file_problem({listing, {"--plot " + plot_path, plot_path}}, {});
+        !problem.empty()) {
+      report_line(err, problem);
+      status_ = 2;
+    }
+  }
+}
+
+int listing_outputs::open(std::ostream& err) {
+  if (status_ != 0) return status_;
+  if (!output_path_.empty() && output_path_ != "-") {
+    file_.emplace(output_path_);
+    if (!file_->ok()) return status_ = report_write_failure(err, file_->error());
+  }
+  if (!plot_path_.empty()) {
+    picture_.emplace(plot_path_);
+    if (!picture_->ok()) return status_ = report_write_failure(err, picture_->error());
+  }
+  return 0;
+}
+
+int listing_outputs::write_listing(std::ostream& out, const std::function<int(std::ostream&)>& write,
+                                   std::ostream& err) {
+  if (!file_) {
+    if (const int error = write(out); error != 0) {
+      report_line(err, std::string("write error: ") + std::strerror(error));
+      return 1;
+    }
+    return 0;
+  }
+  stdio_ostream stream(file_->stream());
+  const int error = write(stream);
+  if (error != 0 || !file_->commit()) {
+    return report_write_failure(err, file_->ok() ? output_path_ + ": " + std::strerror(error) : file_->error());
+  }
+  return 0;
+}
