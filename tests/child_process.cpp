@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -187,8 +189,16 @@ pid_t start_detached(const std::string& path, const std::vector<std::string>& ar
   std::vector<std::string> argument_strings{path};
   argument_strings.insert(argument_strings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv = pointers_to(argument_strings);
-  const owned_fd null_fd = open_fd("/dev/null", O_RDWR);
-  return start({argv.data(), environ, {null_fd.get(), null_fd.get(), null_fd.get()}, -1, -1});
+  // Standard input at its end at once; standard output and error into a file of our own, unlinked
+  // at once, so that nothing is left behind and no device of the machine is written.
+  pipe_ends input = make_pipe();
+  input.write.reset();
+  std::string pattern = (std::filesystem::temp_directory_path() / "vpscan-detached-XXXXXX").string();
+  const int log = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (log < 0) fail(errno, "mkostemp");
+  const owned_fd log_fd(log);
+  ::unlink(pattern.c_str());
+  return start({argv.data(), environ, {input.read.get(), log_fd.get(), log_fd.get()}, -1, -1});
 }
 
 child_result wait_for(pid_t pid) {

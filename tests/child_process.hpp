@@ -45,7 +45,8 @@ struct child_result {
 // Starts `path` with SIGPIPE at its default action and no blocked signals, and waits for it.
 child_result run_child(const std::string& path, const child_options& options = {});
 
-// Starts `path` with `arguments`, all three standard streams on /dev/null; returns its pid.
+// Starts `path` with `arguments`, standard input at its end and the output discarded (into an
+// unlinked file of its own); returns its pid.
 pid_t start_detached(const std::string& path, const std::vector<std::string>& arguments);
 
 // Waits for a child from start_detached; out and err stay empty.

@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <variant>
 
@@ -33,6 +39,32 @@ bool wait_for_progress(const std::filesystem::path& path) {
   return false;
 }
 
+// CPU seconds (user and system) of every child waited for so far.
+double children_cpu_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// CPU seconds the process `pid` has used so far (user and system), from /proc; 0 when unreadable.
+double cpu_seconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t end_of_name = text.rfind(')');
+  if (end_of_name == std::string::npos) return 0.0;
+  std::istringstream fields(text.substr(end_of_name + 2));
+  std::string field;
+  unsigned long long user = 0, system = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {  // field 3 is the state; 14 and 15 the times
+    if (i == 14) user = std::stoull(field);
+    if (i == 15) system = std::stoull(field);
+  }
+  return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 const std::vector<std::string> grid{"--points", "150", "--slots", "400", "--moment", "accurate"};
 
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
@@ -44,7 +76,9 @@ std::vector<std::string> with(std::vector<std::string> args, const std::vector<s
 // SIGTERM a fresh one saved on the way out; either resumes, on other thread counts, to the bytes of
 // a run that was never interrupted.
 TEST(ExplorerCheckpoint, InterruptedScanResumesToTheSameBytes) {
+  const double cpu_before = children_cpu_seconds();
   const child_result whole = vpexplore(with(with({"scan"}, grid), {"--threads", "4"}));
+  const double whole_cpu = children_cpu_seconds() - cpu_before;  // about what one thread needs too
   ASSERT_EQ(whole.exit_status(), 0) << whole.err;
   const struct {
     int signal_number;
@@ -58,11 +92,13 @@ TEST(ExplorerCheckpoint, InterruptedScanResumesToTheSameBytes) {
     const auto output = folder.path() / "scan.tsv";
     const pid_t pid = start_detached(
         VPEXPLORE_PATH, with(with({"scan"}, grid), {"--threads", "1", "--checkpoint", checkpoint.string(),
-                                                     "--checkpoint-every", c.every, "-o", output.string()}));
+                                                    "--checkpoint-every", c.every, "-o", output.string()}));
     if (c.signal_number == SIGTERM) {
-      // Only the empty state is saved before the signal: wait until it exists, then into the sweep.
+      // Only the empty state is saved before the signal: wait until it exists, then until the scan
+      // has done some of its work (a fifth of the whole run's CPU time, whatever the machine's load
+      // or the build's speed).
       while (!checkpoint_at(checkpoint)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      while (cpu_seconds(pid) < whole_cpu / 5) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     } else {
       ASSERT_TRUE(wait_for_progress(checkpoint));
     }
@@ -77,8 +113,8 @@ TEST(ExplorerCheckpoint, InterruptedScanResumesToTheSameBytes) {
       EXPECT_EQ(folder.names(), std::vector<std::string>{"scan.ckpt"}) << "the output's temporary file is removed";
     }
 
-    const child_result resumed = vpexplore(
-        {"scan", "--resume", checkpoint.string(), "--threads", c.resume_threads, "-o", output.string()});
+    const child_result resumed =
+        vpexplore({"scan", "--resume", checkpoint.string(), "--threads", c.resume_threads, "-o", output.string()});
     ASSERT_EQ(resumed.exit_status(), 0) << resumed.err;
     EXPECT_EQ(read_file(output), whole.out);
     ASSERT_TRUE(checkpoint_at(checkpoint));
@@ -109,16 +145,25 @@ TEST(ExplorerCheckpoint, RefusedCheckpointsAndOptionsLeaveEveryFileAsItWas) {
       {{"--resume", missing}, 2, "vpexplore: cannot resume " + missing + ": No such file or directory\n"},
       {{"--resume", damaged, "-o", out}, 2, "vpexplore: cannot resume " + damaged + ": damaged (checksum mismatch)\n"},
       {{"--resume", listing}, 2, "vpexplore: cannot resume " + listing + ": not a vpexplore checkpoint\n"},
-      {{"--resume", saved, "--points", "7"}, 2, "vpexplore: --resume " + saved + ": --points 7 against 6 in the checkpoint\n"},
-      {{"--resume", saved, "--pairing", "crossed"}, 2,
+      {{"--resume", saved, "--points", "7"},
+       2,
+       "vpexplore: --resume " + saved + ": --points 7 against 6 in the checkpoint\n"},
+      {{"--resume", saved, "--pairing", "crossed"},
+       2,
        "vpexplore: --resume " + saved + ": --pairing crossed against direct in the checkpoint\n"},
-      {{"--resume", saved, "--checkpoint", missing}, 2,
+      {{"--resume", saved, "--checkpoint", missing},
+       2,
        "vpexplore: --checkpoint: a resumed scan keeps checkpointing into " + saved + "\n"},
-      {{"--points", "6", "--slots", "50", "--checkpoint", saved}, 2,
-       "vpexplore: --checkpoint " + saved + " holds a checkpoint of this scan: continue it with --resume, or remove the file\n"},
-      {{"--points", "5", "--checkpoint", listing}, 2,
+      {{"--points", "6", "--slots", "50", "--checkpoint", saved},
+       2,
+       "vpexplore: --checkpoint " + saved +
+           " holds a checkpoint of this scan: continue it with --resume, or remove the file\n"},
+      {{"--points", "5", "--checkpoint", listing},
+       2,
        "vpexplore: --checkpoint " + listing + " already exists; it is not overwritten\n"},
-      {{"--checkpoint", no_folder}, 1, "vpexplore: cannot write checkpoint " + no_folder + ": No such file or directory\n"},
+      {{"--checkpoint", no_folder},
+       1,
+       "vpexplore: cannot write checkpoint " + no_folder + ": No such file or directory\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
