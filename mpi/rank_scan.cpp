@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -313,6 +314,7 @@ int follow_scan(const scan_options& options, MPI_Comm comm) {
   std::atomic<std::uint64_t> done{0};
   std::atomic<bool> stop{false};
   sweep_job job(rank_start(scan), threads, queue, &done, &stop);
+  std::size_t last_chunk = 0;  // size of the latest chunk: the next is asked for while as many are queued
   bool asked = false, closed = false, final_sent = false, interrupt_sent = false;
   for (;;) {
     int waiting = 0;
@@ -325,6 +327,7 @@ int follow_scan(const scan_options& options, MPI_Comm comm) {
         closed = true;
         queue.close();
       } else if (!closed) {
+        last_chunk = units.size();
         queue.push(units);
       }
       continue;
@@ -350,7 +353,7 @@ int follow_scan(const scan_options& options, MPI_Comm comm) {
       send_words({static_cast<std::uint64_t>(caught_signal())}, 0, interrupt_tag, comm);
       interrupt_sent = true;
     }
-    if (!closed && !asked && queue.size() <= 16 * std::size_t{job.threads()}) {
+    if (!closed && !asked && queue.size() <= std::max(16 * std::size_t{job.threads()}, last_chunk)) {
       send_words({done.load()}, 0, request_tag, comm);
       asked = true;
     }
