@@ -1,10 +1,10 @@
 #include "driver/fast_sweep.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "driver/best_envelope.hpp"
@@ -13,6 +13,8 @@
 #include "driver/coarse_grid.hpp"
 #include "driver/filter_counts.hpp"
 #include "driver/sweep_axes.hpp"
+#include "driver/sweep_job.hpp"
+#include "driver/sweep_state.hpp"
 #include "driver/table_seed.hpp"
 #include "driver/unit_kernel.hpp"
 #include "driver/unit_terms.hpp"
@@ -144,15 +146,6 @@ class unit_sweeper {
   filter_counts counts_;
 };
 
-// Thread count that keeps the per-thread winner tables within a few GiB.
-unsigned usable_threads(unsigned threads, std::size_t slots, std::uint64_t units) {
-  constexpr std::uint64_t budget = std::uint64_t{4} << 30;
-  const std::uint64_t per_table = std::uint64_t{slots} * (sizeof(double) + sizeof(grid_point) + 1);
-  const std::uint64_t fit = std::max<std::uint64_t>(1, budget / std::max<std::uint64_t>(per_table, 1));
-  return static_cast<unsigned>(std::max<std::uint64_t>(1, std::min({std::uint64_t{threads}, fit, units})));
-}
-
-
 }  // namespace
 
 sweep_result fast_sweep(const sweep_settings& settings, const step_observer& on_step) {
@@ -170,34 +163,15 @@ sweep_result fast_sweep(const sweep_settings& settings, const step_observer& on_
 
 sweep_result parallel_sweep(const sweep_settings& settings, unsigned threads, std::atomic<std::uint64_t>* units_done,
                             const std::atomic<bool>* cancel) {
-  const std::uint64_t n = settings.axes[axis_b_0].count;
-  const std::uint64_t units = settings.axes[axis_a_0].count * n;
-  const sweep_axes axes(settings);
-  const unsigned count = usable_threads(threads, settings.slots, units);
-  std::vector<winner_table> tables;
-  std::vector<std::uint64_t> outside(count, 0);
-  winner_table seeded(settings.slots);
-  seed_winners(settings, axes, seeded);
-  for (unsigned t = 0; t < count; ++t) tables.emplace_back(seeded);
-  std::atomic<std::uint64_t> next{0};
-  const auto work = [&](unsigned t) {
-    unit_sweeper sweeper(settings, axes);
-    for (std::uint64_t u = next.fetch_add(1, std::memory_order_relaxed); u < units;
-         u = next.fetch_add(1, std::memory_order_relaxed)) {
-      if (cancel && cancel->load(std::memory_order_relaxed)) break;
-      sweeper.run(static_cast<std::uint32_t>(u / n), static_cast<std::uint32_t>(u % n), tables[t], outside[t]);
-      if (units_done) units_done->fetch_add(1, std::memory_order_relaxed);
+  const sweep_state start(settings);
+  pending_units source(start.finished);
+  const sweep_state done = [&] {
+    sweep_job job(start, threads, source, units_done, cancel);
+    while (!job.wait_for(std::chrono::hours(1))) {
     }
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < count; ++t) pool.emplace_back(work, t);
-  work(0);
-  for (std::thread& thread : pool) thread.join();
-  for (unsigned t = 1; t < count; ++t) {
-    tables[0].merge(tables[t]);
-    outside[0] += outside[t];
-  }
-  sweep_result result = tables[0].to_result(settings, outside[0]);
+    return job.state();
+  }();
+  sweep_result result = done.winners.to_result(settings, done.out_of_range);
   result.cancelled = cancel != nullptr && cancel->load();
   return result;
 }
