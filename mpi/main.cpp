@@ -6,15 +6,10 @@
 
 #include <exception>
 #include <iostream>
-#include <type_traits>
 #include <variant>
 
 #include "explorer/cli.hpp"
-#include "explorer/display_text.hpp"
-#include "explorer/frontier_command.hpp"
-#include "explorer/point_stream.hpp"
-#include "explorer/plot_command.hpp"
-#include "explorer/point_command.hpp"
+#include "explorer/run_command.hpp"
 #include "explorer/scan_command.hpp"
 #include "mpi/rank_scan.hpp"
 
@@ -22,34 +17,16 @@ namespace {
 
 // Rank 0: the command, as vpexplore runs it, with the scan spread over the ranks.
 int lead(const parsed_command& command, MPI_Comm comm) {
-  return std::visit(
-      [comm](const auto& parsed) -> int {
-        using T = std::decay_t<decltype(parsed)>;
-        if constexpr (std::is_same_v<T, usage_error>) {
-          std::cerr << "vpexplore: " << display_text(parsed.message) << '\n' << parsed.help_hint << '\n' << std::flush;
-          return 2;
-        } else if constexpr (std::is_same_v<T, help_request>) {
-          std::cout << parsed.text << std::flush;
-          return std::cout ? 0 : 1;
-        } else if constexpr (std::is_same_v<T, scan_options>) {
-          bool started = false;
-          const int status = run_scan_with(parsed, std::cout, std::cerr,
-                                           [&](const scan_options& options, const scan_start& start, std::ostream& err) {
-                                             started = true;
-                                             return lead_scan(options, start, err, comm);
-                                           });
-          if (!started) call_off_scan(comm);
-          return status;
-        } else if constexpr (std::is_same_v<T, plot_request>) {
-          return run_plot(parsed, std::cerr);
-        } else if constexpr (std::is_same_v<T, frontier_options>) {
-          return run_frontier(parsed, std::cout, std::cerr);
-        } else {
-          if (parsed.from_input) return run_point_stream(parsed, 0, "standard input", std::cout, std::cerr);
-          return run_point(parsed, std::cout, std::cerr);
-        }
-      },
-      command);
+  return run_command(command, [comm](const scan_options& parsed) {
+    bool started = false;
+    const int status = run_scan_with(parsed, std::cout, std::cerr,
+                                     [&](const scan_options& options, const scan_start& start, std::ostream& err) {
+                                       started = true;
+                                       return lead_scan(options, start, err, comm);
+                                     });
+    if (!started) call_off_scan(comm);
+    return status;
+  });
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#include "explorer/run_command.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+#include "explorer/display_text.hpp"
+#include "explorer/error_line.hpp"
+#include "explorer/frontier_command.hpp"
+#include "explorer/plot_command.hpp"
+#include "explorer/point_command.hpp"
+#include "explorer/point_stream.hpp"
+
+namespace {
+
+// Writes all of `text` to standard output. Returns 0, or the errno of the write that failed.
+int write_standard_output(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int run_command(const parsed_command& command, const std::function<int(const scan_options&)>& scan) {
+  return std::visit(
+      [&scan](const auto& parsed) -> int {
+        using T = std::decay_t<decltype(parsed)>;
+        if constexpr (std::is_same_v<T, usage_error>) {
+          std::cerr << "vpexplore: " << display_text(parsed.message) << '\n' << parsed.help_hint << '\n' << std::flush;
+          return 2;
+        } else if constexpr (std::is_same_v<T, help_request>) {
+          if (const int error = write_standard_output(parsed.text); error != 0) {
+            report_line(std::cerr, std::string("write error: ") + std::strerror(error));
+            return 1;
+          }
+          return 0;
+        } else if constexpr (std::is_same_v<T, scan_options>) {
+          return scan(parsed);
+        } else if constexpr (std::is_same_v<T, plot_request>) {
+          return run_plot(parsed, std::cerr);
+        } else if constexpr (std::is_same_v<T, frontier_options>) {
+          return run_frontier(parsed, std::cout, std::cerr);
+        } else {
+          if (parsed.from_input) return run_point_stream(parsed, 0, "standard input", std::cout, std::cerr);
+          return run_point(parsed, std::cout, std::cerr);
+        }
+      },
+      command);
+}
