@@ -20,25 +20,6 @@
 
 namespace {
 
-// The checkpoint at `path`, or nothing while it is missing or unreadable.
-std::optional<sweep_state> checkpoint_at(const std::filesystem::path& path) {
-  if (!std::filesystem::exists(path)) return std::nullopt;
-  const std::string text = read_file(path);
-  auto decoded = decode_checkpoint(std::vector<unsigned char>(text.begin(), text.end()));
-  if (!std::holds_alternative<sweep_state>(decoded)) return std::nullopt;
-  return std::move(std::get<sweep_state>(decoded));
-}
-
-// Waits until the checkpoint at `path` records at least one finished unit; false after 20 s.
-bool wait_for_progress(const std::filesystem::path& path) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (const auto state = checkpoint_at(path); state && state->finished.count() > 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
-
 // CPU seconds (user and system) of every child waited for so far.
 double children_cpu_seconds() {
   rusage usage{};

@@ -3,10 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+#include <variant>
+
+#include "driver/checkpoint.hpp"
 
 child_result vpexplore(const std::vector<std::string>& args, child_options options) {
   options.arguments = args;
@@ -105,4 +110,21 @@ std::vector<scan_row> parse_json_rows(const std::string& text) {
     at = end;
   }
   return rows;
+}
+
+std::optional<sweep_state> checkpoint_at(const std::filesystem::path& path) {
+  if (!std::filesystem::exists(path)) return std::nullopt;
+  const std::string text = read_file(path);
+  auto decoded = decode_checkpoint(std::vector<unsigned char>(text.begin(), text.end()));
+  if (!std::holds_alternative<sweep_state>(decoded)) return std::nullopt;
+  return std::move(std::get<sweep_state>(decoded));
+}
+
+bool wait_for_progress(const std::filesystem::path& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (const auto state = checkpoint_at(path); state && state->finished.count() > 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
 }

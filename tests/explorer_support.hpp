@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "driver/sweep_state.hpp"
 #include "tests/child_process.hpp"
 
 // Runs the built vpexplore with the given arguments (in place of options.arguments).
@@ -30,6 +32,11 @@ class scratch_folder {
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& text);
+
+// The checkpoint at `path`, or nothing while it is missing or unreadable.
+std::optional<sweep_state> checkpoint_at(const std::filesystem::path& path);
+// Waits until the checkpoint at `path` records at least one finished unit; false after 20 s.
+bool wait_for_progress(const std::filesystem::path& path);
 
 // One row of a scan output: the slot and the ten numbers in listing order (vp, s, a_0, ..., gamma_1).
 struct scan_row {

@@ -39,23 +39,6 @@ child_result mpirun(int ranks, const std::vector<std::string>& args, const std::
   return run_child(MPIRUN_PATH, mpirun_options(mpirun_args(ranks, mca, args)));
 }
 
-std::optional<sweep_state> checkpoint_at(const std::filesystem::path& path) {
-  if (!std::filesystem::exists(path)) return std::nullopt;
-  const std::string text = read_file(path);
-  auto decoded = decode_checkpoint(std::vector<unsigned char>(text.begin(), text.end()));
-  if (!std::holds_alternative<sweep_state>(decoded)) return std::nullopt;
-  return std::move(std::get<sweep_state>(decoded));
-}
-
-bool wait_for_progress(const std::filesystem::path& path) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (const auto state = checkpoint_at(path); state && state->finished.count() > 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
-
 // The pid of the process of rank `rank` among mpirun's children, or 0.
 pid_t rank_process(pid_t mpirun_pid, int rank) {
   const std::string wanted = "OMPI_COMM_WORLD_RANK=" + std::to_string(rank);
