@@ -44,20 +44,23 @@
 //
 // Margin. The bound subtracts a margin far above the rounding of s (component_columns.cpp).
 //
-// Seeding. Before the sweep, a few seed units (table_seed.hpp) are swept into a table that every
-// thread's table starts from, so the filter prunes against a near-final best from its first unit.
+// Seeding. Before the sweep, a few seed units (table_seed.hpp) are swept into the table (by the
+// threads of a sweep_job, each into its own, then merged into all), so the filter prunes against a
+// near-final best from nearly its first unit.
 // Two facts keep the result the literal sweep's. (1) Every s in a table is the s of a grid point of
 // that slot, computed by the same functions as in the sweep proper (the seed units are swept by the
 // same unit_sweeper), so a block skipped because its bound is strictly above the slot's best has no
 // point that equals or beats a point actually reached in that slot: it cannot hold the slot's final
-// winner, which is at most that s. (2) The seeds are offered out of sweep order, and later offered
-// again in their turn; winner_table::offer orders a slot's points fully (smaller s, then the earlier
+// winner, which is at most that s. (2) The seeds are offered out of sweep order (and here offered
+// again in their turn); winner_table::offer orders a slot's points fully (smaller s, then the earlier
 // point in sweep order), so a slot ends with the least offered point in that order whatever the
 // order of the offers, and a point offered twice changes nothing. With (1) every point of the grid
 // that is not offered is beaten by an offered one, so the least offered point is the least point of
 // the slot: the first point of the smallest s, the literal sweep's winner. Merging the threads'
-// tables offers their winners under the same order. The seed units' points outside the table are
-// not counted there; the sweep counts them in their turn.
+// tables offers their winners under the same order. A unit's count of points outside the table does
+// not depend on the table (the filter passes every such block), so a sweep_job counts a seed unit's
+// while seeding and does not sweep it again; here the seed units' points outside the table are not
+// counted while seeding, and the sweep counts them in their turn.
 
 namespace {
 

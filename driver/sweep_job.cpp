@@ -13,19 +13,23 @@ unsigned table_budget_threads(unsigned threads, std::size_t slots) {
 }
 
 sweep_job::sweep_job(const sweep_state& start, unsigned threads, unit_source& source,
-                     std::atomic<std::uint64_t>* units_done, const std::atomic<bool>* cancel)
+                     std::atomic<std::uint64_t>* units_done, const std::atomic<bool>* cancel, seed_owner seeds)
     : accumulated_(start),
       start_out_of_range_(start.out_of_range),
       axes_(start.settings),
       source_(source),
       units_done_(units_done),
-      cancel_(cancel) {
+      cancel_(cancel),
+      owns_seeds_(seeds == seed_owner::this_job),
+      seeded_(start.winners) {
   const unsigned count = table_budget_threads(std::max(threads, 1u), start.settings.slots);
-  // Every thread starts from the start table seeded (table_seed.hpp): seed points are grid points
-  // with their own s, which the exact merge of the parts orders like any other.
-  winner_table seeded = start.winners;
-  seed_winners(start.settings, axes_, seeded);
-  for (unsigned t = 0; t < count; ++t) parts_.push_back(std::make_unique<part>(seeded, start.finished.size()));
+  const std::uint32_t count1 = start.settings.axes[axis_b_0].count;
+  for (const unit_index u : seed_units(start.settings.axes[axis_a_0].count, count1)) {
+    const std::uint64_t unit = std::uint64_t{u.i0} * count1 + u.i1;
+    if (!start.finished.contains(unit)) seeds_.push_back(unit);
+  }
+  seeding_threads_ = count;
+  for (unsigned t = 0; t < count; ++t) parts_.push_back(std::make_unique<part>(start.winners, start.finished.size()));
   for (unsigned t = 0; t < count; ++t) pool_.emplace_back([this, t] { work(*parts_[t]); });
 }
 
@@ -39,13 +43,45 @@ void sweep_job::wait_while_paused() {
   changed_.wait(lock, [this] { return !paused_; });
 }
 
+// The threads share the seed units out among themselves, each into its own table, so that seeding
+// takes a fraction of its one-thread time. A seed unit is swept like any unit (its winners are
+// offered out of sweep order, which the full order of winner_table::offer allows, and its count of
+// points outside the table does not depend on the table: the filter passes every such block), so
+// the owner of the seeds counts it as finished and nobody sweeps it again. A thread done seeding
+// starts the sweep with the seeds merged so far; the last one merges the complete set into every
+// table, as share_winners does.
+void sweep_job::seed(part& mine, unit_kernel& kernel) {
+  std::uint64_t not_owned = 0;  // points outside the table of seed units another job counts
+  for (;;) {
+    if (cancel_ && cancel_->load(std::memory_order_relaxed)) break;
+    const std::size_t at = next_seed_.fetch_add(1, std::memory_order_relaxed);
+    if (at >= seeds_.size()) break;
+    {
+      const std::lock_guard lock(mine.busy);
+      kernel.run(seeds_[at], mine.winners, owns_seeds_ ? mine.out_of_range : not_owned);
+      if (owns_seeds_) mine.finished.insert(seeds_[at]);
+    }
+    if (owns_seeds_ && units_done_) units_done_->fetch_add(1, std::memory_order_relaxed);
+  }
+  const std::lock_guard lock(seeding_);
+  seeded_.merge(mine.winners);
+  if (--seeding_threads_ == 0) {
+    share_winners(seeded_);
+  } else {
+    const std::lock_guard busy(mine.busy);
+    mine.winners.merge(seeded_);
+  }
+}
+
 void sweep_job::work(part& mine) {
   unit_kernel kernel(accumulated_.settings, axes_);
+  seed(mine, kernel);
   for (;;) {
     wait_while_paused();
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) break;
     const std::optional<std::uint64_t> unit = source_.next();
     if (!unit) break;
+    if (std::binary_search(seeds_.begin(), seeds_.end(), *unit)) continue;  // swept while seeding
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) break;  // the unit stays unfinished
     {
       const std::lock_guard lock(mine.busy);

@@ -19,15 +19,24 @@
 #include "driver/unit_schedule.hpp"
 #include "driver/unit_set.hpp"
 
+class unit_kernel;
+
+// Which job of a scan sweeps the seed units (table_seed.hpp) as part of its work: exactly one.
+enum class seed_owner { this_job, another_job };
+
 class sweep_job {
  public:
   // Starts `threads` threads (at least 1, fewer when the per-thread tables would not fit in a few
-  // GiB) sweeping the units `source` hands out. Every thread prunes against start.winners from the
-  // beginning; the job's state is `start` plus the units it finishes, so `source` must not hand out
-  // units finished in `start`. `units_done` (optional) counts finished units; when `cancel` becomes
-  // true the threads stop taking units. `source` and the counters must outlive the job.
+  // GiB). They first share out the seed units of the grid not finished in `start`, each into its
+  // own table, then sweep the units `source` hands out, skipping seed units. Every thread prunes
+  // against start.winners from the beginning. With seed_owner::this_job the seed units count as
+  // finished units of this job; otherwise they only seed the tables, and another job of the same
+  // scan must own them. The job's state is `start` plus the units it finishes, so `source` must not
+  // hand out units finished in `start`. `units_done` (optional) counts finished units; when `cancel`
+  // becomes true the threads stop taking units. `source` and the counters must outlive the job.
   sweep_job(const sweep_state& start, unsigned threads, unit_source& source,
-            std::atomic<std::uint64_t>* units_done = nullptr, const std::atomic<bool>* cancel = nullptr);
+            std::atomic<std::uint64_t>* units_done = nullptr, const std::atomic<bool>* cancel = nullptr,
+            seed_owner seeds = seed_owner::this_job);
   // Waits for the threads (cancel or close the source first to end early).
   ~sweep_job();
   sweep_job(const sweep_job&) = delete;
@@ -53,6 +62,7 @@ class sweep_job {
     part(const winner_table& start, std::uint64_t units) : winners(start), finished(units) {}
   };
   void work(part& mine);
+  void seed(part& mine, unit_kernel& kernel);
   void wait_while_paused();
 
   sweep_state accumulated_;  // start plus the finished units taken from the parts so far
@@ -62,6 +72,14 @@ class sweep_job {
   std::atomic<std::uint64_t>* units_done_;
   const std::atomic<bool>* cancel_;
   std::vector<std::unique_ptr<part>> parts_;
+  // Seeding (see seed): the seed units in increasing order, whether they are this job's, the next
+  // one to take, the seeds merged so far and the threads still seeding.
+  std::vector<std::uint64_t> seeds_;
+  bool owns_seeds_;
+  std::atomic<std::size_t> next_seed_{0};
+  std::mutex seeding_;
+  winner_table seeded_;
+  unsigned seeding_threads_ = 0;
   std::mutex control_;
   std::condition_variable changed_;
   bool paused_ = false;

@@ -84,7 +84,8 @@ class scan_lead {
     }
     const unsigned threads = threads_of(options_);
     consumers_ = std::uint64_t{threads} * static_cast<std::uint64_t>(ranks_);
-    sweep_job own(rank_start(start_.state), threads, dispenser_, &own_done_, &stop_own_);
+    // Rank 0's job starts from the scan's start and owns the seed units; the others only seed with them.
+    sweep_job own(start_.state, threads, dispenser_, &own_done_, &stop_own_);
     const auto every = std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(options_.checkpoint_every));
     auto next_save = steady::now() + every;
     if (const char* text = std::getenv("VPSCAN_EXCHANGE_EVERY")) {  // experiment: see bench/rank_scaling.py
@@ -252,11 +253,10 @@ class scan_lead {
     return true;
   }
 
-  // The scan's state: the start plus every rank's latest report. Each report is consistent in itself
-  // and the ranks' units are disjoint, so the union is a consistent state too.
+  // The scan's state: rank 0's (the start and its own units) plus every other rank's latest report.
+  // Each report is consistent in itself and the ranks' units are disjoint, so the union is too.
   sweep_state scan_state(sweep_job& own) {
-    sweep_state state = start_.state;
-    state.absorb(own.state());
+    sweep_state state = own.state();
     for (int r = 1; r < ranks_; ++r) {
       const rank_part& part = remote_[static_cast<std::size_t>(r)];
       if (part.state) state.absorb(*part.state);
@@ -313,7 +313,7 @@ int follow_scan(const scan_options& options, MPI_Comm comm) {
   unit_queue queue;
   std::atomic<std::uint64_t> done{0};
   std::atomic<bool> stop{false};
-  sweep_job job(rank_start(scan), threads, queue, &done, &stop);
+  sweep_job job(rank_start(scan), threads, queue, &done, &stop, seed_owner::another_job);
   std::size_t last_chunk = 0;  // size of the latest chunk: the next is asked for while as many are queued
   bool asked = false, closed = false, final_sent = false, interrupt_sent = false;
   for (;;) {

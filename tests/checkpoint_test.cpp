@@ -14,6 +14,7 @@
 #include "driver/checkpoint.hpp"
 #include "driver/reference_sweep.hpp"
 #include "driver/sweep_job.hpp"
+#include "driver/table_seed.hpp"
 #include "driver/unit_kernel.hpp"
 #include "driver/unit_schedule.hpp"
 
@@ -128,6 +129,82 @@ TEST(ScanInParts, SnapshotsOfARunningSweepResumeToTheSameState) {
   for (const sweep_state& snapshot : snapshots) {
     EXPECT_EQ(encode_checkpoint(finish(snapshot, 2)), encode_checkpoint(whole))
         << snapshot.finished.count() << " units done";
+  }
+}
+
+// Grids large enough to be seeded, one with points outside its vp window.
+sweep_settings seeded_zoom() {
+  sweep_settings settings;
+  settings.axes = {{{0.0, 0.1, 12}, {0.0, 0.15, 11}, {0.0, 1.0, 5}, {0.9, 1.0, 6}, {0.0, 1.0, 7}}};
+  settings.slots = 200;
+  settings.vp_lo = 0.082, settings.vp_hi = 0.083;
+  settings.crossed = true;
+  settings.moment = moment_mode::accurate;
+  return settings;
+}
+
+const sweep_settings seeded_settings[] = {seeded_zoom(), uniform_settings(11, 50, false, moment_mode::strict)};
+
+TEST(SeededScanInParts, ZoomHasPointsOutsideTheTable) { EXPECT_GT(reference_sweep(seeded_zoom(), {}).out_of_range, 0u); }
+
+std::vector<std::uint64_t> seed_unit_numbers(const sweep_settings& settings) {
+  const std::uint32_t count1 = settings.axes[axis_b_0].count;
+  std::vector<std::uint64_t> units;
+  for (const unit_index u : seed_units(settings.axes[axis_a_0].count, count1)) units.push_back(std::uint64_t{u.i0} * count1 + u.i1);
+  return units;
+}
+
+// A job sweeps the seed units first and counts them as its own: a resumed scan whose finished units
+// include some seed units and not others neither sweeps them twice nor counts their points outside
+// the table twice.
+TEST(SeededScanInParts, ResumesWithSomeSeedUnitsFinished) {
+  for (const sweep_settings& settings : seeded_settings) {
+    const std::vector<std::uint64_t> seeds = seed_unit_numbers(settings);
+    ASSERT_GT(seeds.size(), 10u);
+    sweep_state start(settings);
+    const sweep_axes axes(settings);
+    unit_kernel kernel(settings, axes);
+    for (std::size_t k = 0; k < seeds.size(); k += 3) {
+      kernel.run(seeds[k], start.winners, start.out_of_range);
+      start.finished.insert(seeds[k]);
+    }
+    for (std::uint64_t u = 5; u < unit_kernel::unit_count(settings); u += 7) {
+      if (start.finished.contains(u)) continue;
+      kernel.run(u, start.winners, start.out_of_range);
+      start.finished.insert(u);
+    }
+    const std::string what = std::to_string(unit_kernel::unit_count(settings)) + " units";
+    for (const unsigned threads : {1u, 4u}) {
+      std::atomic<std::uint64_t> done{0};
+      pending_units source(start.finished);
+      sweep_job job(start, threads, source, &done);
+      ASSERT_TRUE(job.wait_for(std::chrono::minutes(5)));
+      expect_literal_result(job.state(), what + " on " + std::to_string(threads) + " threads");
+      EXPECT_EQ(done.load(), start.finished.size() - start.finished.count()) << what;
+    }
+  }
+}
+
+// Two jobs of one scan drawing from one dispenser, as ranks do: the owner of the seed units sweeps
+// and counts them, the other only seeds its tables with them and skips them when handed out.
+TEST(SeededScanInParts, OneJobOwnsTheSeedUnits) {
+  for (const sweep_settings& settings : seeded_settings) {
+    const std::string what = std::to_string(unit_kernel::unit_count(settings)) + " units";
+    const sweep_state start(settings);
+    unit_dispenser dispenser(start.finished);
+    std::atomic<std::uint64_t> owner_done{0}, other_done{0};
+    sweep_state whole(settings);
+    {
+      sweep_job other(start, 3, dispenser, &other_done, nullptr, seed_owner::another_job);
+      sweep_job owner(start, 2, dispenser, &owner_done);
+      ASSERT_TRUE(owner.wait_for(std::chrono::minutes(5)) && other.wait_for(std::chrono::minutes(5)));
+      const sweep_state other_part = other.state();
+      for (const std::uint64_t seed : seed_unit_numbers(settings)) EXPECT_FALSE(other_part.finished.contains(seed)) << what;
+      whole = owner.state();
+      whole.absorb(other_part);
+    }
+    expect_literal_result(whole, what);
+    EXPECT_EQ(owner_done.load() + other_done.load(), whole.finished.size()) << what;
   }
 }
 
