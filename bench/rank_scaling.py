@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Ranks against threads, and the cost of checkpoints, measured side by side in one run.
 
-Usage: bench/rank_scaling.py [BUILD_DIR] [--points N] [--runs R]
+Usage: bench/rank_scaling.py [BUILD_DIR] [--points N] [--runs R] [--no-exchange]
 Times `vpexplore scan --points N --moment accurate` (default 400 points, 7 runs each) as one
 15-thread process and as vpexplore-mpi on 1 x 15, 3 x 5 and 5 x 3 ranks x threads (mpirun
 --bind-to none), also with the ranks exchanging their winners every 0.05 s (the experiment switch
 VPSCAN_EXCHANGE_EVERY of vpexplore-mpi), the runs of all set-ups interleaved so that the machine's
 load falls on all alike;
 then the same scan with --checkpoint at the default interval and at 0.1 s, for the cost of one save.
+--no-exchange leaves out the two exchanging set-ups (the slowest, two to three times the others).
 Prints medians (wall seconds) and ratios. Errors: one line on stderr, exit 1.
 """
 
@@ -34,7 +35,7 @@ def timed(command, env):
 
 
 def main(argv):
-    build, points, runs = "build", 400, 7
+    build, points, runs, exchange = "build", 400, 7, True
     args = list(argv)
     while args:
         arg = args.pop(0)
@@ -42,6 +43,8 @@ def main(argv):
             points = int(args.pop(0))
         elif arg == "--runs":
             runs = int(args.pop(0))
+        elif arg == "--no-exchange":
+            exchange = False
         else:
             build = arg
     explore = os.path.join(build, "explorer", "vpexplore")
@@ -63,6 +66,8 @@ def main(argv):
         + ["-x", "VPSCAN_EXCHANGE_EVERY", "-n", "5", explore_mpi] + scan + ["--threads", "3"],
         "mpi 1 x 1, scan --points 4 (start-up)": mpirun + ["-n", "1", explore_mpi, "scan", "--points", "4"],
     }
+    if not exchange:
+        setups = {name: command for name, command in setups.items() if "exchanging" not in name}
     with tempfile.TemporaryDirectory() as folder:
         checkpoint = os.path.join(folder, "scan.ckpt")
         setups["1 x 15, --checkpoint (every 60 s)"] = [explore] + scan + ["--threads", "15", "--checkpoint", checkpoint]

@@ -28,7 +28,6 @@ sweep_job::sweep_job(const sweep_state& start, unsigned threads, unit_source& so
     const std::uint64_t unit = std::uint64_t{u.i0} * count1 + u.i1;
     if (!start.finished.contains(unit)) seeds_.push_back(unit);
   }
-  seeding_threads_ = count;
   for (unsigned t = 0; t < count; ++t) parts_.push_back(std::make_unique<part>(start.winners, start.finished.size()));
   for (unsigned t = 0; t < count; ++t) pool_.emplace_back([this, t] { work(*parts_[t]); });
 }
@@ -47,9 +46,9 @@ void sweep_job::wait_while_paused() {
 // takes a fraction of its one-thread time. A seed unit is swept like any unit (its winners are
 // offered out of sweep order, which the full order of winner_table::offer allows, and its count of
 // points outside the table does not depend on the table: the filter passes every such block), so
-// the owner of the seeds counts it as finished and nobody sweeps it again. A thread done seeding
-// starts the sweep with the seeds merged so far; the last one merges the complete set into every
-// table, as share_winners does.
+// the owner of the seeds counts it as finished and nobody sweeps it again. A thread done seeding adds
+// its seeds' winners to seeded_ and starts the sweep; before each unit, every thread merges what
+// the others have added since (take_seeds), so all prune against every seed once seeding is over.
 void sweep_job::seed(part& mine, unit_kernel& kernel) {
   std::uint64_t not_owned = 0;  // points outside the table of seed units another job counts
   for (;;) {
@@ -64,13 +63,18 @@ void sweep_job::seed(part& mine, unit_kernel& kernel) {
     if (owns_seeds_ && units_done_) units_done_->fetch_add(1, std::memory_order_relaxed);
   }
   const std::lock_guard lock(seeding_);
+  const std::lock_guard busy(mine.busy);
   seeded_.merge(mine.winners);
-  if (--seeding_threads_ == 0) {
-    share_winners(seeded_);
-  } else {
-    const std::lock_guard busy(mine.busy);
-    mine.winners.merge(seeded_);
-  }
+  mine.winners.merge(seeded_);
+  mine.seeds_taken = seeds_added_.fetch_add(1) + 1;
+}
+
+void sweep_job::take_seeds(part& mine) {
+  if (seeds_added_.load() == mine.seeds_taken) return;
+  const std::lock_guard lock(seeding_);
+  const std::lock_guard busy(mine.busy);
+  mine.winners.merge(seeded_);
+  mine.seeds_taken = seeds_added_.load();
 }
 
 void sweep_job::work(part& mine) {
@@ -82,6 +86,7 @@ void sweep_job::work(part& mine) {
     const std::optional<std::uint64_t> unit = source_.next();
     if (!unit) break;
     if (std::binary_search(seeds_.begin(), seeds_.end(), *unit)) continue;  // swept while seeding
+    take_seeds(mine);
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) break;  // the unit stays unfinished
     {
       const std::lock_guard lock(mine.busy);

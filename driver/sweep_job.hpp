@@ -59,10 +59,12 @@ class sweep_job {
     winner_table winners;
     std::uint64_t out_of_range = 0;
     unit_set finished;  // the units this thread has swept (a bitmap: units / 8 bytes per thread)
+    unsigned seeds_taken = 0;  // seeds_added_ when it last merged seeded_ into its table
     part(const winner_table& start, std::uint64_t units) : winners(start), finished(units) {}
   };
   void work(part& mine);
   void seed(part& mine, unit_kernel& kernel);
+  void take_seeds(part& mine);
   void wait_while_paused();
 
   sweep_state accumulated_;  // start plus the finished units taken from the parts so far
@@ -73,13 +75,14 @@ class sweep_job {
   const std::atomic<bool>* cancel_;
   std::vector<std::unique_ptr<part>> parts_;
   // Seeding (see seed): the seed units in increasing order, whether they are this job's, the next
-  // one to take, the seeds merged so far and the threads still seeding.
+  // one to take, the winners of the seed units swept so far and how many threads have added theirs
+  // (changed under seeding_, which is taken before any part's busy).
   std::vector<std::uint64_t> seeds_;
   bool owns_seeds_;
   std::atomic<std::size_t> next_seed_{0};
   std::mutex seeding_;
   winner_table seeded_;
-  unsigned seeding_threads_ = 0;
+  std::atomic<unsigned> seeds_added_{0};
   std::mutex control_;
   std::condition_variable changed_;
   bool paused_ = false;
