@@ -23,9 +23,7 @@ sweep_job::sweep_job(const sweep_state& start, unsigned threads, unit_source& so
       owns_seeds_(seeds == seed_owner::this_job),
       seeded_(start.winners) {
   const unsigned count = table_budget_threads(std::max(threads, 1u), start.settings.slots);
-  const std::uint32_t count1 = start.settings.axes[axis_b_0].count;
-  for (const unit_index u : seed_units(start.settings.axes[axis_a_0].count, count1)) {
-    const std::uint64_t unit = std::uint64_t{u.i0} * count1 + u.i1;
+  for (const std::uint64_t unit : seed_units(start.settings)) {
     if (!start.finished.contains(unit)) seeds_.push_back(unit);
   }
   for (unsigned t = 0; t < count; ++t) parts_.push_back(std::make_unique<part>(start.winners, start.finished.size()));

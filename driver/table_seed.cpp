@@ -24,20 +24,18 @@ std::vector<std::uint32_t> picks(std::uint32_t count) {
 
 }  // namespace
 
-std::vector<unit_index> seed_units(std::uint32_t count0, std::uint32_t count1) {
+std::vector<std::uint64_t> seed_units(const sweep_settings& settings) {
+  const std::uint32_t count0 = settings.axes[axis_a_0].count, count1 = settings.axes[axis_b_0].count;
   if (std::uint64_t{count0} * count1 < least_units || count0 < 4 || count1 < 4) return {};
-  std::vector<unit_index> units;
+  std::vector<std::uint64_t> units;
   for (const std::uint32_t i0 : picks(count0)) {
-    for (const std::uint32_t i1 : picks(count1)) units.push_back({i0, i1});
+    for (const std::uint32_t i1 : picks(count1)) units.push_back(std::uint64_t{i0} * count1 + i1);
   }
   return units;
 }
 
 void seed_winners(const sweep_settings& settings, const sweep_axes& axes, winner_table& winners) {
-  const std::uint32_t count1 = settings.axes[axis_b_0].count;
   unit_kernel kernel(settings, axes);
   std::uint64_t counted_later = 0;
-  for (const unit_index u : seed_units(settings.axes[axis_a_0].count, count1)) {
-    kernel.run(std::uint64_t{u.i0} * count1 + u.i1, winners, counted_later);
-  }
+  for (const std::uint64_t unit : seed_units(settings)) kernel.run(unit, winners, counted_later);
 }

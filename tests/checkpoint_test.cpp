@@ -132,14 +132,12 @@ TEST(ScanInParts, SnapshotsOfARunningSweepResumeToTheSameState) {
   }
 }
 
-// Grids large enough to be seeded, one with points outside its vp window.
+// Grids large enough to be seeded: the zoomed box with more units, its window cutting through the
+// points, and a uniform grid.
 sweep_settings seeded_zoom() {
-  sweep_settings settings;
+  sweep_settings settings = zoomed_box();
   settings.axes = {{{0.0, 0.1, 12}, {0.0, 0.15, 11}, {0.0, 1.0, 5}, {0.9, 1.0, 6}, {0.0, 1.0, 7}}};
-  settings.slots = 200;
   settings.vp_lo = 0.082, settings.vp_hi = 0.083;
-  settings.crossed = true;
-  settings.moment = moment_mode::accurate;
   return settings;
 }
 
@@ -147,19 +145,12 @@ const sweep_settings seeded_settings[] = {seeded_zoom(), uniform_settings(11, 50
 
 TEST(SeededScanInParts, ZoomHasPointsOutsideTheTable) { EXPECT_GT(reference_sweep(seeded_zoom(), {}).out_of_range, 0u); }
 
-std::vector<std::uint64_t> seed_unit_numbers(const sweep_settings& settings) {
-  const std::uint32_t count1 = settings.axes[axis_b_0].count;
-  std::vector<std::uint64_t> units;
-  for (const unit_index u : seed_units(settings.axes[axis_a_0].count, count1)) units.push_back(std::uint64_t{u.i0} * count1 + u.i1);
-  return units;
-}
-
 // A job sweeps the seed units first and counts them as its own: a resumed scan whose finished units
 // include some seed units and not others neither sweeps them twice nor counts their points outside
 // the table twice.
 TEST(SeededScanInParts, ResumesWithSomeSeedUnitsFinished) {
   for (const sweep_settings& settings : seeded_settings) {
-    const std::vector<std::uint64_t> seeds = seed_unit_numbers(settings);
+    const std::vector<std::uint64_t> seeds = seed_units(settings);
     ASSERT_GT(seeds.size(), 10u);
     sweep_state start(settings);
     const sweep_axes axes(settings);
@@ -199,7 +190,7 @@ TEST(SeededScanInParts, OneJobOwnsTheSeedUnits) {
       sweep_job owner(start, 2, dispenser, &owner_done);
       ASSERT_TRUE(owner.wait_for(std::chrono::minutes(5)) && other.wait_for(std::chrono::minutes(5)));
       const sweep_state other_part = other.state();
-      for (const std::uint64_t seed : seed_unit_numbers(settings)) EXPECT_FALSE(other_part.finished.contains(seed)) << what;
+      for (const std::uint64_t seed : seed_units(settings)) EXPECT_FALSE(other_part.finished.contains(seed)) << what;
       whole = owner.state();
       whole.absorb(other_part);
     }
