@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "driver/checkpoint.hpp"
-#include "driver/durable_file.hpp"
+#include "io/checkpoint.hpp"
+#include "io/durable_file.hpp"
 
 namespace {
 

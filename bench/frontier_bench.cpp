@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <thread>
 
-#include "driver/frontier_search.hpp"
-#include "model/frontier_bounds.hpp"
+#include "frontier/frontier_search.hpp"
+#include "frontier/frontier_bounds.hpp"
 
 namespace {
 

@@ -246,7 +246,7 @@ def main(argv):
             fail(f"{baseline} not found")
     build = args[0] if args else "build"
     bench = os.path.join(build, "bench", "sweep_bench")
-    vpscan = os.path.join(build, "deliverables", "vpscan")
+    vpscan = os.path.join(build, "programs", "vpscan")
     vpexplore = os.path.join(build, "explorer", "vpexplore")
     for path in (bench, vpscan, vpexplore):
         if not os.access(path, os.X_OK):

@@ -15,15 +15,15 @@
 #include <thread>
 #include <vector>
 
-#include "driver/block_filter.hpp"
-#include "driver/coarse_grid.hpp"
-#include "driver/sweep_axes.hpp"
-#include "driver/unit_terms.hpp"
-#include "driver/fast_sweep.hpp"
-#include "driver/filter_counts.hpp"
-#include "driver/grid.hpp"
-#include "driver/point_batch.hpp"
-#include "driver/reference_sweep.hpp"
+#include "sweep/kernels/block_filter.hpp"
+#include "sweep/kernels/coarse_grid.hpp"
+#include "sweep/sweep_axes.hpp"
+#include "sweep/unit_terms.hpp"
+#include "sweep/fast_sweep.hpp"
+#include "sweep/filter_counts.hpp"
+#include "sweep/grid.hpp"
+#include "model/point_array.hpp"
+#include "sweep/reference_sweep.hpp"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "explorer/cli_arguments.hpp"
-#include "explorer/display_text.hpp"
+#include "io/display_text.hpp"
 #include "explorer/grid_options.hpp"
 #include "explorer/help_format.hpp"
-#include "explorer/number_parse.hpp"
+#include "io/number_parse.hpp"
 
 namespace {
 

@@ -9,17 +9,13 @@
 #include <variant>
 #include <vector>
 
-#include "driver/grid.hpp"
+#include "sweep/grid.hpp"
+#include "sweep/grid_limits.hpp"
 #include "explorer/frontier_command.hpp"
 #include "explorer/plot_command.hpp"
 
 enum class output_format { tsv, csv, json };
 enum class progress_mode { automatic, always, never };
-
-// Limits of the scan's sizes, also shown in --help.
-inline constexpr std::uint64_t max_points = 100000;
-inline constexpr std::uint64_t max_slots = 100000000;
-inline constexpr std::uint64_t max_threads = 1024;
 
 struct scan_options {
   sweep_settings settings;  // axes, slots, vp window, pairing, moment

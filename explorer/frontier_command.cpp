@@ -5,14 +5,14 @@
 #include <sstream>
 #include <vector>
 
-#include "explorer/error_line.hpp"
-#include "explorer/exact_number.hpp"
+#include "io/error_line.hpp"
+#include "io/exact_number.hpp"
 #include "explorer/gnuplot_plot.hpp"
 #include "explorer/listing_outputs.hpp"
-#include "explorer/output_file.hpp"
+#include "io/output_file.hpp"
 #include "explorer/plot_command.hpp"
 #include "explorer/scan_command.hpp"
-#include "explorer/scan_names.hpp"
+#include "model/mode_names.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "driver/frontier_search.hpp"
+#include "frontier/frontier_search.hpp"
 
 enum class frontier_format { tsv, csv, json };
 

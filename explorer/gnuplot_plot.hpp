@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "explorer/curve.hpp"
+#include "io/curve.hpp"
 
 enum class picture_format { png, svg, pdf };
 

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <optional>
 
-#include "explorer/number_parse.hpp"
+#include "io/number_parse.hpp"
 
 namespace {
 

@@ -8,13 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/grid.hpp"
-
-// Caps: every axis count and the product of the counts (below 2^64, so every count stays exact).
-inline constexpr std::uint64_t max_axis_points = 100000;
-inline constexpr std::uint64_t max_grid_points = 10000000000000000000u;
-// The narrowest vp window: it keeps the slot scale (M - 1) / (HI - LO) finite for every slot count.
-inline constexpr double min_vp_width = 1e-12;
+#include "sweep/grid.hpp"
+#include "sweep/grid_limits.hpp"
 
 // Why one --axis value is refused, or empty: NAME one of a_0, b_0, beta_0, beta_1, gamma_0; LO <= HI
 // (LO < HI for a range), all in [0, 1]; N a whole number, 2 to max_axis_points.

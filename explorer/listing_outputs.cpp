@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "explorer/error_line.hpp"
+#include "io/error_line.hpp"
 #include "explorer/plot_command.hpp"
-#include "explorer/same_file.hpp"
-#include "explorer/stdio_stream.hpp"
+#include "io/same_file.hpp"
+#include "io/stdio_stream.hpp"
 
 listing_outputs::listing_outputs(const std::string& output_path, const std::string& plot_path, std::ostream& err)
     : output_path_(output_path), plot_path_(plot_path) {

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "explorer/output_file.hpp"
+#include "io/output_file.hpp"
 
 class listing_outputs {
  public:

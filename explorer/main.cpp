@@ -6,8 +6,8 @@
 #include <iostream>
 
 #include "explorer/cli.hpp"
-#include "explorer/error_line.hpp"
-#include "explorer/interrupt.hpp"
+#include "io/error_line.hpp"
+#include "io/interrupt.hpp"
 #include "explorer/run_command.hpp"
 #include "explorer/scan_command.hpp"
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <system_error>
 
-#include "explorer/listing_reader.hpp"
-#include "explorer/error_line.hpp"
-#include "explorer/same_file.hpp"
+#include "io/listing_reader.hpp"
+#include "io/error_line.hpp"
+#include "io/same_file.hpp"
 
 namespace {
 

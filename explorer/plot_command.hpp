@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "explorer/curve.hpp"
+#include "io/curve.hpp"
 #include "explorer/gnuplot_plot.hpp"
-#include "explorer/output_file.hpp"
+#include "io/output_file.hpp"
 
 inline constexpr int default_picture_width = 900;
 inline constexpr int default_picture_height = 600;

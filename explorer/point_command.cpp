@@ -4,8 +4,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "explorer/exact_number.hpp"
-#include "explorer/export_json.hpp"
+#include "io/exact_number.hpp"
+#include "io/export_json.hpp"
 #include "model/s_vp_tp.hpp"
 
 int run_point(const point_options& options, std::ostream& out, std::ostream& err) {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/point_batch.hpp"
-#include "explorer/display_text.hpp"
-#include "explorer/number_parse.hpp"
+#include "model/point_array.hpp"
+#include "io/display_text.hpp"
+#include "io/number_parse.hpp"
 #include "explorer/point_command.hpp"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <type_traits>
 #include <variant>
 
-#include "explorer/display_text.hpp"
-#include "explorer/error_line.hpp"
+#include "io/display_text.hpp"
+#include "io/error_line.hpp"
 #include "explorer/frontier_command.hpp"
 #include "explorer/plot_command.hpp"
 #include "explorer/point_command.hpp"

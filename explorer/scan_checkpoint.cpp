@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <variant>
 
-#include "driver/checkpoint.hpp"
-#include "driver/durable_file.hpp"
+#include "io/checkpoint.hpp"
+#include "io/durable_file.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "driver/sweep_state.hpp"
+#include "sweep/sweep_state.hpp"
 #include "explorer/cli.hpp"
 
 struct scan_start {

@@ -9,18 +9,18 @@
 #include <optional>
 #include <thread>
 
-#include "driver/sweep_job.hpp"
-#include "driver/unit_schedule.hpp"
-#include "explorer/export_csv.hpp"
-#include "explorer/export_json.hpp"
-#include "explorer/export_tsv.hpp"
-#include "explorer/interrupt.hpp"
+#include "sweep/sweep_job.hpp"
+#include "sweep/unit_schedule.hpp"
+#include "io/export_csv.hpp"
+#include "io/export_json.hpp"
+#include "io/export_tsv.hpp"
+#include "io/interrupt.hpp"
 #include "explorer/listing_outputs.hpp"
-#include "explorer/output_file.hpp"
+#include "io/output_file.hpp"
 #include "explorer/plot_command.hpp"
-#include "explorer/error_line.hpp"
-#include "explorer/progress_bar.hpp"
-#include "explorer/scan_names.hpp"
+#include "io/error_line.hpp"
+#include "io/progress_bar.hpp"
+#include "model/mode_names.hpp"
 
 namespace {
 
@@ -113,17 +113,6 @@ void report_out_of_range(std::ostream& err, std::uint64_t out_of_range, const sw
   err << "vpexplore: " << out_of_range << (out_of_range == 1 ? " point" : " points") << " had vp outside the window "
       << number_text(settings.vp_lo) << ":" << number_text(settings.vp_hi) << " and were not stored" << '\n'
       << std::flush;
-}
-
-unsigned available_threads() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return static_cast<unsigned>(count);
-  }
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return hardware > 0 ? hardware : 1;
 }
 
 int run_scan_with(scan_options options, std::ostream& out, std::ostream& err, const scan_engine& engine) {

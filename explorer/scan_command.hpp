@@ -8,12 +8,10 @@
 #include <ostream>
 #include <variant>
 
-#include "driver/slot_table.hpp"
+#include "sweep/available_threads.hpp"
+#include "sweep/slot_table.hpp"
 #include "explorer/cli.hpp"
 #include "explorer/scan_checkpoint.hpp"
-
-// Threads the process may run on: its CPU affinity count, else hardware_concurrency, at least 1.
-unsigned available_threads();
 
 // The warning line for points that fell outside the table, with its cause when the moment was the
 // strict one; nothing when there were none.

@@ -1,8 +1,11 @@
 #pragma once
 
-// Records of many points at once: the array front's evaluation loop, in the record's own arithmetic.
+// Records of many points at once, for fronts that read points in batches (standard input, arrays):
+// every value is built by the record's own constructor, the same bits as one point at a time.
 
 #include <cstddef>
+#include <span>
+#include <vector>
 
 #include "model/moment.hpp"
 #include "model/s_vp_tp.hpp"
@@ -28,3 +31,13 @@ void evaluate_columns(std::size_t n, const point_columns& in, bool crossed, mome
 
 // Index of the first x[i] outside [0, 1] (NaN and infinities included), or n when there is none.
 std::size_t first_outside_unit(const double* x, std::size_t n);
+
+// The five numbers of a model point, in constructor order.
+struct model_point {
+  double a_0, b_0, beta_0, beta_1, gamma_0;
+};
+
+// Replaces `records` by the record of each point of `points`, in order, built with the pairing and
+// moment given.
+void evaluate_points(std::span<const model_point> points, bool crossed, moment_mode mode,
+                     std::vector<s_vp_tp>& records);

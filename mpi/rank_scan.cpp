@@ -14,12 +14,12 @@
 #include <variant>
 #include <vector>
 
-#include "driver/checkpoint.hpp"
-#include "driver/sweep_job.hpp"
-#include "driver/unit_kernel.hpp"
-#include "driver/unit_schedule.hpp"
-#include "explorer/interrupt.hpp"
-#include "explorer/progress_bar.hpp"
+#include "io/checkpoint.hpp"
+#include "sweep/sweep_job.hpp"
+#include "sweep/unit_kernel.hpp"
+#include "sweep/unit_schedule.hpp"
+#include "io/interrupt.hpp"
+#include "io/progress_bar.hpp"
 #include "mpi/rank_messages.hpp"
 
 namespace {

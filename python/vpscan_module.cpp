@@ -20,15 +20,15 @@
 #include <thread>
 #include <vector>
 
-#include "driver/fast_sweep.hpp"
-#include "driver/listing_rows.hpp"
+#include "sweep/fast_sweep.hpp"
+#include "io/listing_rows.hpp"
 #include "explorer/cli.hpp"
 #include "explorer/grid_options.hpp"
-#include "explorer/listing_reader.hpp"
+#include "io/listing_reader.hpp"
 #include "explorer/point_command.hpp"
-#include "explorer/progress_bar.hpp"
+#include "io/progress_bar.hpp"
 #include "explorer/scan_command.hpp"
-#include "explorer/scan_names.hpp"
+#include "model/mode_names.hpp"
 #include "model/point_array.hpp"
 
 namespace py = pybind11;

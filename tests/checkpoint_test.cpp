@@ -11,12 +11,12 @@
 #include <variant>
 #include <vector>
 
-#include "driver/checkpoint.hpp"
-#include "driver/reference_sweep.hpp"
-#include "driver/sweep_job.hpp"
-#include "driver/table_seed.hpp"
-#include "driver/unit_kernel.hpp"
-#include "driver/unit_schedule.hpp"
+#include "io/checkpoint.hpp"
+#include "sweep/reference_sweep.hpp"
+#include "sweep/sweep_job.hpp"
+#include "sweep/table_seed.hpp"
+#include "sweep/unit_kernel.hpp"
+#include "sweep/unit_schedule.hpp"
 
 namespace {
 

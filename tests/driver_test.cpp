@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/fast_sweep.hpp"
-#include "driver/listing.hpp"
-#include "driver/program.hpp"
-#include "driver/reference_cases.hpp"
-#include "driver/reference_sweep.hpp"
+#include "sweep/fast_sweep.hpp"
+#include "io/listing.hpp"
+#include "programs/program.hpp"
+#include "programs/reference_cases.hpp"
+#include "sweep/reference_sweep.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <variant>
 
-#include "driver/checkpoint.hpp"
+#include "io/checkpoint.hpp"
 #include "tests/explorer_support.hpp"
 
 namespace {

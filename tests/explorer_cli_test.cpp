@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "explorer/display_text.hpp"
+#include "io/display_text.hpp"
 #include "tests/explorer_support.hpp"
 #include "tests/gnuplot_available.hpp"
 

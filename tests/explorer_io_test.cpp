@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "explorer/output_file.hpp"
-#include "explorer/error_line.hpp"
+#include "io/output_file.hpp"
+#include "io/error_line.hpp"
 #include "tests/explorer_support.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "explorer/exact_number.hpp"
+#include "io/exact_number.hpp"
 #include "model/s_vp_tp.hpp"
 #include "tests/explorer_support.hpp"
 

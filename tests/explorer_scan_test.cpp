@@ -7,9 +7,9 @@
 #include <future>
 #include <sstream>
 
-#include "driver/listing.hpp"
-#include "driver/reference_sweep.hpp"
-#include "explorer/export_json.hpp"
+#include "io/listing.hpp"
+#include "sweep/reference_sweep.hpp"
+#include "io/export_json.hpp"
 #include "explorer/scan_command.hpp"
 #include "tests/explorer_support.hpp"
 

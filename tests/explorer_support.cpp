@@ -11,7 +11,7 @@
 #include <thread>
 #include <variant>
 
-#include "driver/checkpoint.hpp"
+#include "io/checkpoint.hpp"
 
 child_result vpexplore(const std::vector<std::string>& args, child_options options) {
   options.arguments = args;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/sweep_state.hpp"
+#include "sweep/sweep_state.hpp"
 #include "tests/child_process.hpp"
 
 // Runs the built vpexplore with the given arguments (in place of options.arguments).

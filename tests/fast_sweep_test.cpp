@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/fast_sweep.hpp"
-#include "driver/reference_sweep.hpp"
-#include "driver/winner_table.hpp"
+#include "sweep/fast_sweep.hpp"
+#include "sweep/reference_sweep.hpp"
+#include "sweep/winner_table.hpp"
 
 namespace {
 

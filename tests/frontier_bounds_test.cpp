@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "driver/frontier_search.hpp"
-#include "model/frontier_bounds.hpp"
-#include "model/frontier_terms.hpp"
+#include "frontier/frontier_search.hpp"
+#include "frontier/frontier_bounds.hpp"
+#include "frontier/frontier_terms.hpp"
 #include "model/s_vp_tp.hpp"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <map>
 #include <vector>
 
-#include "driver/fast_sweep.hpp"
-#include "driver/frontier_search.hpp"
-#include "driver/grid.hpp"
+#include "sweep/fast_sweep.hpp"
+#include "frontier/frontier_search.hpp"
+#include "sweep/grid.hpp"
 #include "model/s_vp_tp.hpp"
 
 namespace {

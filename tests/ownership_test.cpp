@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "driver/reference_sweep.hpp"
+#include "sweep/reference_sweep.hpp"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include <tuple>
 #include <vector>
 
-#include "driver/listing.hpp"
+#include "io/listing.hpp"
 #include "explorer/child_process.hpp"
 #include "tests/gnuplot_available.hpp"
-#include "explorer/export_csv.hpp"
-#include "explorer/export_json.hpp"
-#include "explorer/listing_reader.hpp"
+#include "io/export_csv.hpp"
+#include "io/export_json.hpp"
+#include "io/listing_reader.hpp"
 #include "explorer/plot_command.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/program.hpp"
+#include "programs/program.hpp"
 #include "tests/child_process.hpp"
 
 namespace {

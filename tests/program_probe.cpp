@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "driver/program.hpp"
+#include "programs/program.hpp"
 
 int main() {
   return run_program(program_definition{"vpscan", reference_list::a, false}, 3, 1000, std::cout, std::cerr);

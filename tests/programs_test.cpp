@@ -16,8 +16,8 @@
 #include <tuple>
 #include <vector>
 
-#include "driver/listing.hpp"
-#include "driver/reference_cases.hpp"
+#include "io/listing.hpp"
+#include "programs/reference_cases.hpp"
 #include "tests/child_process.hpp"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "explorer/interrupt_notice.hpp"
-#include "explorer/progress_bar.hpp"
-#include "explorer/progress_estimate.hpp"
+#include "io/interrupt_notice.hpp"
+#include "io/progress_bar.hpp"
+#include "io/progress_estimate.hpp"
 
 namespace {
 

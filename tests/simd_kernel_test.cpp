@@ -19,17 +19,17 @@
 #include <tuple>
 #include <vector>
 
-#include "driver/best_envelope.hpp"
-#include "driver/block_filter.hpp"
-#include "driver/block_minimum.hpp"
-#include "driver/coarse_grid.hpp"
-#include "driver/component_columns.hpp"
-#include "driver/fast_sweep.hpp"
-#include "driver/sweep_axes.hpp"
-#include "driver/unit_terms.hpp"
+#include "sweep/kernels/best_envelope.hpp"
+#include "sweep/kernels/block_filter.hpp"
+#include "sweep/kernels/block_minimum.hpp"
+#include "sweep/kernels/coarse_grid.hpp"
+#include "sweep/kernels/component_columns.hpp"
+#include "sweep/fast_sweep.hpp"
+#include "sweep/sweep_axes.hpp"
+#include "sweep/unit_terms.hpp"
 #include "model/accurate_moment.hpp"
 
-#include "driver/block_bound-inl.h"
+#include "sweep/kernels/block_bound-inl.h"
 
 namespace {
 

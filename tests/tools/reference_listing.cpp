@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "driver/listing.hpp"
-#include "driver/reference_sweep.hpp"
+#include "io/listing.hpp"
+#include "sweep/reference_sweep.hpp"
 
 int main(int argc, char** argv) {
   const bool crossed = argc > 1 && std::string(argv[1]) == "crossed";

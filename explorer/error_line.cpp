@@ -1,7 +1,0 @@
-#include "explorer/error_line.hpp"
-
-#include "explorer/display_text.hpp"
-
-void report_line(std::ostream& err, std::string_view message) {
-  err << "vpexplore: " << display_text(message) << '\n' << std::flush;
-}

@@ -1,5 +1,0 @@
-#include "explorer/export_tsv.hpp"
-
-#include "driver/listing.hpp"
-
-int export_tsv(std::ostream& out, const sweep_result& result) { return write_listing(out, result.table); }

@@ -1,0 +1,128 @@
+#include "frontier/frontier_bounds.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "frontier/frontier_terms.hpp"
+#include "model/moment.hpp"
+
+// The model's moment cases. frontier_figures is the general formula extended by continuity. Where a
+// coefficient is at most default_eps_a, the model takes the limit value at that coefficient = 0
+// instead; the extended formula has |dP/dx| <= 3/2 in x = a^2, so the two differ by at most
+// 1.5e-20, and a correction skipped when both coefficients are that small is at most 1e-20. Where
+// |a - b| <= default_eps_a (both above it) the model takes a^2 / 3 (with the double nearest 1/3):
+// against m (1/3 + (beta - 1/2) e + c e^2 F) it differs by at most |x - y| (1/6 + 1/4 + 1/12) + 2e-17
+// <= 1.01e-10, since |x - y| = |a - b| (a + b) <= 2e-10, |c| <= 1 and F <= 1/6. So inside a box that
+// meets one of these bands every enclosure of s and vp is widened by that much. The band tests use a
+// slightly larger tolerance, so a double evaluation whose coefficients round across the band edge is
+// covered too.
+
+namespace {
+
+constexpr double zero_band = 1.0001 * default_eps_a;
+constexpr double small_case_shift = 1e-18;
+constexpr double equal_case_shift = 1.02e-10;
+
+// Whether the box meets |a| <= eps, |b| <= eps or |a - b| <= eps for component (a, b).
+double band_shift(const interval& a, const interval& b) {
+  if (a.lo <= zero_band || b.lo <= zero_band) return small_case_shift + (contains(a - b, 0.0) ? equal_case_shift : 0.0);
+  const interval d = a - b;
+  return d.lo <= zero_band && d.hi >= -zero_band ? equal_case_shift : 0.0;
+}
+
+}  // namespace
+
+std::array<double, 4> centre_of(const box4& box) {
+  std::array<double, 4> c{};
+  for (std::size_t i = 0; i < 4; ++i) c[i] = 0.5 * box.side[i].lo + 0.5 * box.side[i].hi;
+  return c;
+}
+
+box_bounds bound_box(const box4& box, bool crossed) {
+  using dual = dual4<interval>;
+  box_bounds out;
+  const dual ta = coordinate(box.side[0], 0), tb = coordinate(box.side[1], 1);
+  const dual beta0 = coordinate(box.side[2], 2), beta1 = coordinate(box.side[3], 3);
+  const frontier_values<dual> wide =
+      frontier_figures(sin_quarter(ta), cos_quarter(ta), sin_quarter(tb), cos_quarter(tb), beta0, beta1, crossed);
+  const std::array<double, 4> c = centre_of(box);
+  const interval ca = point_interval(c[0]), cb = point_interval(c[1]);
+  const frontier_values<interval> mid =
+      frontier_figures(sin_quarter(ca), cos_quarter(ca), sin_quarter(cb), cos_quarter(cb), point_interval(c[2]),
+                       point_interval(c[3]), crossed);
+  out.s_centre = {std::max(mid.s.lo, mid.s_bar.lo), mid.s.hi};
+  out.vp_centre = mid.vp;
+  interval s_mv = out.s_centre, vp_mv = mid.vp;
+  for (std::size_t i = 0; i < 4; ++i) {
+    out.offset[i] = box.side[i] - c[i];
+    out.s_slope[i] = wide.s.d[i];
+    out.vp_slope[i] = wide.vp.d[i];
+    s_mv = s_mv + out.s_slope[i] * out.offset[i];
+    vp_mv = vp_mv + out.vp_slope[i] * out.offset[i];
+  }
+  out.s = intersect(interval{std::max(wide.s.v.lo, wide.s_bar.v.lo), wide.s.v.hi}, s_mv);
+  // r_i and y_i by their mean-value forms, cut by their natural enclosures.
+  const dual* pieces[4] = {&wide.ratio0, &wide.ratio1, &wide.share0, &wide.share1};
+  const interval centres[4] = {mid.ratio0, mid.ratio1, mid.share0, mid.share1};
+  for (std::size_t j = 0; j < 4; ++j) {
+    interval v = centres[j];
+    for (std::size_t i = 0; i < 4; ++i) v = v + pieces[j]->d[i] * out.offset[i];
+    v = intersect(v, pieces[j]->v);
+    (j < 2 ? out.ratio[j] : out.share[j - 2]) = v.lo <= v.hi ? v : pieces[j]->v;
+  }
+  out.vp = intersect(wide.vp.v, vp_mv);
+  // Component 1's coefficients by the pairing, for the band tests.
+  const interval a0 = sin_quarter(box.side[0]);
+  const interval b0 = sin_quarter(box.side[1]);
+  const interval cos_a = cos_quarter(box.side[0]), cos_b = cos_quarter(box.side[1]);
+  out.band = band_shift(a0, b0) + band_shift(crossed ? cos_b : cos_a, crossed ? cos_a : cos_b);
+  if (out.band > 0.0) {
+    const interval widen{-out.band, out.band};
+    out.s = out.s + widen;
+    out.vp = out.vp + widen;
+  }
+  return out;
+}
+
+double slot_lower_bound(const box_bounds& b, const interval& slot, double lambda) {
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  if (!(b.vp.hi >= slot.lo && b.vp.lo <= slot.hi) || b.s.lo > b.s.hi) return infinity;
+  double best = b.s.lo;
+  if (lambda != 0.0) {
+    // For vp <= hi and lambda > 0, s >= s + lambda (vp - hi); for vp >= lo and lambda < 0,
+    // s >= s + lambda (vp - lo). Here s + lambda vp is enclosed by its own mean-value form.
+    interval phi = b.s_centre + lambda * b.vp_centre;
+    for (std::size_t i = 0; i < 4; ++i) phi = phi + (b.s_slope[i] + lambda * b.vp_slope[i]) * b.offset[i];
+    const interval natural = b.s + lambda * b.vp;
+    const double edge = lambda > 0.0 ? slot.hi : slot.lo;
+    const interval bound = interval{std::max(phi.lo, natural.lo), infinity} - lambda * point_interval(edge) -
+                           point_interval((1.0 + std::fabs(lambda)) * b.band);
+    best = std::max(best, bound.lo);
+  }
+  // Near the diagonal: s >= sum_i r_i y_i with sum_i y_i >= 1/12 - hi (frontier_terms.hpp), for the
+  // general formula; the special cases move vp and s by at most `band` each. The least of
+  // sum_i r_i.lo y_i over y_i in its enclosure takes every y_i at its lower end, then fills what the
+  // constraint still needs from the component of smaller ratio first; if even the upper ends cannot
+  // meet it, no point of the box is in the slot. Rounded so that the bound only falls.
+  const interval need = rational(1.0, 12.0, interval{}) - point_interval(slot.hi) - point_interval(b.band);
+  if (need.lo > 0.0 && b.ratio[0].lo >= 0.0 && b.ratio[1].lo >= 0.0) {
+    interval s_part{0.0, 0.0}, met{0.0, 0.0};
+    for (std::size_t i = 0; i < 2; ++i) {
+      const double y = std::max(0.0, b.share[i].lo);
+      s_part = s_part + point_interval(b.ratio[i].lo) * point_interval(y);
+      met = met + point_interval(y);
+    }
+    double missing = (need - point_interval(met.hi)).lo;  // still needed, at least
+    const std::size_t order[2] = {b.ratio[0].lo <= b.ratio[1].lo ? 0u : 1u, b.ratio[0].lo <= b.ratio[1].lo ? 1u : 0u};
+    for (const std::size_t i : order) {
+      if (!(missing > 0.0)) break;
+      const double room = (point_interval(b.share[i].hi) - point_interval(std::max(0.0, b.share[i].lo))).hi;
+      const double take = std::min(missing, room);
+      s_part = s_part + point_interval(b.ratio[i].lo) * point_interval(take);
+      missing = missing <= room ? 0.0 : (point_interval(missing) - point_interval(room)).lo;
+    }
+    if (missing > 0.0) return infinity;
+    best = std::max(best, (s_part - point_interval(b.band)).lo);
+  }
+  return best;
+}

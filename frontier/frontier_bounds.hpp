@@ -1,0 +1,40 @@
+#pragma once
+
+// Enclosures of s (at the best gamma) and vp over a box of (theta_a, theta_b, beta_0, beta_1), for the
+// model in exact real arithmetic with its four moment cases.
+
+#include <array>
+
+#include "frontier/interval.hpp"
+
+// A box of (theta_a, theta_b, beta_0, beta_1) with a_0 = sin theta_a, b_0 = sin theta_b: the angles
+// within [0, pi/2] (a side may end at the double just above pi/2, which stands for pi/2), the
+// weights within [0, 1].
+struct box4 {
+  std::array<interval, 4> side;
+};
+
+// What the search needs of one box: enclosures of s and vp over it, and the pieces of their
+// mean-value forms, f(x) in f(centre) + sum_i slope_i (x_i - centre_i).
+struct box_bounds {
+  interval s;   // smallest s over gamma, for every point of the box
+  interval vp;  // vp, for every point of the box
+  interval s_centre, vp_centre;
+  std::array<interval, 4> s_slope, vp_slope;  // gradient enclosures over the box
+  std::array<interval, 4> offset;             // side_i - centre_i
+  std::array<interval, 2> ratio, share;       // per component, r_i and y_i over the box (frontier_terms.hpp)
+  double band = 0.0;  // how far the model's special moment cases may move s and vp inside the box
+};
+
+// The centre of a box: the midpoint of each side, as doubles.
+std::array<double, 4> centre_of(const box4& box);
+
+// The double just above pi/2: the upper end of the angle sides of the whole box.
+inline constexpr double angle_end = 1.5707963267948968;
+
+// Bounds of s and vp over the box (see frontier_bounds.cpp for the model's special cases).
+box_bounds bound_box(const box4& box, bool crossed);
+
+// A lower bound of s over the points of the box whose vp lies in `slot`; +infinity when no point of
+// the box has vp there. lambda is a multiplier of the constraint (the bound holds for any value).
+double slot_lower_bound(const box_bounds& bounds, const interval& slot, double lambda);

@@ -1,0 +1,372 @@
+#include "frontier/frontier_search.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "frontier/frontier_bounds.hpp"
+#include "frontier/frontier_terms.hpp"
+#include "model/slot_rule.hpp"
+
+// What the search proves. For a fixed (a_0, b_0, beta_0, beta_1) vp does not depend on gamma_0, and
+// the smallest s over gamma_0 in [0, 1] has a closed form (frontier/frontier_terms.hpp); so the frontier
+// of slot k is the smallest of that s over the four-dimensional box with vp in I_k. Branch and bound
+// splits boxes of (theta_a, theta_b, beta_0, beta_1), a_0 = sin theta_a and b_0 = sin theta_b: a box is dropped when
+// its enclosure of vp misses I_k, or when its lower bound of s (over its points with vp in I_k) is above U_k, the s of
+// the best point found, which lies in the slot; the bound is the best of the enclosure of s itself and, for the
+// multiplier lambda of the slot's edge, s + lambda (vp - edge), enclosed by a mean-value form (so it
+// tightens quadratically around the slot's minimiser, where s + lambda vp is stationary); near the
+// diagonal, where s and vp - 1/12 are both of the order of e^2, the ratio bound of frontier_terms.hpp.
+//
+// Two symmetries of the model in exact arithmetic halve the box twice: (a_0, b_0, beta_0, beta_1) and
+// (b_0, a_0, 1 - beta_0, 1 - beta_1) (with gamma_0 to 1 - gamma_0), and the exchange of the two
+// components, which maps a_0^2 + b_0^2 to 2 - a_0^2 - b_0^2, give every point the same s and vp as a
+// point with a_0 >= b_0 and a_0^2 + b_0^2 <= 1 (theta_a + theta_b <= pi/2); boxes wholly outside that
+// part are dropped.
+//
+// L_k is the smallest lower bound of a box still open, or U_k when that is smaller, minus a margin of
+// 1e-12; the slot interval is widened by 1e-13. Both are far above the rounding of a double
+// evaluation of s and vp (the accurate moment is within 1e-14 relative), so L_k also bounds the s of
+// every point whose vp, computed in doubles, falls in slot k: every grid point's s in particular.
+
+namespace {
+
+constexpr double s_margin = 1e-12;
+constexpr double vp_margin = 1e-13;
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+using clock_type = std::chrono::steady_clock;
+using point4 = std::array<double, 4>;
+
+struct point_values {
+  double s, vp;
+  point4 s_slope, vp_slope;
+};
+
+point_values values_at(const point4& x, bool crossed) {
+  using dual = dual4<double>;
+  const dual ta = coordinate(x[0], 0), tb = coordinate(x[1], 1);
+  const frontier_values<dual> f = frontier_figures(sin_quarter(ta), cos_quarter(ta), sin_quarter(tb), cos_quarter(tb),
+                                                   coordinate(x[2], 2), coordinate(x[3], 3), crossed);
+  return {f.s.v, f.vp.v, f.s.d, f.vp.d};
+}
+
+// Coordinates (theta_a, theta_b, beta_0, beta_1) and their ranges.
+constexpr double quarter_turn = 1.5707963267948966;
+constexpr point4 upper_end{quarter_turn, quarter_turn, 1.0, 1.0};
+
+point4 clamp_unit(point4 x) {
+  for (std::size_t i = 0; i < 4; ++i) x[i] = std::clamp(x[i], 0.0, upper_end[i]);
+  return x;
+}
+
+// Moves x onto vp = target by Newton steps along the gradient of vp (within the box).
+point4 project(point4 x, double target, bool crossed) {
+  for (int it = 0; it < 12; ++it) {
+    const point_values p = values_at(x, crossed);
+    const double miss = p.vp - target;
+    if (std::fabs(miss) < 1e-16) break;
+    double norm = 0.0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const bool stuck =
+          (x[i] <= 0.0 && p.vp_slope[i] * miss > 0.0) || (x[i] >= upper_end[i] && p.vp_slope[i] * miss < 0.0);
+      if (!stuck) norm += p.vp_slope[i] * p.vp_slope[i];
+    }
+    if (!(norm > 0.0)) break;
+    point4 next = x;
+    for (std::size_t i = 0; i < 4; ++i) next[i] -= miss * p.vp_slope[i] / norm;
+    x = clamp_unit(next);
+  }
+  return x;
+}
+
+// Local descent of s on the surface vp = target: projected gradient steps with a growing or
+// shrinking step, each followed by a projection back onto the surface. Returns the point and the
+// constraint's multiplier there, -(grad s . grad vp) / |grad vp|^2.
+struct descent_result {
+  point4 x;
+  double lambda;
+};
+
+descent_result descend(point4 x, double target, bool crossed) {
+  x = project(x, target, crossed);
+  point_values p = values_at(x, crossed);
+  double step = 1e-2;
+  for (int it = 0; it < 400 && step > 1e-13; ++it) {
+    double gn = 0.0, nn = 0.0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      gn += p.s_slope[i] * p.vp_slope[i];
+      nn += p.vp_slope[i] * p.vp_slope[i];
+    }
+    const double ratio = nn > 0.0 ? gn / nn : 0.0;
+    point4 direction{};
+    for (std::size_t i = 0; i < 4; ++i) {
+      direction[i] = -(p.s_slope[i] - ratio * p.vp_slope[i]);
+      if ((x[i] <= 0.0 && direction[i] < 0.0) || (x[i] >= upper_end[i] && direction[i] > 0.0)) direction[i] = 0.0;
+    }
+    point4 trial = x;
+    for (std::size_t i = 0; i < 4; ++i) trial[i] += step * direction[i];
+    trial = project(clamp_unit(trial), target, crossed);
+    const point_values q = values_at(trial, crossed);
+    if (q.s < p.s && std::fabs(q.vp - target) <= std::fabs(p.vp - target) + 1e-15) {
+      x = trial;
+      p = q;
+      step *= 2.0;
+    } else {
+      step *= 0.25;
+    }
+  }
+  double gn = 0.0, nn = 0.0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    gn += p.s_slope[i] * p.vp_slope[i];
+    nn += p.vp_slope[i] * p.vp_slope[i];
+  }
+  return {x, nn > 0.0 ? -gn / nn : 0.0};
+}
+
+// The best point known for one slot.
+struct incumbent {
+  std::optional<s_vp_tp> record;
+  double s() const { return record ? record->s : infinity; }
+};
+
+// Offers the record at x to slot k: kept when its double vp falls in slot k and its s is smaller.
+bool offer(incumbent& best, const point4& x, std::size_t k, const frontier_settings& settings) {
+  const s_vp_tp r = frontier_record(sin_quarter(x[0]), sin_quarter(x[1]), x[2], x[3], settings.crossed);
+  const auto slot = frontier_slot_of(r.vp, settings);
+  if (!slot || *slot != k || !(r.s < best.s())) return false;
+  best.record = r;
+  return true;
+}
+
+// Per slot, the seeds of the local descent: the best points of a coarse grid of the four coordinates.
+std::vector<std::optional<point4>> seed_points(const frontier_settings& settings) {
+  constexpr std::uint32_t n = 25;
+  // The grid's values i / (n - 1), exactly 0 and 1 at the ends.
+  const auto grid_value = [](std::uint32_t i, std::uint32_t count) {
+    return static_cast<double>(i) / static_cast<double>(count - 1);
+  };
+  std::vector<double> best(settings.slots, infinity);
+  std::vector<std::optional<point4>> seeds(settings.slots);
+  for (std::uint32_t i0 = 0; i0 < n; ++i0) {
+    for (std::uint32_t i1 = 0; i1 <= i0; ++i1) {
+      for (std::uint32_t i2 = 0; i2 < n; ++i2) {
+        for (std::uint32_t i3 = 0; i3 < n; ++i3) {
+          const point4 x{std::asin(grid_value(i0, n)), std::asin(grid_value(i1, n)), grid_value(i2, n),
+                         grid_value(i3, n)};
+          const frontier_values<double> f = frontier_figures(sin_quarter(x[0]), cos_quarter(x[0]), sin_quarter(x[1]),
+                                                             cos_quarter(x[1]), x[2], x[3], settings.crossed);
+          const auto slot = frontier_slot_of(f.vp, settings);
+          if (slot && f.s < best[*slot]) {
+            best[*slot] = f.s;
+            seeds[*slot] = x;
+          }
+        }
+      }
+    }
+  }
+  return seeds;
+}
+
+struct open_box {
+  double bound;
+  box4 box;
+  std::size_t split;  // the side to split next
+};
+
+bool outside_fundamental_part(const box4& box) {
+  if (box.side[0].hi < box.side[1].lo) return true;  // a_0 < b_0 throughout
+  const interval corner = point_interval(box.side[0].lo) + point_interval(box.side[1].lo);
+  return corner.lo > angle_end;  // theta_a + theta_b > pi/2, so a_0^2 + b_0^2 > 1, throughout
+}
+
+// The side to split: the one whose width contributes most to the looseness of the mean-value form of
+// s + lambda vp, its width times the size of that slope (with lambda unknown, s and vp separately).
+std::size_t split_side(const box4& box, const box_bounds& b, double lambda) {
+  const auto size = [](const interval& x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); };
+  std::size_t pick = 0;
+  double score = -1.0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const double w = width(box.side[i]);
+    if (!(w > 0.0)) continue;
+    const double slope =
+        lambda != 0.0 ? size(b.s_slope[i] + lambda * b.vp_slope[i]) : size(b.s_slope[i]) + size(b.vp_slope[i]);
+    double value = w * slope;
+    if (std::isnan(value)) value = infinity;
+    if (value > score || (value == score && w > width(box.side[pick]))) {
+      score = value;
+      pick = i;
+    }
+  }
+  return pick;
+}
+
+class slot_search {
+ public:
+  slot_search(const frontier_settings& settings, std::size_t k, clock_type::time_point deadline)
+      : settings_(settings), k_(k), deadline_(deadline) {
+    slot_ = slot_vp_range(k, settings);
+    wide_ = {next_down(slot_.lo - vp_margin), next_up(slot_.hi + vp_margin)};
+  }
+
+  frontier_slot run(const std::vector<std::optional<point4>>& seeds) {
+    frontier_slot out;
+    out.slot = k_;
+    out.vp_range = slot_;
+    improve_from_seeds(seeds);
+    std::vector<open_box> heap;
+    consider({{interval{0.0, angle_end}, interval{0.0, angle_end}, interval{0.0, 1.0}, interval{0.0, 1.0}}}, heap);
+    std::uint64_t next_descent = 256;
+    bool stopped = false;
+    while (!heap.empty()) {
+      if (best_.s() - certified_lower(heap.front().bound) <= settings_.tolerance) break;
+      if (boxes_ >= settings_.max_boxes ||
+          (boxes_ % 1024 == 0 && settings_.time_limit > 0.0 && clock_type::now() > deadline_)) {
+        stopped = true;
+        break;
+      }
+      std::pop_heap(heap.begin(), heap.end(), later);
+      const open_box top = heap.back();
+      heap.pop_back();
+      if (top.bound > best_.s()) continue;
+      if (boxes_ >= next_descent) {  // a local descent from the most promising box
+        next_descent *= 4;
+        descend_into(centre_of(top.box));
+      }
+      const std::size_t side = top.split;
+      const double mid = 0.5 * top.box.side[side].lo + 0.5 * top.box.side[side].hi;
+      box4 low = top.box, high = top.box;
+      low.side[side].hi = mid;
+      high.side[side].lo = mid;
+      consider(low, heap);
+      consider(high, heap);
+    }
+    out.boxes = boxes_;
+    out.point = best_.record;
+    const double open_bound = heap.empty() ? infinity : heap.front().bound;
+    if (!best_.record && heap.empty()) {
+      out.status = slot_status::empty;
+      out.lower = infinity;
+      return out;
+    }
+    out.lower = certified_lower(open_bound);
+    out.status = !stopped && best_.record ? slot_status::certified : slot_status::open;
+    if (best_.record && out.gap() > settings_.tolerance) out.status = slot_status::open;
+    return out;
+  }
+
+ private:
+  static bool later(const open_box& a, const open_box& b) { return a.bound > b.bound; }
+
+  // L_k if the search stopped with `open_bound` the smallest bound of a box still open.
+  double certified_lower(double open_bound) const { return next_down(std::min(open_bound, best_.s()) - s_margin); }
+
+  void improve_from_seeds(const std::vector<std::optional<point4>>& seeds) {
+    const std::size_t m = seeds.size();
+    for (std::size_t d = 0; d <= 2; ++d) {
+      for (const std::size_t j : {k_ - d, k_ + d}) {
+        if (j >= m || !seeds[j]) continue;
+        descend_into(*seeds[j]);
+        if (d == 0) break;
+      }
+    }
+  }
+
+  // Descends to both edges of the slot from x and offers what it finds.
+  void descend_into(const point4& x) {
+    const double inner = std::max(1e-12, 1e-9 * width(slot_));
+    for (const double target : {slot_.hi - inner, slot_.lo + inner}) {
+      if (!std::isfinite(target)) continue;
+      const descent_result d = descend(x, target, settings_.crossed);
+      if (offer(best_, d.x, k_, settings_)) lambda_ = d.lambda;
+    }
+  }
+
+  void consider(const box4& box, std::vector<open_box>& heap) {
+    ++boxes_;
+    if (outside_fundamental_part(box)) return;
+    const box_bounds b = bound_box(box, settings_.crossed);
+    double bound = slot_lower_bound(b, wide_, 0.0);
+    if (bound == infinity) return;
+    for (const double factor : {1.0, 0.5, 2.0}) {
+      if (lambda_ != 0.0) bound = std::max(bound, slot_lower_bound(b, wide_, factor * lambda_));
+    }
+    if (b.vp_centre.hi >= slot_.lo && b.vp_centre.lo <= slot_.hi && b.s_centre.lo < best_.s()) {
+      offer(best_, centre_of(box), k_, settings_);
+    }
+    if (bound > best_.s()) return;
+    heap.push_back({bound, box, split_side(box, b, lambda_)});
+    std::push_heap(heap.begin(), heap.end(), later);
+  }
+
+  const frontier_settings& settings_;
+  std::size_t k_;
+  clock_type::time_point deadline_;
+  interval slot_{}, wide_{};
+  incumbent best_;
+  double lambda_ = 0.0;
+  std::uint64_t boxes_ = 0;
+};
+
+}  // namespace
+
+double frontier_slot::upper() const { return point ? point->s : infinity; }
+
+double frontier_slot::gap() const {
+  if (status == slot_status::empty) return 0.0;
+  return point ? point->s - lower : infinity;
+}
+
+std::optional<std::size_t> frontier_slot_of(double vp, const frontier_settings& settings) {
+  return slot_index(vp, slot_window_of(settings.slots, settings.vp_low, settings.vp_high));
+}
+
+interval slot_vp_range(std::size_t k, const frontier_settings& settings) {
+  if (settings.slots == 1) return entire_interval();
+  const interval w = (point_interval(settings.vp_high) - point_interval(settings.vp_low)) /
+                     point_interval(static_cast<double>(settings.slots - 1));
+  const double kk = static_cast<double>(k);
+  const interval low = point_interval(settings.vp_low) + (k == 0 ? point_interval(-1.5) : point_interval(kk - 0.5)) * w;
+  const interval high = point_interval(settings.vp_low) + point_interval(kk + 0.5) * w;
+  return {low.lo, high.hi};
+}
+
+s_vp_tp frontier_record(double a_0, double b_0, double beta_0, double beta_1, bool crossed) {
+  // T_0 + T_1 = K + alpha cos t + beta' sin t with gamma_0 = (1 + cos t) / 2 is largest at
+  // cos t = alpha / R (frontier/frontier_terms.hpp).
+  const double x = a_0 * a_0, y = b_0 * b_0;
+  const double m0 = 0.5 * (x + y), m1 = 1.0 - m0;
+  const double alpha = crossed ? m0 * (beta_0 - 0.5) - m1 * (beta_1 - 0.5) : m0 * (beta_0 - 0.5) + m1 * (beta_1 - 0.5);
+  const double beta_sin = a_0 * b_0 * std::sqrt(beta_0 * (1.0 - beta_0)) +
+                          std::sqrt((1.0 - x) * (1.0 - y)) * std::sqrt(beta_1 * (1.0 - beta_1));
+  const double r = std::sqrt(alpha * alpha + beta_sin * beta_sin);
+  const double gamma_0 = r > 0.0 ? std::clamp(0.5 * (1.0 + alpha / r), 0.0, 1.0) : 0.5;
+  return s_vp_tp(a_0, b_0, beta_0, beta_1, gamma_0, crossed, moment_mode::accurate);
+}
+
+frontier_result search_frontier(const frontier_settings& settings) {
+  const clock_type::time_point deadline =
+      clock_type::now() + std::chrono::duration_cast<clock_type::duration>(
+                              std::chrono::duration<double>(settings.time_limit > 0.0 ? settings.time_limit : 0.0));
+  const std::vector<std::optional<point4>> seeds = seed_points(settings);
+  frontier_result result;
+  result.slots.resize(settings.slots);
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t k = next.fetch_add(1); k < settings.slots; k = next.fetch_add(1)) {
+      result.slots[k] = slot_search(settings, k, deadline).run(seeds);
+    }
+  };
+  const unsigned count = std::max(1u, std::min<unsigned>(settings.threads, static_cast<unsigned>(settings.slots)));
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < count; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& thread : pool) thread.join();
+  for (const frontier_slot& slot : result.slots) result.boxes += slot.boxes;
+  result.timed_out = settings.time_limit > 0.0 && clock_type::now() > deadline;
+  return result;
+}

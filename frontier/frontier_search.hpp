@@ -1,0 +1,57 @@
+#pragma once
+
+// The certified frontier: per vp slot, a point of the model's box [0, 1]^5 with vp in the slot and
+// s = U, and a proven lower bound L of s over every point of the box with vp in the slot.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "frontier/interval.hpp"
+#include "model/s_vp_tp.hpp"
+
+struct frontier_settings {
+  std::size_t slots = 1000;  // M, at least 1
+  double vp_low = 0.0;       // the slot window [vp_low, vp_high], vp_low < vp_high
+  double vp_high = 1.0;
+  bool crossed = false;
+  double tolerance = 1e-9;            // a slot is done when U - L <= tolerance
+  unsigned threads = 1;               // at least 1
+  std::uint64_t max_boxes = 4000000;  // per slot: the budget of boxes evaluated
+  double time_limit = 0.0;            // seconds for the whole search; 0: none
+};
+
+enum class slot_status { certified, open, empty };
+
+struct frontier_slot {
+  std::size_t slot = 0;
+  interval vp_range;  // the slot's vp interval I_k, its ends rounded outward (see slot_vp_range)
+  slot_status status = slot_status::open;
+  double lower = 0.0;            // L_k; +infinity for an empty slot
+  std::optional<s_vp_tp> point;  // x_k, evaluated with the accurate moment; s is U_k
+  std::uint64_t boxes = 0;       // boxes evaluated for this slot
+  double upper() const;          // U_k, or +infinity without a point
+  double gap() const;            // U_k - L_k (0 for an empty slot, +infinity without a point)
+};
+
+struct frontier_result {
+  std::vector<frontier_slot> slots;
+  std::uint64_t boxes = 0;  // in all slots
+  bool timed_out = false;   // the time limit stopped some slots early
+};
+
+// Slot of a vp value under the window's rule, the scan's own (sweep/slot_table.hpp slot_index):
+// trunc((vp - vp_low) * ((M - 1) / (vp_high - vp_low)) + 0.5), empty outside [0, M).
+std::optional<std::size_t> frontier_slot_of(double vp, const frontier_settings& settings);
+
+// The real vp interval of slot k, I_k = [low + (k - 1/2) w, low + (k + 1/2) w) with
+// w = (vp_high - vp_low) / (M - 1); the truncation sends positions in (-1, 0) to slot 0 as a scan does,
+// so slot 0 starts at low - 3/2 w. With one slot every vp is in it. The ends are rounded outward.
+interval slot_vp_range(std::size_t k, const frontier_settings& settings);
+
+// The search over every slot (see frontier_search.cpp for the method and what it proves).
+frontier_result search_frontier(const frontier_settings& settings);
+
+// The record at (a_0, b_0, beta_0, beta_1) with the best gamma_0 in closed form, accurate moment.
+s_vp_tp frontier_record(double a_0, double b_0, double beta_0, double beta_1, bool crossed);

@@ -1,0 +1,163 @@
+#include "frontier/frontier_terms.hpp"
+
+#include <algorithm>
+#include <cstddef>
+
+// Enclosures of F and F'. For t <= 0.6 the series in z = t^2 is summed to N <= 40 terms (until z^N is
+// below 2^-64), F = 2 sum_n k_{n+1} z^n and F' = 2 t sum_n (2n + 2) k_{n+2} z^n with
+// k_j = 1 / ((2j-1)(2j+1)(2j+3)); both coefficient sequences decrease, so each tail is below its
+// first omitted term over 1 - z, and that bound is added to the interval's upper end.
+// Beyond 0.6 the closed forms with E = F e^2,
+//   E = 5/12 - 1/(4 t^2) + (1 - t^2)^2 atanh(t) / (4 t^3),
+//   E' = 1/(2 t^3) + (1 - t^2) / (4 t^3) - (1 - t^2) atanh(t) / t^2 - 3 (1 - t^2)^2 atanh(t) / (4 t^4),
+//   F = E / t^2, F' = E' / t^2 - 2 E / t^3,
+// lose at most a factor 400 to cancellation at t = 0.6, and none at t = 1, where F = F' = 1/6.
+// atanh(t) = log1p(2 t / (1 - t)) / 2; glibc's log1p is within 1 ulp, so its interval is widened by two.
+
+namespace {
+
+constexpr std::size_t terms = 40;
+constexpr double series_limit = 0.6;
+
+constexpr std::size_t table_size = terms + 3;
+
+// k_j for j < table_size, each the nearest double.
+const std::array<double, table_size>& coefficients() {
+  static const std::array<double, table_size> table = [] {
+    std::array<double, table_size> k{};
+    for (std::size_t j = 1; j < table_size; ++j) {
+      const double n = static_cast<double>(j);
+      k[j] = 1.0 / ((2.0 * n - 1.0) * (2.0 * n + 1.0) * (2.0 * n + 3.0));
+    }
+    return k;
+  }();
+  return table;
+}
+double log1p_of(double x) { return std::log1p(x); }
+interval log1p_of(const interval& x) {
+  return {next_down(next_down(std::log1p(x.lo))), next_up(next_up(std::log1p(x.hi)))};
+}
+
+double coefficient_of(std::size_t j) { return coefficients()[j]; }
+
+// Number of series terms that brings the tail below 2^-64 of the first term (at most `terms`).
+std::size_t terms_for(double z) {
+  std::size_t n = 1;
+  for (double p = z; n < terms && p > 0x1p-64; p *= z) ++n;
+  return n;
+}
+
+// The series in doubles, and the number of terms used.
+struct series_sum {
+  double value;
+  std::size_t terms;
+};
+
+series_sum series_value(double t) {
+  const double z = t * t;
+  const std::size_t n_terms = terms_for(z);
+  double acc = coefficient_of(n_terms);
+  for (std::size_t n = n_terms - 1; n-- > 0;) acc = coefficient_of(n + 1) + z * acc;
+  return {2.0 * acc, n_terms};
+}
+
+series_sum series_slope(double t) {
+  const double z = t * t;
+  const std::size_t n_terms = terms_for(z);
+  const auto c = [&](std::size_t n) { return static_cast<double>(2 * n + 2) * coefficient_of(n + 2); };
+  double acc = c(n_terms - 1);
+  for (std::size_t n = n_terms - 1; n-- > 0;) acc = c(n) + z * acc;
+  return {2.0 * t * acc, n_terms};
+}
+
+// Enclosure of a series value from its double sum. Every coefficient and every term is
+// non-negative, so Horner's rule in doubles with N terms is within gamma_2N relative (Higham,
+// Accuracy and Stability, 5.1); the rounded coefficients (including the factor 2n + 2) add 2u, the
+// rounded z = t^2 at most N u, and the final factors 2 t another 2u: together below 4 (N + 2) u.
+// The tail bound, from the first omitted term, is added above.
+interval series_enclosure(const series_sum& sum, double first_omitted_coefficient, double t) {
+  const double z = t * t;
+  const double relative = 4.0 * static_cast<double>(sum.terms + 2) * 0x1p-53;
+  const double power = std::pow(z, static_cast<double>(sum.terms));
+  const double tail_bound = 2.0 * first_omitted_coefficient * power / (1.0 - z) * (1.0 + 1e-10);
+  return {next_down(sum.value * (1.0 - relative)), next_up(sum.value * (1.0 + relative) + tail_bound)};
+}
+
+template <class S>
+S closed_atanh(const S& t) {
+  return 0.5 * log1p_of((2.0 * t) / (1.0 - t));
+}
+
+template <class S>
+S closed_value(const S& t) {
+  const S t2 = t * t, t3 = t2 * t;
+  const S one_minus = (1.0 - t) * (1.0 + t);
+  const S e = (5.0 / S(lift(12.0, t)) - 1.0 / (4.0 * t2)) + (one_minus * one_minus) * closed_atanh(t) / (4.0 * t3);
+  return e / t2;
+}
+
+template <class S>
+S closed_slope(const S& t) {
+  const S t2 = t * t, t3 = t2 * t, t4 = t2 * t2;
+  const S one_minus = (1.0 - t) * (1.0 + t);
+  const S a = closed_atanh(t);
+  const S e = (5.0 / S(lift(12.0, t)) - 1.0 / (4.0 * t2)) + (one_minus * one_minus) * a / (4.0 * t3);
+  const S e_slope = ((1.0 / (2.0 * t3) + one_minus / (4.0 * t3)) - one_minus * a / t2) -
+                    3.0 * (one_minus * one_minus) * a / (4.0 * t4);
+  return e_slope / t2 - 2.0 * e / t3;
+}
+
+// F and F' at t in [0, 1]: approximations in doubles, enclosures as intervals.
+double f_at(double t) {
+  if (t >= 1.0) return 1.0 / 6.0;
+  return t <= series_limit ? series_value(t).value : closed_value(t);
+}
+double f_prime_at(double t) {
+  if (t >= 1.0) return 1.0 / 6.0;
+  return t <= series_limit ? series_slope(t).value : closed_slope(t);
+}
+interval f_enclosure(double t) {
+  if (t >= 1.0) return rational(1.0, 6.0, interval{});
+  if (t > series_limit) return closed_value(point_interval(t));
+  const series_sum sum = series_value(t);
+  return series_enclosure(sum, coefficient_of(sum.terms + 1), t);
+}
+interval f_prime_enclosure(double t) {
+  if (t >= 1.0) return rational(1.0, 6.0, interval{});
+  if (t > series_limit) return closed_slope(point_interval(t));
+  const series_sum sum = series_slope(t);
+  return series_enclosure(sum, static_cast<double>(2 * sum.terms + 2) * coefficient_of(sum.terms + 2), t);
+}
+
+}  // namespace
+
+double series_f(double t) { return f_at(std::fabs(t)); }
+double series_f_prime(double t) { return t < 0.0 ? -f_prime_at(-t) : f_prime_at(t); }
+
+interval series_f(const interval& e) {
+  const double lo = std::max(e.lo, -1.0), hi = std::min(e.hi, 1.0);
+  if (lo >= 0.0) return {f_enclosure(lo).lo, f_enclosure(hi).hi};
+  if (hi <= 0.0) return {f_enclosure(-hi).lo, f_enclosure(-lo).hi};
+  return {f_enclosure(0.0).lo, f_enclosure(std::max(-lo, hi)).hi};
+}
+
+interval series_f_prime(const interval& e) {
+  const double lo = std::max(e.lo, -1.0), hi = std::min(e.hi, 1.0);
+  const double low = lo >= 0.0 ? f_prime_enclosure(lo).lo : -f_prime_enclosure(-lo).hi;
+  const double high = hi >= 0.0 ? f_prime_enclosure(hi).hi : -f_prime_enclosure(-hi).lo;
+  return {low, high};
+}
+
+interval sin_quarter(const interval& t) {
+  constexpr double quarter = 1.5707963267948966;  // below pi/2
+  const double lo = t.lo > quarter ? 1.0 : next_down(next_down(std::sin(std::max(t.lo, 0.0))));
+  const double hi = t.hi > quarter ? 1.0 : next_up(next_up(std::sin(std::max(t.hi, 0.0))));
+  return {std::clamp(lo, 0.0, 1.0), std::clamp(hi, 0.0, 1.0)};
+}
+
+interval cos_quarter(const interval& t) {
+  constexpr double quarter = 1.5707963267948966;
+  const double lo = t.hi > quarter ? 0.0 : next_down(next_down(std::cos(t.hi)));
+  const double hi = t.lo > quarter ? 0.0 : next_up(next_up(std::cos(std::max(t.lo, 0.0))));
+  return {std::clamp(lo, 0.0, 1.0), std::clamp(hi, 0.0, 1.0)};
+}

@@ -1,0 +1,218 @@
+#include "io/checkpoint.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "sweep/unit_kernel.hpp"
+
+namespace {
+
+constexpr char magic[8] = {'V', 'P', 'S', 'C', 'A', 'N', 'C', 'P'};
+constexpr std::size_t header_size = sizeof magic + 4 + 8;
+
+class byte_writer {
+ public:
+  void u8(std::uint8_t v) { bytes_.push_back(v); }
+  void u32(std::uint32_t v) { little(v, 4); }
+  void u64(std::uint64_t v) { little(v, 8); }
+  void f64(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
+  void raw(const char* text, std::size_t size) { bytes_.insert(bytes_.end(), text, text + size); }
+  std::vector<unsigned char>& bytes() { return bytes_; }
+
+ private:
+  void little(std::uint64_t v, int size) {
+    for (int i = 0; i < size; ++i) bytes_.push_back(static_cast<unsigned char>(v >> (8 * i)));
+  }
+  std::vector<unsigned char> bytes_;
+};
+
+// Reads from a byte range; every read past the end sets failed() and yields zero.
+class byte_reader {
+ public:
+  byte_reader(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+  std::uint8_t u8() { return static_cast<std::uint8_t>(little(1)); }
+  std::uint32_t u32() { return static_cast<std::uint32_t>(little(4)); }
+  std::uint64_t u64() { return little(8); }
+  double f64() { return std::bit_cast<double>(u64()); }
+  bool failed() const { return failed_; }
+  std::size_t left() const { return size_ - at_; }
+
+ private:
+  std::uint64_t little(std::size_t size) {
+    if (size_ - at_ < size) {
+      failed_ = true;
+      at_ = size_;
+      return 0;
+    }
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < size; ++i) v |= std::uint64_t{data_[at_ + i]} << (8 * i);
+    at_ += size;
+    return v;
+  }
+  const unsigned char* data_;
+  std::size_t size_, at_ = 0;
+  bool failed_ = false;
+};
+
+// The scan's settings, field by field; read_settings mirrors it.
+void write_settings(byte_writer& out, const sweep_settings& s) {
+  for (const axis_range& axis : s.axes) {
+    out.f64(axis.lo);
+    out.f64(axis.hi);
+    out.u32(axis.count);
+  }
+  out.u64(s.slots);
+  out.f64(s.vp_lo);
+  out.f64(s.vp_hi);
+  out.u8(s.crossed ? 1 : 0);
+  out.u8(s.moment == moment_mode::accurate ? 1 : 0);
+}
+
+// The bounds are vpexplore's own limits, so that a forged file cannot ask for a huge table.
+bool valid_axis(const axis_range& axis) {
+  return axis.count >= 1 && axis.count <= 100000 && axis.lo >= 0.0 && axis.lo <= axis.hi && axis.hi <= 1.0 &&
+         (axis.count > 1 || axis.lo == axis.hi);
+}
+
+std::optional<sweep_settings> read_settings(byte_reader& in) {
+  sweep_settings s;
+  bool axes_valid = true;
+  for (axis_range& axis : s.axes) {
+    axis.lo = in.f64();
+    axis.hi = in.f64();
+    axis.count = in.u32();
+    axes_valid = axes_valid && valid_axis(axis);
+  }
+  s.slots = static_cast<std::size_t>(in.u64());
+  s.vp_lo = in.f64();
+  s.vp_hi = in.f64();
+  const std::uint8_t crossed = in.u8(), moment = in.u8();
+  if (in.failed() || !axes_valid || s.slots < 1 || s.slots > 100000000 || !(s.vp_lo < s.vp_hi) ||
+      !std::isfinite(s.vp_lo) || !std::isfinite(s.vp_hi) || crossed > 1 || moment > 1) {
+    return std::nullopt;
+  }
+  s.crossed = crossed == 1;
+  s.moment = moment == 1 ? moment_mode::accurate : moment_mode::strict;
+  return s;
+}
+
+}  // namespace
+
+std::uint64_t fnv1a_64(const unsigned char* data, std::size_t size) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (std::size_t i = 0; i < size; ++i) {
+    hash ^= data[i];
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+std::vector<unsigned char> encode_checkpoint(const sweep_state& state) {
+  byte_writer out;
+  out.raw(magic, sizeof magic);
+  out.u32(checkpoint_version);
+  out.u64(0);  // total length, filled in below
+  write_settings(out, state.settings);
+  out.u64(state.finished.size());
+  for (const std::uint64_t word : state.finished.words()) out.u64(word);
+  out.u64(state.out_of_range);
+  const winner_table& w = state.winners;
+  std::uint64_t occupied = 0;
+  for (std::size_t k = 0; k < w.size(); ++k) occupied += w.occupied(k) ? 1u : 0u;
+  out.u64(occupied);
+  for (std::size_t k = 0; k < w.size(); ++k) {
+    if (!w.occupied(k)) continue;
+    out.u64(k);
+    out.f64(w.best_s(k));
+    for (const std::uint32_t i : w.where(k).i) out.u32(i);
+  }
+  std::vector<unsigned char>& bytes = out.bytes();
+  const std::uint64_t total = bytes.size() + 8;
+  for (int i = 0; i < 8; ++i) bytes[sizeof magic + 4 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(total >> (8 * i));
+  out.u64(fnv1a_64(bytes.data(), bytes.size()));
+  return std::move(bytes);
+}
+
+std::variant<sweep_state, std::string> decode_checkpoint(const std::vector<unsigned char>& bytes) {
+  if (bytes.size() < sizeof magic || std::memcmp(bytes.data(), magic, sizeof magic) != 0) {
+    return std::string("not a vpexplore checkpoint");
+  }
+  byte_reader head(bytes.data() + sizeof magic, bytes.size() - sizeof magic);
+  const std::uint32_t version = head.u32();
+  if (head.failed()) return std::string("truncated");
+  if (version != checkpoint_version) {
+    return "checkpoint version " + std::to_string(version) + ", this program reads version " +
+           std::to_string(checkpoint_version);
+  }
+  const std::uint64_t total = head.u64();
+  if (head.failed() || bytes.size() < total) return std::string("truncated");
+  if (bytes.size() > total || total < header_size + 8) return std::string("damaged (wrong length)");
+  const std::size_t body = bytes.size() - 8;
+  byte_reader sum(bytes.data() + body, 8);
+  if (sum.u64() != fnv1a_64(bytes.data(), body)) return std::string("damaged (checksum mismatch)");
+
+  // The checksum matched: what follows only guards against a file made to pass it.
+  const std::string bad = "damaged (inconsistent contents)";
+  byte_reader in(bytes.data() + header_size, body - header_size);
+  const std::optional<sweep_settings> settings = read_settings(in);
+  if (!settings) return bad;
+  const std::uint64_t units = in.u64();
+  if (in.failed() || units != unit_kernel::unit_count(*settings) || (units + 63) / 64 > in.left() / 8) return bad;
+  sweep_state state(*settings);
+  for (std::uint64_t& word : state.finished.words()) word = in.u64();
+  if (units % 64 != 0 && (state.finished.words().back() >> (units % 64)) != 0) return bad;
+  state.out_of_range = in.u64();
+  const std::uint64_t occupied = in.u64();
+  if (in.failed() || occupied > settings->slots) return bad;
+  std::uint64_t previous = 0;
+  for (std::uint64_t n = 0; n < occupied; ++n) {
+    const std::uint64_t slot = in.u64();
+    const double s = in.f64();
+    grid_point p{};
+    for (std::uint32_t& i : p.i) i = in.u32();
+    if (in.failed() || slot >= settings->slots || (n > 0 && slot <= previous)) return bad;
+    for (std::size_t axis = 0; axis < axis_count; ++axis) {
+      if (p.i[axis] >= settings->axes[axis].count) return bad;
+    }
+    state.winners.offer(slot, s, p);
+    previous = slot;
+  }
+  if (in.left() != 0) return bad;
+  return state;
+}
+
+std::string settings_difference(const sweep_settings& file, const sweep_settings& wanted) {
+  const auto differ = [](const std::string& option, const std::string& a, const std::string& b) {
+    return option + " " + b + " against " + a + " in the checkpoint";
+  };
+  const auto number = [](double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", x);
+    return std::string(text);
+  };
+  const auto range = [&](const axis_range& axis) {
+    return number(axis.lo) + ":" + number(axis.hi) + ":" + std::to_string(axis.count);
+  };
+  const auto pairing = [](bool crossed) { return std::string(crossed ? "crossed" : "direct"); };
+  const auto moment = [](moment_mode m) { return std::string(m == moment_mode::accurate ? "accurate" : "strict"); };
+  if (uniform_axes(file) && uniform_axes(wanted) && file.axes[0].count != wanted.axes[0].count) {
+    return differ("--points", std::to_string(file.axes[0].count), std::to_string(wanted.axes[0].count));
+  }
+  for (std::size_t axis = 0; axis < axis_count; ++axis) {
+    const axis_range &f = file.axes[axis], &w = wanted.axes[axis];
+    if (f.lo != w.lo || f.hi != w.hi || f.count != w.count) {
+      return differ(std::string("the ") + axis_names[axis] + " axis", range(f), range(w));
+    }
+  }
+  if (file.slots != wanted.slots) return differ("--slots", std::to_string(file.slots), std::to_string(wanted.slots));
+  if (file.vp_lo != wanted.vp_lo || file.vp_hi != wanted.vp_hi) {
+    return differ("the vp window", number(file.vp_lo) + ":" + number(file.vp_hi),
+                  number(wanted.vp_lo) + ":" + number(wanted.vp_hi));
+  }
+  if (file.crossed != wanted.crossed) return differ("--pairing", pairing(file.crossed), pairing(wanted.crossed));
+  if (file.moment != wanted.moment) return differ("--moment", moment(file.moment), moment(wanted.moment));
+  return "";
+}

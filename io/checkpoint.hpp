@@ -1,0 +1,31 @@
+#pragma once
+
+// The checkpoint format: a sweep_state as bytes, and back with every check a damaged file needs.
+//
+// Layout, all integers little-endian, doubles as their IEEE bits:
+//   "VPSCANCP" | version u32 | total length u64 | settings | unit count u64 | finished bitmap (u64
+//   words) | out-of-range u64 | occupied slots u64 | per occupied slot: slot u64, s, 5 x u32 grid
+//   indices | FNV-1a-64 of every byte before it, u64.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "sweep/sweep_state.hpp"
+
+inline constexpr std::uint32_t checkpoint_version = 1;
+
+// The bytes of a checkpoint of `state`.
+std::vector<unsigned char> encode_checkpoint(const sweep_state& state);
+
+// The state a checkpoint holds, or a one-line reason it cannot be used ("not a checkpoint",
+// "truncated", "damaged (checksum mismatch)", "version 7, this program reads version 1", ...).
+std::variant<sweep_state, std::string> decode_checkpoint(const std::vector<unsigned char>& bytes);
+
+// FNV-1a, 64 bits, of `size` bytes.
+std::uint64_t fnv1a_64(const unsigned char* data, std::size_t size);
+
+// The first setting in which two scans differ, named as the command line names it ("--points 40
+// against 30"); empty when they are the same scan.
+std::string settings_difference(const sweep_settings& file, const sweep_settings& wanted);

@@ -1,0 +1,7 @@
+#include "io/error_line.hpp"
+
+#include "io/display_text.hpp"
+
+void report_line(std::ostream& err, std::string_view message) {
+  err << "vpexplore: " << display_text(message) << '\n' << std::flush;
+}

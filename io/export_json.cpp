@@ -1,0 +1,41 @@
+#include "io/export_json.hpp"
+
+#include <cerrno>
+#include <cmath>
+
+#include "io/exact_number.hpp"
+#include "model/mode_names.hpp"
+
+std::string json_number(double x) { return std::isfinite(x) ? exact_number(x) : "null"; }
+
+int export_json(std::ostream& out, const sweep_settings& settings, const sweep_result& result) {
+  static constexpr const char* names[] = {"vp",  "s",      "a_0",    "a_1",     "b_0",
+                                          "b_1", "beta_0", "beta_1", "gamma_0", "gamma_1"};
+  errno = 0;
+  out << '{';
+  if (uniform_axes(settings)) out << "\n  \"points\": " << settings.axes[axis_a_0].count << ',';
+  out << "\n  \"slots\": " << settings.slots << ",\n  \"pairing\": \"" << pairing_name(settings.crossed)
+      << "\",\n  \"moment\": \"" << moment_name(settings.moment) << "\",\n  \"out_of_range\": " << result.out_of_range
+      << ",\n  \"axes\": {";
+  for (std::size_t a = 0; a < axis_count; ++a) {
+    const axis_range& axis = settings.axes[a];
+    out << (a == 0 ? "\n" : ",\n") << "    \"" << axis_names[a] << "\": {\"lo\": " << json_number(axis.lo)
+        << ", \"hi\": " << json_number(axis.hi) << ", \"count\": " << axis.count << '}';
+  }
+  out << "\n  },\n  \"vp_range\": {\"lo\": " << json_number(settings.vp_lo)
+      << ", \"hi\": " << json_number(settings.vp_hi) << "},\n  \"rows\": [";
+  bool first = true;
+  for (std::size_t k = 0; k < result.table.size(); ++k) {
+    const s_vp_tp* r = result.table.at(k);
+    if (r == nullptr) continue;
+    const double values[] = {r->vp,   r->s,       r->a[0],    r->a[1],     r->b[0],
+                             r->b[1], r->beta[0], r->beta[1], r->gamma[0], r->gamma[1]};
+    out << (first ? "\n" : ",\n") << "    {\"slot\": " << k;
+    for (std::size_t i = 0; i < std::size(names); ++i) out << ", \"" << names[i] << "\": " << json_number(values[i]);
+    out << '}';
+    first = false;
+  }
+  out << (first ? "]\n}\n" : "\n  ]\n}\n");
+  out.flush();
+  return out ? 0 : (errno != 0 ? errno : EIO);
+}

@@ -1,0 +1,5 @@
+#include "io/export_tsv.hpp"
+
+#include "io/listing.hpp"
+
+int export_tsv(std::ostream& out, const sweep_result& result) { return write_listing(out, result.table); }

@@ -1,0 +1,49 @@
+#include "io/interrupt.hpp"
+
+#include <vector>
+
+namespace {
+
+std::atomic<bool> stop_requested{false};
+volatile std::sig_atomic_t caught = 0;
+
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler stores to it");
+
+extern "C" void note_signal(int signal_number) {
+  caught = signal_number;
+  stop_requested.store(true);
+}
+
+struct saved_handler {
+  int signal_number;
+  struct sigaction previous;
+};
+std::vector<saved_handler> saved;
+
+}  // namespace
+
+interrupt_request::interrupt_request(std::initializer_list<int> signals) {
+  for (const int s : signals) {
+    struct sigaction action {};
+    action.sa_handler = note_signal;
+    sigemptyset(&action.sa_mask);
+    saved_handler entry{s, {}};
+    if (::sigaction(s, &action, &entry.previous) == 0) saved.push_back(entry);
+  }
+}
+
+interrupt_request::~interrupt_request() {
+  for (const saved_handler& entry : saved) ::sigaction(entry.signal_number, &entry.previous, nullptr);
+  saved.clear();
+}
+
+const std::atomic<bool>& interrupt_request::flag() { return stop_requested; }
+
+int caught_signal() { return caught; }
+
+void end_by_caught_signal() {
+  const int s = caught;
+  if (s == 0) return;
+  std::signal(s, SIG_DFL);
+  std::raise(s);
+}

@@ -1,0 +1,28 @@
+#include "io/listing.hpp"
+
+#include <cerrno>
+
+void write_listing_header(std::ostream& out) { out << listing_header << '\n' << std::flush; }
+
+void write_listing_row(std::ostream& out, std::size_t k, const s_vp_tp& r) {
+  out << k << '\t' << r.vp << '\t' << r.s << '\t' << r.a[0] << '\t' << r.a[1] << '\t' << r.b[0] << '\t' << r.b[1]
+      << '\t' << r.beta[0] << '\t' << r.beta[1] << '\t' << r.gamma[0] << '\t' << r.gamma[1] << '\n'
+      << std::flush;
+}
+
+int write_listing(std::ostream& out, const slot_table& table) {
+  int error = 0;
+  const auto note_failure = [&] {
+    if (!out && error == 0) error = errno != 0 ? errno : EIO;
+  };
+  errno = 0;
+  write_listing_header(out);
+  note_failure();
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    if (const s_vp_tp* record = table.at(k)) {
+      write_listing_row(out, k, *record);
+      note_failure();
+    }
+  }
+  return error;
+}

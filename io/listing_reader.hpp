@@ -1,0 +1,33 @@
+#pragma once
+
+// Reads a listing into a curve, accepting only what a scan writes: the tsv listing (the programs' and
+// `vpexplore scan`'s default), the csv and the JSON of `vpexplore scan --format csv|json`. Errors read
+// "NAME:LINE: reason", or "NAME: reason" when no line applies; the text is raw (the caller escapes it).
+//
+// Refused: a first line that is not the format's header; a row without its 11 fields; a slot that is
+// not a whole number below max_slots, or not above the slot before; any number that is not finite; an
+// input that ends inside a row (without its final newline). In JSON: a repeated key, an unknown key,
+// invalid UTF-8, nesting deeper than a scan writes, a scan description that is not one a scan writes,
+// a row without one of its fields, a slot at or above the scan's "slots". A line longer than
+// max_listing_line or a listing larger than max_listing_bytes is refused as soon as it is read.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/listing_rows.hpp"
+#include "io/curve.hpp"
+#include "io/listing_source.hpp"
+
+// Parses listing `text`, named `name` in errors: JSON when it begins with '{' or a blank, csv when
+// with its header's 's', tsv otherwise. Fills out.points (and out.scan for JSON) and leaves out.title
+// alone. Returns the error, or empty.
+std::string parse_listing(std::string_view text, const std::string& name, curve& out);
+
+// Reads the file at `path` ("-": standard input) as it arrives and parses it; out.title becomes the
+// file's base name ("standard input" for "-"), which also names it in errors.
+std::string read_listing(const std::string& path, curve& out);
+
+// Reads the listing open on `fd` (left open) like read_listing, named `name` in errors, and also
+// appends every row's columns (slot, vp, s, a_0 ... gamma_1) to `rows`.
+std::string read_listing_rows(int fd, const std::string& name, curve& out, std::vector<listing_row>& rows);

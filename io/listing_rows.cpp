@@ -1,0 +1,13 @@
+#include "io/listing_rows.hpp"
+
+listing_row listing_row_of(std::size_t k, const s_vp_tp& r) {
+  return {k, {r.vp, r.s, r.a[0], r.a[1], r.b[0], r.b[1], r.beta[0], r.beta[1], r.gamma[0], r.gamma[1]}};
+}
+
+std::vector<listing_row> listing_rows(const slot_table& table) {
+  std::vector<listing_row> rows;
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    if (const s_vp_tp* record = table.at(k)) rows.push_back(listing_row_of(k, *record));
+  }
+  return rows;
+}

@@ -1,0 +1,65 @@
+#include "io/number_parse.hpp"
+
+#include <charconv>
+#include <initializer_list>
+#include <system_error>
+
+namespace {
+
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on operator+ chains of short strings.
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text.append(part);
+  return text;
+}
+
+std::string quoted(std::string_view text) { return joined({"'", text, "'"}); }
+
+bool all_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+parsed_count parse_count(std::string_view text, std::uint64_t min, std::uint64_t max) {
+  if (text.empty()) return {0, "empty value, expected a whole number"};
+  const bool negative = text.front() == '-';
+  const std::string_view digits = negative ? text.substr(1) : text;
+  if (!all_digits(digits)) return {0, joined({quoted(text), " is not a whole number"})};
+  const std::string above = joined({quoted(text), " is above the maximum ", std::to_string(max)});
+  const std::string below = joined({quoted(text), " is below the minimum ", std::to_string(min)});
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec == std::errc::result_out_of_range) return {0, negative ? below : above};
+  if (ec != std::errc() || end != digits.data() + digits.size())
+    return {0, joined({quoted(text), " is not a whole number"})};
+  if (negative && value != 0) return {0, below};
+  if (value < min) return {0, below};
+  if (value > max) return {0, above};
+  return {value, ""};
+}
+
+parsed_fraction parse_fraction(std::string_view text) {
+  if (text.empty()) return {0, "empty value, expected a number in [0, 1]"};
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec == std::errc::result_out_of_range) return {0, joined({quoted(text), " is beyond the range of a double"})};
+  if (ec != std::errc() || end != text.data() + text.size()) return {0, joined({quoted(text), " is not a number"})};
+  if (!(value >= 0.0 && value <= 1.0)) return {0, joined({quoted(text), " is not in [0, 1]"})};  // NaN too
+  return {value, ""};
+}
+
+parsed_fraction parse_seconds(std::string_view text) {
+  if (text.empty()) return {0, "empty value, expected a number of seconds"};
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) {
+    return {0, joined({quoted(text), " is not a number of seconds"})};
+  }
+  if (!(value >= 0.001 && value <= 1e6)) return {0, joined({quoted(text), " is not in 0.001 to 1e6 seconds"})};  // NaN too
+  return {value, ""};
+}

@@ -1,0 +1,117 @@
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+#include "io/listing.hpp"
+#include "sweep/grid_limits.hpp"
+#include "io/export_csv.hpp"
+#include "io/listing_formats.hpp"
+
+namespace {
+
+constexpr const char* column_names[] = {"slot", "vp",     "s",      "a_0",     "a_1",    "b_0",
+                                        "b_1",  "beta_0", "beta_1", "gamma_0", "gamma_1"};
+constexpr std::size_t column_count = std::size(column_names);
+
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on operator+ chains of short strings.
+std::string quoted(std::string_view field) {
+  std::string text = "'";
+  text.append(field);
+  text.push_back('\'');
+  return text;
+}
+
+// The reason `field` is not a finite number, or empty with `out` set.
+std::string number_problem(std::string_view name, std::string_view field, double& out) {
+  const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), out);
+  if (field.empty() || end != field.data() + field.size() ||
+      (ec != std::errc() && ec != std::errc::result_out_of_range))
+    return std::string(name) + " is not a number: " + quoted(field);
+  if (ec == std::errc::result_out_of_range)
+    return std::string(name) + " is out of the range of a double: " + quoted(field);
+  if (!std::isfinite(out)) return std::string(name) + " is not finite: " + quoted(field);
+  return {};
+}
+
+// The reason `field` is not a slot a scan writes, or empty with `out` set.
+std::string slot_problem(std::string_view field, std::uint64_t& out) {
+  const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), out);
+  if (field.empty() || field[0] < '0' || field[0] > '9' || ec != std::errc() || end != field.data() + field.size())
+    return "slot is not a whole number: " + quoted(field);
+  if (out >= max_slots)
+    return "slot " + std::string(field) + " is beyond the last a scan has (" + std::to_string(max_slots - 1) + ")";
+  return {};
+}
+
+// One row into `point` and `row`; the reason it is refused, or empty.
+std::string parse_row(std::string_view line, char separator, curve_point& point, listing_row& row) {
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = line.find(separator, start);
+    fields.push_back(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  if (fields.size() != column_count) {
+    return "expected " + std::to_string(column_count) + (separator == ',' ? " comma" : " tab") +
+           "-separated fields, found " + std::to_string(fields.size());
+  }
+  std::uint64_t slot = 0;
+  if (std::string reason = slot_problem(fields[0], slot); !reason.empty()) return reason;
+  double values[column_count] = {};
+  for (std::size_t i = 1; i < column_count; ++i) {
+    if (std::string reason = number_problem(column_names[i], fields[i], values[i]); !reason.empty()) return reason;
+  }
+  point = {static_cast<std::size_t>(slot), values[1], values[2]};
+  row.slot = slot;
+  std::copy(values + 1, values + column_count, row.values);
+  return {};
+}
+
+}  // namespace
+
+std::string at_line(const std::string& name, std::size_t line, std::string_view reason) {
+  return name + ":" + std::to_string(line) + ": " + std::string(reason);
+}
+
+std::string slot_order_problem(bool first_row, std::uint64_t previous, std::uint64_t slot) {
+  if (first_row || slot > previous) return {};
+  if (slot == previous) return "slot " + std::to_string(slot) + " repeats the row before";
+  return "slot " + std::to_string(slot) + " follows slot " + std::to_string(previous) + ": slots must increase";
+}
+
+std::string read_text_listing(listing_source& in, const std::string& name, bool csv, curve& out,
+                              std::vector<listing_row>* rows) {
+  const std::string_view header = csv ? std::string_view(csv_header) : std::string_view(listing_header);
+  std::string line;
+  std::size_t line_number = 0;
+  for (;;) {
+    line.clear();
+    int c = 0;
+    while ((c = in.get()) >= 0 && c != '\n') line.push_back(static_cast<char>(c));
+    if (!in.problem().empty()) return at_line(name, in.line(), in.problem());
+    if (c < 0 && line.empty()) break;  // the end, after a newline
+    ++line_number;
+    if (c < 0) return at_line(name, line_number, "the listing ends inside a row (no newline at its end)");
+    if (line_number == 1) {
+      if (line != header) return at_line(name, 1, "expected the listing header '" + std::string(header) + "'");
+      continue;
+    }
+    curve_point point;
+    listing_row row;
+    if (std::string reason = parse_row(line, csv ? ',' : '\t', point, row); !reason.empty())
+      return at_line(name, line_number, reason);
+    const bool first_row = out.points.empty();
+    if (std::string reason = slot_order_problem(first_row, first_row ? 0 : out.points.back().slot, point.slot);
+        !reason.empty()) {
+      return at_line(name, line_number, reason);
+    }
+    out.points.push_back(point);
+    if (rows != nullptr) rows->push_back(row);
+  }
+  if (line_number == 0) return name + ": empty file, expected a listing";
+  return {};
+}

@@ -1,0 +1,11 @@
+// Entry of the three programs; the build fixes REFERENCE_LIST (a or b), SCAN_CROSSED and PROGRAM_NAME.
+// Arguments, standard input and the environment are never read.
+
+#include <iostream>
+
+#include "programs/program.hpp"
+
+int main() {
+  const program_definition program{PROGRAM_NAME, reference_list::REFERENCE_LIST, SCAN_CROSSED};
+  return run_program(program, 100, 1000, std::cout, std::cerr);
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Threads the process may run on: its CPU affinity count, else hardware_concurrency, at least 1.
+unsigned available_threads();

@@ -1,0 +1,236 @@
+// Compiled once per SIMD target by Highway's foreach_target; the best target runs.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "sweep/kernels/block_filter.cpp"
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include "hwy/highway.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "sweep/kernels/block_filter.hpp"
+#include "sweep/kernels/coarse_grid.hpp"
+#include "sweep/slot_table.hpp"
+#include "model/figures.hpp"
+
+HWY_BEFORE_NAMESPACE();
+namespace block_filter_simd {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+#include "sweep/kernels/block_bound-inl.h"
+#include "model/slot_position-inl.h"
+#include "model/lane_arith-inl.h"
+
+// vp, its scaled position and the bound test are the same templates as the scalar code, on IEEE
+// vector add, subtract and multiply, so every lane's bits equal the scalar ones. A position inside
+// (-1, slots) truncates toward zero to its slot; one outside (or NaN) reads the NaN sentinel at
+// best_s[slots], which no bound test passes, so the block survives. Blocks first meet the cheap
+// single-precision test against the envelope (twice the lanes, no lookup), which prunes only blocks
+// the exact test would prune too; the rest meet the test against their own slot's best.
+//
+// The first test takes a block only when its lowest and highest positions have the same whole part
+// x: the exact position p lies between them, so x <= p < x + 1 and its slot is slot(x) (with
+// lowest > -1, as the cover requires for x = -1, p > -1 too). The envelope at x is then not below
+// that slot's best.
+filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, std::size_t row_end,
+                                 const double* best_s, std::size_t slots, block_index* out) {
+  const hn::ScalableTag<float> f;
+  const hn::RebindToSigned<decltype(f)> fi;
+  const hn::ScalableTag<double> d;
+  const hn::Rebind<int32_t, decltype(d)> di32;
+  const std::size_t float_lanes = hn::Lanes(f);
+  const std::size_t lanes = hn::Lanes(d);
+  const coarse_grid& c = grid.coarse;
+  const auto f_low = hn::Set(f, c.low);
+  const auto f_high = hn::Set(f, c.high);
+  const auto f_offset = hn::Set(f, c.offset);
+  const auto f_inverse_width = hn::Set(f, c.inverse_width);
+  const auto f_three = hn::Set(f, 3.0f);
+  const auto f_zero = hn::Zero(f);
+  const auto intercepts = hn::LoadU(f, c.intercept);
+  const auto slopes = hn::LoadU(f, c.slope);
+  const auto vp_lo = hn::Set(d, grid.window.lo);
+  const auto scale = hn::Set(d, grid.window.scale);
+  const auto half = hn::Set(d, 0.5);
+  const auto three = hn::Set(d, 3.0);
+  const auto below = hn::Set(d, -1.0);
+  const auto above = hn::Set(d, static_cast<double>(slots));
+  const auto zero = hn::Zero(d);
+  HWY_ALIGN int32_t index[HWY_MAX_BYTES / sizeof(double)];
+  HWY_ALIGN double best_lanes[HWY_MAX_BYTES / sizeof(double)];
+  // The envelope's segment of x is floor((x + offset) * inverse_width), clamped to [0, last]; plus
+  // 2^23 it is a float whose low bits are that whole number.
+  const auto f_last_segment = hn::Set(f, c.last_segment);
+  const auto f_segment_bias = hn::Set(f, 8388608.0f);
+  // The segment of x under the envelope, floor((x + offset) * inverse_width), clamped to [0, last]
+  // outside a covered row or tile, and its line's coefficients.
+  const auto line_of = [&](auto x, auto covered) {
+    auto segment = hn::Floor(hn::Mul(hn::Add(x, f_offset), f_inverse_width));
+    if constexpr (!decltype(covered)::value) segment = hn::Min(hn::Max(segment, f_zero), f_last_segment);
+    auto lane_index = hn::BitCast(fi, hn::Add(segment, f_segment_bias));
+#if HWY_TARGET != HWY_AVX2 && HWY_TARGET != HWY_AVX3 && HWY_TARGET != HWY_AVX3_DL
+    lane_index = hn::And(lane_index, hn::Set(fi, static_cast<int32_t>(float_lanes - 1)));
+#endif
+    const auto which = hn::IndicesFromVec(f, lane_index);
+    using vector = decltype(segment);
+    struct line {
+      vector segment, intercept, slope;
+      vector at(vector y) const { return hn::Add(intercept, hn::Mul(slope, y)); }
+    };
+    return line{segment, hn::TableLookupLanes(intercepts, which), hn::TableLookupLanes(slopes, which)};
+  };
+  const auto f_first = hn::Set(f, c.first);
+  const auto f_width = hn::Set(f, c.width);
+  const auto f_one = hn::Set(f, 1.0f);
+  // Rows are taken a tile at a time when the columns' groups fit the list below.
+  constexpr std::size_t tile_rows = 8, most_groups = 1024;
+  const bool tiled = c.low < c.high && grid.columns <= most_groups * float_lanes;
+  std::uint32_t open_groups[most_groups];
+  const auto group_count = static_cast<std::uint32_t>((grid.columns + float_lanes - 1) / float_lanes);
+  std::size_t written = 0, exact_tested = 0;
+  for (std::size_t tile_begin = row_begin; tile_begin < row_end;) {
+    const std::size_t tile_end = tiled ? std::min(tile_begin + tile_rows, row_end) : tile_begin + 1;
+    // The tile test: for each column group, the tile's bound against the largest line value over
+    // the whole x of the tile's range, which spans one segment or two neighbouring ones: a line's
+    // largest value over whole x in a range is at one of its ends, so the ends of the range and,
+    // when it crosses into the next segment at x = b, the line of the first at b - 1 and of the
+    // second at b. A group it prunes needs no row test.
+    std::uint32_t open = 0;
+    if (tile_end - tile_begin > 1) {
+      const coarse_tile t = tile_of(c, tile_begin, tile_end);
+      const auto t_lowest0 = hn::Set(f, t.lowest0), t_highest0 = hn::Set(f, t.highest0);
+      const auto t_share0 = hn::Set(f, t.share0), t_cos0 = hn::Set(f, t.cos0), t_sin0 = hn::Set(f, t.sin0);
+      const auto tile_prunes = [&](std::size_t group, auto covered) {
+        const auto position1 = hn::LoadU(f, c.position1 + group);
+        const auto lowest = hn::Add(t_lowest0, position1);
+        const auto highest = hn::Add(t_highest0, position1);
+        const auto x_low = hn::Floor(lowest), x_high = hn::Floor(highest);
+        const auto low_end = line_of(x_low, covered);
+        const auto high_end = line_of(x_high, covered);
+        const auto boundary = hn::Add(hn::Mul(high_end.segment, f_width), f_first);
+        const auto crossing = hn::Max(low_end.at(hn::Sub(boundary, f_one)), high_end.at(boundary));
+        const auto same = hn::Eq(low_end.segment, high_end.segment);
+        const auto ends = hn::Max(low_end.at(x_low), high_end.at(x_high));
+        const auto roof = hn::IfThenElse(same, ends, hn::Max(ends, crossing));
+        const auto next = hn::Eq(hn::Add(low_end.segment, f_one), high_end.segment);
+        const auto test = block_bound_test(hn::Add(t_share0, hn::LoadU(f, c.share1 + group)), roof,
+                                           hn::Add(t_cos0, hn::LoadU(f, c.cos1 + group)),
+                                           hn::Add(t_sin0, hn::LoadU(f, c.sin1 + group)), f_three);
+        const auto pruned =
+            hn::And(hn::Or(same, next), hn::And(hn::Gt(test.above, f_zero), hn::Gt(test.gap, f_zero)));
+        if constexpr (decltype(covered)::value) return hn::AllTrue(f, pruned);
+        return hn::AllTrue(f, hn::And(pruned, hn::And(hn::Gt(lowest, f_low), hn::Lt(highest, f_high))));
+      };
+      const bool covered = t.lowest0 + c.position1_min > c.low && t.highest0 + c.position1_max < c.high;
+      for (std::uint32_t g = 0; g < group_count; ++g) {
+        const std::size_t group = std::size_t{g} * float_lanes;
+        const bool pruned = covered ? tile_prunes(group, std::true_type{}) : tile_prunes(group, std::false_type{});
+        if (!pruned) open_groups[open++] = g;
+      }
+    }
+    const bool every_group = tile_end - tile_begin == 1;
+    for (std::size_t r = tile_begin; r < tile_end; ++r) {
+      const float lowest0 = c.position0[r] - c.position_slack, highest0 = c.position0[r] + c.position_slack;
+      const auto f_lowest0 = hn::Set(f, lowest0);
+      const auto f_highest0 = hn::Set(f, highest0);
+      const auto f_share0 = hn::Set(f, c.share0[r]);
+      const auto f_cos0 = hn::Set(f, c.cos0[r]);
+      const auto f_sin0 = hn::Set(f, c.sin0[r]);
+      // Rounding is monotone, so the row's lowest and highest positions lie between these: the
+      // whole row is inside the cover when both are, and the test need not check each block.
+      const bool row_covered = lowest0 + c.position1_min > c.low && highest0 + c.position1_max < c.high;
+      // The row test of the group at `group`.
+      const auto coarse_prunes = [&](std::size_t group, auto covered) {
+        const auto position1 = hn::LoadU(f, c.position1 + group);
+        const auto lowest = hn::Add(f_lowest0, position1);
+        const auto highest = hn::Add(f_highest0, position1);
+        const auto x = hn::Floor(lowest);
+        const auto one_slot = hn::Eq(x, hn::Floor(highest));
+        const auto test = block_bound_test(hn::Add(f_share0, hn::LoadU(f, c.share1 + group)), line_of(x, covered).at(x),
+                                           hn::Add(f_cos0, hn::LoadU(f, c.cos1 + group)),
+                                           hn::Add(f_sin0, hn::LoadU(f, c.sin1 + group)), f_three);
+        const auto pruned = hn::And(one_slot, hn::And(hn::Gt(test.above, f_zero), hn::Gt(test.gap, f_zero)));
+        if constexpr (decltype(covered)::value) return hn::AllTrue(f, pruned);
+        return hn::AllTrue(f, hn::And(pruned, hn::And(hn::Gt(lowest, f_low), hn::Lt(highest, f_high))));
+      };
+      const std::uint32_t tested = every_group ? group_count : open;
+      for (std::uint32_t k = 0; k < tested; ++k) {
+        const std::size_t group = std::size_t{every_group ? k : open_groups[k]} * float_lanes;
+        {
+          const bool pruned =
+              row_covered ? coarse_prunes(group, std::true_type{}) : coarse_prunes(group, std::false_type{});
+          if (pruned) continue;
+        }
+        exact_tested += std::min(float_lanes, grid.columns - group);
+        const auto vp_share = hn::Set(d, grid.vp_share0[r]);
+        const auto bound0 = hn::Set(d, grid.bound0[r]);
+        const auto cos0 = hn::Set(d, grid.cos0[r]);
+        const auto sin0 = hn::Set(d, grid.sin0[r]);
+        for (std::size_t j = group; j < group + float_lanes && j < grid.columns; j += lanes) {
+          const auto vp = vp_finish(vp_share, hn::LoadU(d, grid.p1 + j), hn::LoadU(d, grid.c1 + j));
+          const auto position = slot_position(vp, vp_lo, scale, half);
+          const auto inside = hn::And(hn::Gt(position, below), hn::Lt(position, above));
+          hn::Store(hn::DemoteTo(di32, hn::IfThenElse(inside, position, above)), di32, index);
+          for (std::size_t lane = 0; lane < lanes; ++lane) best_lanes[lane] = best_s[index[lane]];
+          const auto test = block_bound_test(hn::Add(bound0, hn::LoadU(d, grid.bound1 + j)), hn::Load(d, best_lanes),
+                                             hn::Add(cos0, hn::LoadU(d, grid.cos1 + j)),
+                                             hn::Add(sin0, hn::LoadU(d, grid.sin1 + j)), three);
+          const auto pruned = hn::And(hn::Gt(test.above, zero), hn::Gt(test.gap, zero));
+          if (hn::AllTrue(d, pruned)) continue;
+          uint8_t bits[8] = {};
+          hn::StoreMaskBits(d, hn::Not(pruned), bits);
+          for (std::size_t lane = 0; lane < lanes && j + lane < grid.columns; ++lane) {
+            if ((bits[lane / 8] >> (lane % 8)) & 1) {
+              out[written++] = {static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(j + lane)};
+            }
+          }
+        }
+      }
+      if (written > 0) return {written, r + 1, exact_tested};
+    }
+    tile_begin = tile_end;
+  }
+  return {0, row_end, exact_tested};
+}
+
+std::size_t envelope_segments() {
+  const hn::ScalableTag<float> f;
+  return hn::Lanes(f) < best_envelope::max_segments ? hn::Lanes(f) : best_envelope::max_segments;
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace block_filter_simd
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "sweep/kernels/block_bound-inl.h"
+
+namespace block_filter_simd {
+HWY_EXPORT(surviving_blocks);
+HWY_EXPORT(envelope_segments);
+}  // namespace block_filter_simd
+
+std::size_t envelope_segments() { return HWY_DYNAMIC_DISPATCH(block_filter_simd::envelope_segments)(); }
+
+filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, std::size_t row_end,
+                                 const double* best_s, std::size_t slots, block_index* out) {
+  return HWY_DYNAMIC_DISPATCH(block_filter_simd::surviving_blocks)(grid, row_begin, row_end, best_s, slots, out);
+}
+
+filter_progress surviving_blocks_scalar(const block_grid& grid, std::size_t row_begin, std::size_t row_end,
+                                        const double* best_s, std::size_t slots, block_index* out) {
+  std::size_t written = 0;
+  for (std::size_t r = row_begin; r < row_end; ++r) {
+    for (std::size_t j = 0; j < grid.columns; ++j) {
+      const auto k = slot_index(vp_finish(grid.vp_share0[r], grid.p1[j], grid.c1[j]), grid.window);
+      const bound_test<double> test = block_bound_test(grid.bound0[r] + grid.bound1[j], best_s[k ? *k : slots],
+                                                       grid.cos0[r] + grid.cos1[j], grid.sin0[r] + grid.sin1[j], 3.0);
+      if (!(test.above > 0.0 && test.gap > 0.0)) {
+        out[written++] = {static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(j)};
+      }
+    }
+    if (written > 0) return {written, r + 1, (r + 1 - row_begin) * grid.columns};
+  }
+  return {0, row_end, (row_end - row_begin) * grid.columns};
+}
+#endif  // HWY_ONCE

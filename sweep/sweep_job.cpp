@@ -1,0 +1,136 @@
+#include "sweep/sweep_job.hpp"
+
+#include <algorithm>
+
+#include "sweep/table_seed.hpp"
+#include "sweep/unit_kernel.hpp"
+
+unsigned table_budget_threads(unsigned threads, std::size_t slots) {
+  constexpr std::uint64_t budget = std::uint64_t{4} << 30;
+  const std::uint64_t per_table = std::uint64_t{slots} * (sizeof(double) + sizeof(grid_point) + 1);
+  const std::uint64_t fit = std::max<std::uint64_t>(1, budget / std::max<std::uint64_t>(per_table, 1));
+  return static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads, fit)));
+}
+
+sweep_job::sweep_job(const sweep_state& start, unsigned threads, unit_source& source,
+                     std::atomic<std::uint64_t>* units_done, const std::atomic<bool>* cancel, seed_owner seeds)
+    : accumulated_(start),
+      start_out_of_range_(start.out_of_range),
+      axes_(start.settings),
+      source_(source),
+      units_done_(units_done),
+      cancel_(cancel),
+      owns_seeds_(seeds == seed_owner::this_job),
+      seeded_(start.winners) {
+  const unsigned count = table_budget_threads(std::max(threads, 1u), start.settings.slots);
+  for (const std::uint64_t unit : seed_units(start.settings)) {
+    if (!start.finished.contains(unit)) seeds_.push_back(unit);
+  }
+  for (unsigned t = 0; t < count; ++t) parts_.push_back(std::make_unique<part>(start.winners, start.finished.size()));
+  for (unsigned t = 0; t < count; ++t) pool_.emplace_back([this, t] { work(*parts_[t]); });
+}
+
+sweep_job::~sweep_job() {
+  for (std::thread& thread : pool_) thread.join();
+}
+
+void sweep_job::wait_while_paused() {
+  if (!pausing_.load(std::memory_order_relaxed)) return;
+  std::unique_lock lock(control_);
+  changed_.wait(lock, [this] { return !paused_; });
+}
+
+// The threads share the seed units out among themselves, each into its own table, so that seeding
+// takes a fraction of its one-thread time. A seed unit is swept like any unit (its winners are
+// offered out of sweep order, which the full order of winner_table::offer allows, and its count of
+// points outside the table does not depend on the table: the filter passes every such block), so
+// the owner of the seeds counts it as finished and nobody sweeps it again. A thread done seeding adds
+// its seeds' winners to seeded_ and starts the sweep; before each unit, every thread merges what
+// the others have added since (take_seeds), so all prune against every seed once seeding is over.
+void sweep_job::seed(part& mine, unit_kernel& kernel) {
+  std::uint64_t not_owned = 0;  // points outside the table of seed units another job counts
+  for (;;) {
+    if (cancel_ && cancel_->load(std::memory_order_relaxed)) break;
+    const std::size_t at = next_seed_.fetch_add(1, std::memory_order_relaxed);
+    if (at >= seeds_.size()) break;
+    {
+      const std::lock_guard lock(mine.busy);
+      kernel.run(seeds_[at], mine.winners, owns_seeds_ ? mine.out_of_range : not_owned);
+      if (owns_seeds_) mine.finished.insert(seeds_[at]);
+    }
+    if (owns_seeds_ && units_done_) units_done_->fetch_add(1, std::memory_order_relaxed);
+  }
+  const std::lock_guard lock(seeding_);
+  const std::lock_guard busy(mine.busy);
+  seeded_.merge(mine.winners);
+  mine.winners.merge(seeded_);
+  mine.seeds_taken = seeds_added_.fetch_add(1) + 1;
+}
+
+void sweep_job::take_seeds(part& mine) {
+  if (seeds_added_.load() == mine.seeds_taken) return;
+  const std::lock_guard lock(seeding_);
+  const std::lock_guard busy(mine.busy);
+  mine.winners.merge(seeded_);
+  mine.seeds_taken = seeds_added_.load();
+}
+
+void sweep_job::work(part& mine) {
+  unit_kernel kernel(accumulated_.settings, axes_);
+  seed(mine, kernel);
+  for (;;) {
+    wait_while_paused();
+    if (cancel_ && cancel_->load(std::memory_order_relaxed)) break;
+    const std::optional<std::uint64_t> unit = source_.next();
+    if (!unit) break;
+    if (std::binary_search(seeds_.begin(), seeds_.end(), *unit)) continue;  // swept while seeding
+    take_seeds(mine);
+    if (cancel_ && cancel_->load(std::memory_order_relaxed)) break;  // the unit stays unfinished
+    {
+      const std::lock_guard lock(mine.busy);
+      kernel.run(*unit, mine.winners, mine.out_of_range);
+      mine.finished.insert(*unit);
+    }
+    if (units_done_) units_done_->fetch_add(1, std::memory_order_relaxed);
+  }
+  const std::lock_guard lock(control_);
+  ++stopped_;
+  changed_.notify_all();
+}
+
+bool sweep_job::wait_for(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(control_);
+  return changed_.wait_for(lock, timeout, [this] { return stopped_ == parts_.size(); });
+}
+
+sweep_state sweep_job::state() {
+  {
+    const std::lock_guard lock(control_);
+    paused_ = true;
+    pausing_.store(true);
+  }
+  // Under a part's lock its table, count and finished set describe the same units; parts copied at
+  // different moments still merge exactly, as each covers its own units only.
+  std::uint64_t out_of_range = start_out_of_range_;
+  for (const std::unique_ptr<part>& p : parts_) {
+    const std::lock_guard lock(p->busy);
+    accumulated_.winners.merge(p->winners);
+    out_of_range += p->out_of_range;
+    accumulated_.finished.insert_all(p->finished);
+  }
+  accumulated_.out_of_range = out_of_range;
+  {
+    const std::lock_guard lock(control_);
+    paused_ = false;
+    pausing_.store(false);
+  }
+  changed_.notify_all();
+  return accumulated_;
+}
+
+void sweep_job::share_winners(const winner_table& winners) {
+  for (const std::unique_ptr<part>& p : parts_) {
+    const std::lock_guard lock(p->busy);
+    p->winners.merge(winners);
+  }
+}

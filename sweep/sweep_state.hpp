@@ -1,0 +1,27 @@
+#pragma once
+
+// What a scan has done so far, enough to finish it later: its settings, the finished units, the
+// winners of the points of those units and how many of their points fell outside the table.
+
+#include <cstdint>
+
+#include "sweep/grid.hpp"
+#include "sweep/unit_set.hpp"
+#include "sweep/winner_table.hpp"
+
+struct sweep_state {
+  sweep_settings settings;
+  unit_set finished;
+  // Per slot the earliest point of smallest s among the finished units' points (and possibly some
+  // other points of the grid: every stored point is a real grid point, so the final merge is unchanged).
+  winner_table winners;
+  std::uint64_t out_of_range = 0;  // points of the finished units outside the table, exactly
+
+  // The state of a scan that has not started.
+  explicit sweep_state(const sweep_settings& s);
+
+  // Adds the work of another part of the same scan (disjoint finished units): units, winners, count.
+  void absorb(const sweep_state& part);
+  // True when every unit is finished.
+  bool complete() const { return finished.count() == finished.size(); }
+};

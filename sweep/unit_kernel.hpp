@@ -1,0 +1,31 @@
+#pragma once
+
+// The fast sweep of one unit (an (a_0, b_0) index pair, numbered i0 * count(b_0) + i1) into a winner
+// table, for callers that schedule the units themselves. One kernel per thread.
+
+#include <cstdint>
+#include <memory>
+
+#include "sweep/grid.hpp"
+#include "sweep/sweep_axes.hpp"
+#include "sweep/winner_table.hpp"
+
+class unit_kernel {
+ public:
+  // `settings` and `axes` (built from them) must outlive the kernel.
+  unit_kernel(const sweep_settings& settings, const sweep_axes& axes);
+  ~unit_kernel();
+  unit_kernel(const unit_kernel&) = delete;
+  unit_kernel& operator=(const unit_kernel&) = delete;
+
+  // Offers the unit's points to `winners` (pruning against it) and counts its points outside the table.
+  void run(std::uint64_t unit, winner_table& winners, std::uint64_t& out_of_range);
+
+  // Number of units of a grid.
+  static std::uint64_t unit_count(const sweep_settings& settings);
+
+ private:
+  struct impl;
+  const sweep_settings& settings_;
+  std::unique_ptr<impl> impl_;
+};

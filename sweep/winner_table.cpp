@@ -1,0 +1,33 @@
+#include "sweep/winner_table.hpp"
+
+#include <algorithm>
+#include <memory>
+
+bool precedes(const grid_point& x, const grid_point& y) {
+  return std::lexicographical_compare(std::begin(x.i), std::end(x.i), std::begin(y.i), std::end(y.i));
+}
+
+winner_table::winner_table(std::size_t slots)
+    : best_s_(slots, std::numeric_limits<double>::infinity()), where_(slots), occupied_(slots, 0) {
+  best_s_.push_back(std::numeric_limits<double>::quiet_NaN());
+}
+
+void winner_table::merge(const winner_table& other) {
+  for (std::size_t k = 0; k < size(); ++k) {
+    if (other.occupied(k)) offer(k, other.best_s_[k], other.where_[k]);
+  }
+}
+
+sweep_result winner_table::to_result(const sweep_settings& settings, std::uint64_t out_of_range) const {
+  sweep_result result{slot_table(size()), out_of_range};
+  const auto& axes = settings.axes;
+  for (std::size_t k = 0; k < size(); ++k) {
+    if (!occupied(k)) continue;
+    const grid_point& p = where_[k];
+    result.table.offer(
+        k, std::make_unique<s_vp_tp>(axis_value(axes[axis_a_0], p.i[0]), axis_value(axes[axis_b_0], p.i[1]),
+                                     axis_value(axes[axis_beta_0], p.i[2]), axis_value(axes[axis_beta_1], p.i[3]),
+                                     axis_value(axes[axis_gamma_0], p.i[4]), settings.crossed, settings.moment));
+  }
+  return result;
+}

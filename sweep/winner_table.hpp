@@ -1,0 +1,63 @@
+#pragma once
+
+// Per slot, the winning grid point of a sweep held as indices and s, without a record.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "sweep/grid.hpp"
+#include "sweep/slot_table.hpp"
+
+// Grid indices of a point, a_0 to gamma_0; lexicographic order is sweep order.
+struct grid_point {
+  std::uint32_t i[5];
+};
+
+bool precedes(const grid_point& x, const grid_point& y);
+
+class winner_table {
+ public:
+  explicit winner_table(std::size_t slots);
+
+  std::size_t size() const { return occupied_.size(); }
+  bool occupied(std::size_t k) const { return occupied_[k] != 0; }
+  // s of the winner of slot k; +infinity while the slot is empty.
+  double best_s(std::size_t k) const { return best_s_[k]; }
+  // Grid indices of the winner of slot k (meaningful when occupied).
+  const grid_point& where(std::size_t k) const { return where_[k]; }
+  // best_s of every slot, followed by a NaN sentinel at index size().
+  const double* best_s_data() const { return best_s_.data(); }
+  // Changes whenever a winner does.
+  std::uint64_t version() const { return version_; }
+
+  // Takes the point for slot k when the slot is empty, when s is strictly smaller than the
+  // winner's, or when s equals it and p comes earlier in sweep order. That is a total order on the
+  // points of a slot, so whatever the order of the offers, the slot ends with the first point of
+  // the smallest s among them; offered in sweep order, the tie rule never fires.
+  void offer(std::size_t k, double s, const grid_point& p) {
+    if (occupied_[k] && !(s < best_s_[k]) && !(s == best_s_[k] && precedes(p, where_[k]))) return;
+    take(k, s, p);
+  }
+
+  // Merges a table of another part of the grid, or of points offered ahead of the sweep: each of
+  // its winners is offered, so any split of the grid merges to the sequential result.
+  void merge(const winner_table& other);
+
+  // Builds the winners' records into a slot table.
+  sweep_result to_result(const sweep_settings& settings, std::uint64_t out_of_range) const;
+
+ private:
+  void take(std::size_t k, double s, const grid_point& p) {
+    best_s_[k] = s;
+    where_[k] = p;
+    occupied_[k] = 1;
+    ++version_;
+  }
+
+  std::vector<double> best_s_;
+  std::vector<grid_point> where_;
+  std::vector<unsigned char> occupied_;
+  std::uint64_t version_ = 0;
+};
