@@ -9,6 +9,8 @@
 #include "io/checkpoint.hpp"
 #include "io/durable_file.hpp"
 
+namespace vpscan {
+
 namespace {
 
 void checkpoint_save(benchmark::State& state) {
@@ -27,5 +29,8 @@ void checkpoint_save(benchmark::State& state) {
 BENCHMARK(checkpoint_save)->Arg(400)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 }  // namespace
+
+
+}  // namespace vpscan
 
 BENCHMARK_MAIN();

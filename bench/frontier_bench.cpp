@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <thread>
 
-#include "frontier/frontier_search.hpp"
 #include "frontier/frontier_bounds.hpp"
+#include "frontier/frontier_search.hpp"
+
+namespace vpscan {
 
 namespace {
 
@@ -59,5 +61,8 @@ void box_enclosure(benchmark::State& state) {
 BENCHMARK(box_enclosure);
 
 }  // namespace
+
+
+}  // namespace vpscan
 
 BENCHMARK_MAIN();

@@ -15,15 +15,17 @@
 #include <thread>
 #include <vector>
 
-#include "sweep/kernels/block_filter.hpp"
-#include "sweep/kernels/coarse_grid.hpp"
-#include "sweep/sweep_axes.hpp"
-#include "sweep/unit_terms.hpp"
+#include "model/point_array.hpp"
 #include "sweep/fast_sweep.hpp"
 #include "sweep/filter_counts.hpp"
 #include "sweep/grid.hpp"
-#include "model/point_array.hpp"
+#include "sweep/kernels/block_filter.hpp"
+#include "sweep/kernels/coarse_grid.hpp"
 #include "sweep/reference_sweep.hpp"
+#include "sweep/sweep_axes.hpp"
+#include "sweep/unit_terms.hpp"
+
+namespace vpscan {
 
 namespace {
 
@@ -277,5 +279,8 @@ BENCHMARK(block_filter_vector)->Repetitions(5)->UseRealTime();
 BENCHMARK(block_filter_scalar)->Repetitions(5)->UseRealTime();
 
 }  // namespace
+
+
+}  // namespace vpscan
 
 BENCHMARK_MAIN();

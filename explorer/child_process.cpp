@@ -13,6 +13,8 @@
 
 extern char** environ;
 
+namespace vpscan {
+
 namespace {
 
 constexpr std::size_t max_error_output = 65536;
@@ -142,3 +144,5 @@ child_outcome run_filter(const std::vector<std::string>& argv, std::string_view 
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
   return outcome;
 }
+
+}  // namespace vpscan

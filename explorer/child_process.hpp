@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vpscan {
+
 struct child_outcome {
   int spawn_error = 0;       // errno of a failed start (nothing ran); 0 when the program started
   int exit_status = -1;      // exit status when the program exited, else -1
@@ -21,3 +23,5 @@ struct child_outcome {
 // A program that stops reading early gets no more input (no SIGPIPE reaches this process).
 child_outcome run_filter(const std::vector<std::string>& argv, std::string_view input,
                          const std::function<void(const char* data, std::size_t size)>& on_output);
+
+}  // namespace vpscan

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "explorer/cli_arguments.hpp"
-#include "io/display_text.hpp"
 #include "explorer/grid_options.hpp"
 #include "explorer/help_format.hpp"
+#include "io/display_text.hpp"
 #include "io/number_parse.hpp"
+
+namespace vpscan {
 
 namespace {
 
@@ -553,3 +555,5 @@ parsed_command parse_command_line(int argc, const char* const* argv) {
   }
   return point_options_of(point);
 }
+
+}  // namespace vpscan

@@ -9,10 +9,12 @@
 #include <variant>
 #include <vector>
 
-#include "sweep/grid.hpp"
-#include "sweep/grid_limits.hpp"
 #include "explorer/frontier_command.hpp"
 #include "explorer/plot_command.hpp"
+#include "sweep/grid.hpp"
+#include "sweep/grid_limits.hpp"
+
+namespace vpscan {
 
 enum class output_format { tsv, csv, json };
 enum class progress_mode { automatic, always, never };
@@ -55,3 +57,5 @@ using parsed_command =
 
 // Parses the whole command line (argv[0] included). Never prints and never exits.
 parsed_command parse_command_line(int argc, const char* const* argv);
+
+}  // namespace vpscan

@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+namespace vpscan {
+
 namespace {
 
 // How much of `word` reads as a decimal number (from_chars' general form, so -inf and -nan too).
@@ -152,3 +154,5 @@ arranged_arguments arrange_arguments(const CLI::App& command, const std::vector<
   }
   return result;
 }
+
+}  // namespace vpscan

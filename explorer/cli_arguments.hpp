@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vpscan {
+
 struct arranged_arguments {
   std::vector<std::string> words;  // options with their values, then -- and the operands (when any)
   std::string problem;             // non-empty: the command line is wrong, and why (raw text, unescaped)
@@ -29,3 +31,5 @@ std::string unknown_option(const CLI::App& command, std::string_view word);
 // The optimal string alignment distance of `a` and `b` (insertions, deletions, substitutions and
 // swaps of neighbours each cost one).
 std::size_t edit_distance(std::string_view a, std::string_view b);
+
+}  // namespace vpscan

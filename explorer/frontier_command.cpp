@@ -5,14 +5,16 @@
 #include <sstream>
 #include <vector>
 
-#include "io/error_line.hpp"
-#include "io/exact_number.hpp"
 #include "explorer/gnuplot_plot.hpp"
 #include "explorer/listing_outputs.hpp"
-#include "io/output_file.hpp"
 #include "explorer/plot_command.hpp"
 #include "explorer/scan_command.hpp"
+#include "io/error_line.hpp"
+#include "io/exact_number.hpp"
+#include "io/output_file.hpp"
 #include "model/mode_names.hpp"
+
+namespace vpscan {
 
 namespace {
 
@@ -167,3 +169,5 @@ int run_frontier(const frontier_options& options, std::ostream& out, std::ostrea
   output_file* picture = outputs.picture();
   return picture != nullptr ? plot_band(options, result, *picture, err) : 0;
 }
+
+}  // namespace vpscan

@@ -7,6 +7,8 @@
 
 #include "frontier/frontier_search.hpp"
 
+namespace vpscan {
+
 enum class frontier_format { tsv, csv, json };
 
 struct frontier_options {
@@ -29,3 +31,5 @@ int export_frontier(std::ostream& out, const frontier_options& options, const fr
 // band into options.plot_path when set. A slot left open (budget or time) is reported on `err` as a
 // warning line. Returns 0; 1 after a write failure; 2 when the picture is refused or cannot be drawn.
 int run_frontier(const frontier_options& options, std::ostream& out, std::ostream& err);
+
+}  // namespace vpscan

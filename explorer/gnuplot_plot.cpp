@@ -9,6 +9,8 @@
 
 #include "explorer/child_process.hpp"
 
+namespace vpscan {
+
 namespace {
 
 std::string lower(std::string_view text) {
@@ -243,3 +245,5 @@ std::string render_plot(const plot_figure& figure, std::FILE* out, const std::st
     return gnuplot + "'s output is not a " + format_name(figure.format) + " picture";
   return {};
 }
+
+}  // namespace vpscan

@@ -12,6 +12,8 @@
 
 #include "io/curve.hpp"
 
+namespace vpscan {
+
 enum class picture_format { png, svg, pdf };
 
 // The format named by the path's extension (.png, .svg, .pdf, in any letter case); empty otherwise.
@@ -61,3 +63,5 @@ std::string gnuplot_script(const plot_figure& figure);
 // comes. Returns the one-line reason gnuplot failed (it did not exit with status 0 or wrote no
 // picture of the expected kind), or empty; the caller commits `out` only then. Write errors stay in `out`.
 std::string render_plot(const plot_figure& figure, std::FILE* out, const std::string& gnuplot = "gnuplot");
+
+}  // namespace vpscan

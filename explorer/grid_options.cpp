@@ -5,6 +5,8 @@
 
 #include "io/number_parse.hpp"
 
+namespace vpscan {
+
 namespace {
 
 struct axis_option {
@@ -115,3 +117,5 @@ std::string apply_grid_options(std::uint32_t points, const std::vector<std::stri
   }
   return {};
 }
+
+}  // namespace vpscan

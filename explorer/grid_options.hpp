@@ -11,6 +11,8 @@
 #include "sweep/grid.hpp"
 #include "sweep/grid_limits.hpp"
 
+namespace vpscan {
+
 // Why one --axis value is refused, or empty: NAME one of a_0, b_0, beta_0, beta_1, gamma_0; LO <= HI
 // (LO < HI for a range), all in [0, 1]; N a whole number, 2 to max_axis_points.
 std::string check_axis_option(std::string_view text);
@@ -23,3 +25,5 @@ std::string check_vp_range_option(std::string_view text);
 // Returns why the grid is refused (its size above max_grid_points), or empty.
 std::string apply_grid_options(std::uint32_t points, const std::vector<std::string>& axes, const std::string& vp_range,
                                sweep_settings& settings);
+
+}  // namespace vpscan

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 
+namespace vpscan {
+
 namespace {
 
 constexpr std::size_t min_width = 20, max_width = 1000, default_width = 80;
@@ -139,3 +141,5 @@ std::string help_formatter::make_footer(const CLI::App* command) const {
   const std::string footer = command->get_footer();
   return footer.empty() ? footer : wrapped_block(footer, width_, 0);
 }
+
+}  // namespace vpscan

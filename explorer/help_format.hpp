@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vpscan {
+
 // The width help is wrapped to: COLUMNS when it holds a number of 20 to 1000, else the width of the
 // terminal on standard output, else (not a terminal) 80.
 std::size_t help_width();
@@ -35,3 +37,5 @@ class help_formatter : public CLI::Formatter {
 
   std::size_t width_;
 };
+
+}  // namespace vpscan

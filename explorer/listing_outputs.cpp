@@ -2,10 +2,12 @@
 
 #include <cstring>
 
-#include "io/error_line.hpp"
 #include "explorer/plot_command.hpp"
+#include "io/error_line.hpp"
 #include "io/same_file.hpp"
 #include "io/stdio_stream.hpp"
+
+namespace vpscan {
 
 listing_outputs::listing_outputs(const std::string& output_path, const std::string& plot_path, std::ostream& err)
     : output_path_(output_path), plot_path_(plot_path) {
@@ -55,3 +57,5 @@ int listing_outputs::write_listing(std::ostream& out, const std::function<int(st
   }
   return 0;
 }
+
+}  // namespace vpscan

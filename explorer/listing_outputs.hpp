@@ -10,6 +10,8 @@
 
 #include "io/output_file.hpp"
 
+namespace vpscan {
+
 class listing_outputs {
  public:
   // Checks the names: a picture that cannot be drawn or that names the listing's own file is
@@ -33,3 +35,5 @@ class listing_outputs {
   std::optional<output_file> file_, picture_;
   int status_ = 0;
 };
+
+}  // namespace vpscan

@@ -6,18 +6,19 @@
 #include <iostream>
 
 #include "explorer/cli.hpp"
-#include "io/error_line.hpp"
-#include "io/interrupt.hpp"
 #include "explorer/run_command.hpp"
 #include "explorer/scan_command.hpp"
+#include "io/error_line.hpp"
+#include "io/interrupt.hpp"
 
 int main(int argc, char** argv) try {
+  using namespace vpscan;
   return run_command(parse_command_line(argc, argv), [](const scan_options& options) {
     const int status = run_scan(options, std::cout, std::cerr);
     end_by_caught_signal();  // a checkpointed scan stopped by SIGINT or SIGTERM, its checkpoint saved
     return status;
   });
 } catch (const std::exception& error) {  // out of memory, no thread: the stack unwinds, no partial file stays
-  report_line(std::cerr, error.what());
+  vpscan::report_line(std::cerr, error.what());
   return 1;
 }

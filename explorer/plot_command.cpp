@@ -5,9 +5,11 @@
 #include <cmath>
 #include <system_error>
 
-#include "io/listing_reader.hpp"
 #include "io/error_line.hpp"
+#include "io/listing_reader.hpp"
 #include "io/same_file.hpp"
+
+namespace vpscan {
 
 namespace {
 
@@ -158,3 +160,5 @@ int run_plot(const plot_request& request, std::ostream& err) {
   }
   return plot_curves(curves, request.picture, picture, err, request.axes);
 }
+
+}  // namespace vpscan

@@ -10,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "io/curve.hpp"
 #include "explorer/gnuplot_plot.hpp"
+#include "io/curve.hpp"
 #include "io/output_file.hpp"
+
+namespace vpscan {
 
 inline constexpr int default_picture_width = 900;
 inline constexpr int default_picture_height = 600;
@@ -69,3 +71,5 @@ int run_plot(const plot_request& request, std::ostream& err);
 
 // One line "vpexplore: cannot write NAME: reason" on `err`; returns 1.
 int report_write_failure(std::ostream& err, const std::string& problem);
+
+}  // namespace vpscan

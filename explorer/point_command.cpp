@@ -8,6 +8,8 @@
 #include "io/export_json.hpp"
 #include "model/s_vp_tp.hpp"
 
+namespace vpscan {
+
 int run_point(const point_options& options, std::ostream& out, std::ostream& err) {
   const s_vp_tp r(options.a_0, options.b_0, options.beta_0, options.beta_1, options.gamma_0, options.crossed,
                   options.moment);
@@ -30,3 +32,5 @@ int run_point(const point_options& options, std::ostream& out, std::ostream& err
   err << "vpexplore: write error: " << std::strerror(errno != 0 ? errno : EIO) << '\n' << std::flush;
   return 1;
 }
+
+}  // namespace vpscan

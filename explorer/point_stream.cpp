@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "model/point_array.hpp"
+#include "explorer/point_command.hpp"
 #include "io/display_text.hpp"
 #include "io/number_parse.hpp"
-#include "explorer/point_command.hpp"
+#include "model/point_array.hpp"
+
+namespace vpscan {
 
 namespace {
 
@@ -167,3 +169,5 @@ int run_point_stream(const point_options& options, int input, const std::string&
   }
   return 0;
 }
+
+}  // namespace vpscan

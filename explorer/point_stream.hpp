@@ -8,6 +8,8 @@
 
 #include "explorer/cli.hpp"
 
+namespace vpscan {
+
 // Reads points from descriptor `input` (named `input_name` in errors) until its end and writes one
 // row per point in input order: tsv (a header line of the record's field names, then tab-separated
 // rows), csv (the same with commas) or JSON lines (one object a line, as `point --format json`),
@@ -16,3 +18,5 @@
 // 1 after an error line when reading or writing failed.
 int run_point_stream(const point_options& options, int input, const std::string& input_name, std::ostream& out,
                      std::ostream& err);
+
+}  // namespace vpscan

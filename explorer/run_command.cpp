@@ -10,12 +10,14 @@
 #include <type_traits>
 #include <variant>
 
-#include "io/display_text.hpp"
-#include "io/error_line.hpp"
 #include "explorer/frontier_command.hpp"
 #include "explorer/plot_command.hpp"
 #include "explorer/point_command.hpp"
 #include "explorer/point_stream.hpp"
+#include "io/display_text.hpp"
+#include "io/error_line.hpp"
+
+namespace vpscan {
 
 namespace {
 
@@ -58,3 +60,5 @@ int run_command(const parsed_command& command, const std::function<int(const sca
       },
       command);
 }
+
+}  // namespace vpscan

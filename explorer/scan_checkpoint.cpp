@@ -8,6 +8,8 @@
 #include "io/checkpoint.hpp"
 #include "io/durable_file.hpp"
 
+namespace vpscan {
+
 namespace {
 
 bool given(const scan_options& options, const std::string& name) {
@@ -82,3 +84,5 @@ bool save_checkpoint(const std::string& path, const sweep_state& state, std::ost
   err << "vpexplore: warning: cannot write checkpoint " << error << '\n' << std::flush;
   return false;
 }
+
+}  // namespace vpscan

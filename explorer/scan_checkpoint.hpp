@@ -5,8 +5,10 @@
 #include <ostream>
 #include <string>
 
-#include "sweep/sweep_state.hpp"
 #include "explorer/cli.hpp"
+#include "sweep/sweep_state.hpp"
+
+namespace vpscan {
 
 struct scan_start {
   sweep_state state;
@@ -23,3 +25,5 @@ scan_start resolve_scan_start(scan_options& options);
 
 // Saves `state` atomically to `path`; false after writing a warning line to `err`.
 bool save_checkpoint(const std::string& path, const sweep_state& state, std::ostream& err);
+
+}  // namespace vpscan

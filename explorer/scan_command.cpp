@@ -9,18 +9,20 @@
 #include <optional>
 #include <thread>
 
-#include "sweep/sweep_job.hpp"
-#include "sweep/unit_schedule.hpp"
+#include "explorer/listing_outputs.hpp"
+#include "explorer/plot_command.hpp"
+#include "io/error_line.hpp"
 #include "io/export_csv.hpp"
 #include "io/export_json.hpp"
 #include "io/export_tsv.hpp"
 #include "io/interrupt.hpp"
-#include "explorer/listing_outputs.hpp"
 #include "io/output_file.hpp"
-#include "explorer/plot_command.hpp"
-#include "io/error_line.hpp"
 #include "io/progress_bar.hpp"
 #include "model/mode_names.hpp"
+#include "sweep/sweep_job.hpp"
+#include "sweep/unit_schedule.hpp"
+
+namespace vpscan {
 
 namespace {
 
@@ -138,3 +140,5 @@ int run_scan_with(scan_options options, std::ostream& out, std::ostream& err, co
 int run_scan(const scan_options& options, std::ostream& out, std::ostream& err) {
   return run_scan_with(options, out, err, sweep_here);
 }
+
+}  // namespace vpscan

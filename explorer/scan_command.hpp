@@ -8,10 +8,12 @@
 #include <ostream>
 #include <variant>
 
-#include "sweep/available_threads.hpp"
-#include "sweep/slot_table.hpp"
 #include "explorer/cli.hpp"
 #include "explorer/scan_checkpoint.hpp"
+#include "sweep/available_threads.hpp"
+#include "sweep/slot_table.hpp"
+
+namespace vpscan {
 
 // The warning line for points that fell outside the table, with its cause when the moment was the
 // strict one; nothing when there were none.
@@ -40,3 +42,5 @@ using scan_engine = std::function<scan_outcome(const scan_options&, const scan_s
 
 // run_scan with another sweep behind it (the MPI executable's): the same checks, files and output.
 int run_scan_with(scan_options options, std::ostream& out, std::ostream& err, const scan_engine& engine);
+
+}  // namespace vpscan

@@ -17,6 +17,8 @@
 // slightly larger tolerance, so a double evaluation whose coefficients round across the band edge is
 // covered too.
 
+namespace vpscan {
+
 namespace {
 
 constexpr double zero_band = 1.0001 * default_eps_a;
@@ -126,3 +128,5 @@ double slot_lower_bound(const box_bounds& b, const interval& slot, double lambda
   }
   return best;
 }
+
+}  // namespace vpscan

@@ -7,6 +7,8 @@
 
 #include "frontier/interval.hpp"
 
+namespace vpscan {
+
 // A box of (theta_a, theta_b, beta_0, beta_1) with a_0 = sin theta_a, b_0 = sin theta_b: the angles
 // within [0, pi/2] (a side may end at the double just above pi/2, which stands for pi/2), the
 // weights within [0, 1].
@@ -38,3 +40,5 @@ box_bounds bound_box(const box4& box, bool crossed);
 // A lower bound of s over the points of the box whose vp lies in `slot`; +infinity when no point of
 // the box has vp there. lambda is a multiplier of the constraint (the bound holds for any value).
 double slot_lower_bound(const box_bounds& bounds, const interval& slot, double lambda);
+
+}  // namespace vpscan

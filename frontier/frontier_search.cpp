@@ -33,6 +33,8 @@
 // evaluation of s and vp (the accurate moment is within 1e-14 relative), so L_k also bounds the s of
 // every point whose vp, computed in doubles, falls in slot k: every grid point's s in particular.
 
+namespace vpscan {
+
 namespace {
 
 constexpr double s_margin = 1e-12;
@@ -370,3 +372,5 @@ frontier_result search_frontier(const frontier_settings& settings) {
   result.timed_out = settings.time_limit > 0.0 && clock_type::now() > deadline;
   return result;
 }
+
+}  // namespace vpscan

@@ -11,6 +11,8 @@
 #include "frontier/interval.hpp"
 #include "model/s_vp_tp.hpp"
 
+namespace vpscan {
+
 struct frontier_settings {
   std::size_t slots = 1000;  // M, at least 1
   double vp_low = 0.0;       // the slot window [vp_low, vp_high], vp_low < vp_high
@@ -55,3 +57,5 @@ frontier_result search_frontier(const frontier_settings& settings);
 
 // The record at (a_0, b_0, beta_0, beta_1) with the best gamma_0 in closed form, accurate moment.
 s_vp_tp frontier_record(double a_0, double b_0, double beta_0, double beta_1, bool crossed);
+
+}  // namespace vpscan

@@ -14,6 +14,8 @@
 // lose at most a factor 400 to cancellation at t = 0.6, and none at t = 1, where F = F' = 1/6.
 // atanh(t) = log1p(2 t / (1 - t)) / 2; glibc's log1p is within 1 ulp, so its interval is widened by two.
 
+namespace vpscan {
+
 namespace {
 
 constexpr std::size_t terms = 40;
@@ -161,3 +163,5 @@ interval cos_quarter(const interval& t) {
   const double hi = t.lo > quarter ? 0.0 : next_up(next_up(std::cos(std::max(t.lo, 0.0))));
   return {std::clamp(lo, 0.0, 1.0), std::clamp(hi, 0.0, 1.0)};
 }
+
+}  // namespace vpscan

@@ -33,6 +33,8 @@
 
 #include "frontier/interval.hpp"
 
+namespace vpscan {
+
 // Square of a double.
 inline double sqr(double x) { return x * x; }
 
@@ -235,3 +237,5 @@ frontier_values<T> frontier_figures(const T& sa, const T& ca, const T& sb, const
 inline frontier_values<double> frontier_figures_at(double a0, double b0, double beta0, double beta1, bool crossed) {
   return frontier_figures(a0, std::sqrt(1.0 - a0 * a0), b0, std::sqrt(1.0 - b0 * b0), beta0, beta1, crossed);
 }
+
+}  // namespace vpscan

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace vpscan {
+
 // The next double toward minus infinity; minus infinity and NaN stay as they are.
 inline double next_down(double x) {
   if (!(x > -std::numeric_limits<double>::infinity())) return x;
@@ -111,3 +113,5 @@ inline interval sqrt(const interval& a) {
   const double hi = a.hi > 0.0 ? next_up(std::sqrt(a.hi)) : 0.0;
   return {lo, hi};
 }
+
+}  // namespace vpscan

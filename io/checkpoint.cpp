@@ -8,6 +8,8 @@
 
 #include "sweep/unit_kernel.hpp"
 
+namespace vpscan {
+
 namespace {
 
 constexpr char magic[8] = {'V', 'P', 'S', 'C', 'A', 'N', 'C', 'P'};
@@ -216,3 +218,5 @@ std::string settings_difference(const sweep_settings& file, const sweep_settings
   if (file.moment != wanted.moment) return differ("--moment", moment(file.moment), moment(wanted.moment));
   return "";
 }
+
+}  // namespace vpscan

@@ -14,6 +14,8 @@
 
 #include "sweep/sweep_state.hpp"
 
+namespace vpscan {
+
 inline constexpr std::uint32_t checkpoint_version = 1;
 
 // The bytes of a checkpoint of `state`.
@@ -29,3 +31,5 @@ std::uint64_t fnv1a_64(const unsigned char* data, std::size_t size);
 // The first setting in which two scans differ, named as the command line names it ("--points 40
 // against 30"); empty when they are the same scan.
 std::string settings_difference(const sweep_settings& file, const sweep_settings& wanted);
+
+}  // namespace vpscan

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+namespace vpscan {
+
 std::string number_text(double value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -81,3 +83,5 @@ curve curve_of_table(const slot_table& table, std::string title, std::vector<std
   }
   return result;
 }
+
+}  // namespace vpscan

@@ -12,6 +12,8 @@
 #include "sweep/grid.hpp"
 #include "sweep/slot_table.hpp"
 
+namespace vpscan {
+
 struct curve_point {
   std::size_t slot = 0;
   double vp = 0;
@@ -51,3 +53,5 @@ std::vector<std::string> scan_description(const sweep_settings& settings);
 
 // The curve of a swept table: one point per occupied slot, in slot order.
 curve curve_of_table(const slot_table& table, std::string title, std::vector<std::string> scan);
+
+}  // namespace vpscan

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vpscan {
+
 namespace {
 
 // Length of the valid UTF-8 sequence of two or more bytes that starts at text[at], or 0. Overlong
@@ -65,3 +67,5 @@ std::string display_text(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace vpscan

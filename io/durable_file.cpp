@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace vpscan {
+
 namespace {
 
 std::string folder_of(const std::string& path) {
@@ -91,3 +93,5 @@ std::vector<unsigned char> read_whole_file(const std::string& path, std::string&
   ::close(fd);
   return bytes;
 }
+
+}  // namespace vpscan

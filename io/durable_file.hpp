@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+namespace vpscan {
+
 // Writes `bytes` to `path` atomically. Empty on success, else "path: reason"; the old file then
 // stays as it was and no temporary file is left behind.
 std::string write_file_atomically(const std::string& path, const std::vector<unsigned char>& bytes);
 
 // The whole file, or "path: reason" in `error` (a missing file included).
 std::vector<unsigned char> read_whole_file(const std::string& path, std::string& error);
+
+}  // namespace vpscan

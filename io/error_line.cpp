@@ -2,6 +2,10 @@
 
 #include "io/display_text.hpp"
 
+namespace vpscan {
+
 void report_line(std::ostream& err, std::string_view message) {
   err << "vpexplore: " << display_text(message) << '\n' << std::flush;
 }
+
+}  // namespace vpscan

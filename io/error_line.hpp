@@ -5,5 +5,9 @@
 #include <ostream>
 #include <string_view>
 
+namespace vpscan {
+
 // Writes "vpexplore: " + display_text(message) + newline to `err` and flushes: always exactly one line.
 void report_line(std::ostream& err, std::string_view message);
+
+}  // namespace vpscan

@@ -4,6 +4,8 @@
 
 #include "io/exact_number.hpp"
 
+namespace vpscan {
+
 int export_csv(std::ostream& out, const sweep_result& result) {
   errno = 0;
   out << csv_header << '\n';
@@ -20,3 +22,5 @@ int export_csv(std::ostream& out, const sweep_result& result) {
   out.flush();
   return out ? 0 : (errno != 0 ? errno : EIO);
 }
+
+}  // namespace vpscan

@@ -6,6 +6,8 @@
 #include "io/exact_number.hpp"
 #include "model/mode_names.hpp"
 
+namespace vpscan {
+
 std::string json_number(double x) { return std::isfinite(x) ? exact_number(x) : "null"; }
 
 int export_json(std::ostream& out, const sweep_settings& settings, const sweep_result& result) {
@@ -39,3 +41,5 @@ int export_json(std::ostream& out, const sweep_settings& settings, const sweep_r
   out.flush();
   return out ? 0 : (errno != 0 ? errno : EIO);
 }
+
+}  // namespace vpscan

@@ -11,8 +11,12 @@
 #include "sweep/grid.hpp"
 #include "sweep/slot_table.hpp"
 
+namespace vpscan {
+
 // Writes the object. Returns 0, or the errno of the first write that failed.
 int export_json(std::ostream& out, const sweep_settings& settings, const sweep_result& result);
 
 // A JSON number for x in %.17g; null for NaN and infinities, which JSON cannot carry.
 std::string json_number(double x);
+
+}  // namespace vpscan

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace vpscan {
+
 namespace {
 
 std::atomic<bool> stop_requested{false};
@@ -47,3 +49,5 @@ void end_by_caught_signal() {
   std::signal(s, SIG_DFL);
   std::raise(s);
 }
+
+}  // namespace vpscan

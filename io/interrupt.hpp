@@ -7,6 +7,8 @@
 #include <csignal>
 #include <initializer_list>
 
+namespace vpscan {
+
 class interrupt_request {
  public:
   // Installs the handlers; the previous ones come back when the object is destroyed.
@@ -25,3 +27,5 @@ int caught_signal();
 // When a signal stopped the scan: ends the process by it, as its default action would (after the
 // handlers in place before the scan, such as the output file's cleanup, have run). Otherwise returns.
 void end_by_caught_signal();
+
+}  // namespace vpscan

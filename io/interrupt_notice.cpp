@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstring>
 
+namespace vpscan {
+
 namespace {
 
 // The handler reads only these fixed objects and calls only write, sigaction and raise, all
@@ -68,3 +70,5 @@ interrupt_notice::~interrupt_notice() {
     installed[i] = false;
   }
 }
+
+}  // namespace vpscan

@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+namespace vpscan {
+
 class interrupt_notice {
  public:
   // Arms the notice: `text` (at most 256 bytes are kept) is written to `fd` on the first signal.
@@ -16,3 +18,5 @@ class interrupt_notice {
   interrupt_notice(const interrupt_notice&) = delete;
   interrupt_notice& operator=(const interrupt_notice&) = delete;
 };
+
+}  // namespace vpscan

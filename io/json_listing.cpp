@@ -10,9 +10,11 @@
 #include <set>
 #include <system_error>
 
+#include "io/listing_formats.hpp"
 #include "sweep/grid.hpp"
 #include "sweep/grid_limits.hpp"
-#include "io/listing_formats.hpp"
+
+namespace vpscan {
 
 namespace {
 
@@ -520,3 +522,5 @@ std::string read_json_listing(listing_source& in, const std::string& name, curve
     return sax.problem().empty() ? at_line(name, in.line(), "invalid JSON") : sax.problem();
   return {};
 }
+
+}  // namespace vpscan

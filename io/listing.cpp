@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+namespace vpscan {
+
 void write_listing_header(std::ostream& out) { out << listing_header << '\n' << std::flush; }
 
 void write_listing_row(std::ostream& out, std::size_t k, const s_vp_tp& r) {
@@ -26,3 +28,5 @@ int write_listing(std::ostream& out, const slot_table& table) {
   }
   return error;
 }
+
+}  // namespace vpscan

@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "io/listing_rows.hpp"
 #include "io/curve.hpp"
+#include "io/listing_rows.hpp"
 #include "io/listing_source.hpp"
+
+namespace vpscan {
 
 // The tsv listing (header `listing_header`, tab-separated) or the csv one (header `csv_header`, commas).
 std::string read_text_listing(listing_source& in, const std::string& name, bool csv, curve& out,
@@ -25,3 +27,5 @@ std::string at_line(const std::string& name, std::size_t line, std::string_view 
 
 // A row's slot after the previous one's: the reason it is refused (repeated or out of order), or empty.
 std::string slot_order_problem(bool first_row, std::uint64_t previous, std::uint64_t slot);
+
+}  // namespace vpscan

@@ -8,6 +8,8 @@
 
 #include "io/listing_formats.hpp"
 
+namespace vpscan {
+
 namespace {
 
 std::string read_source(listing_source& in, const std::string& name, curve& out, std::vector<listing_row>* rows) {
@@ -52,3 +54,5 @@ std::string read_listing(const std::string& path, curve& out) {
   ::close(fd);
   return problem;
 }
+
+}  // namespace vpscan

@@ -15,9 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "io/listing_rows.hpp"
 #include "io/curve.hpp"
+#include "io/listing_rows.hpp"
 #include "io/listing_source.hpp"
+
+namespace vpscan {
 
 // Parses listing `text`, named `name` in errors: JSON when it begins with '{' or a blank, csv when
 // with its header's 's', tsv otherwise. Fills out.points (and out.scan for JSON) and leaves out.title
@@ -31,3 +33,5 @@ std::string read_listing(const std::string& path, curve& out);
 // Reads the listing open on `fd` (left open) like read_listing, named `name` in errors, and also
 // appends every row's columns (slot, vp, s, a_0 ... gamma_1) to `rows`.
 std::string read_listing_rows(int fd, const std::string& name, curve& out, std::vector<listing_row>& rows);
+
+}  // namespace vpscan

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace vpscan {
+
 listing_source::listing_source(std::string_view text) : chunk_(text), ended_(true) {}
 
 listing_source::listing_source(int fd) : fd_(fd), buffer_(65536) {}
@@ -42,3 +44,5 @@ int listing_source::refuse() {
                  : "line longer than " + std::to_string(max_listing_line) + " bytes";
   return -1;
 }
+
+}  // namespace vpscan

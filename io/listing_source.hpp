@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vpscan {
+
 // Longest line a listing may have, newline excluded: a row of any format is below 500 bytes.
 inline constexpr std::size_t max_listing_line = 1024;
 // Largest listing: 1 GiB.
@@ -66,3 +68,5 @@ class listing_source {
   std::size_t line_of_last_ = 1;
   std::size_t column_ = 0;  // bytes of the current line taken so far
 };
+
+}  // namespace vpscan

@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <system_error>
 
+namespace vpscan {
+
 namespace {
 
 // Built by appending: GCC 12 warns falsely (-Wrestrict) on operator+ chains of short strings.
@@ -63,3 +65,5 @@ parsed_fraction parse_seconds(std::string_view text) {
   if (!(value >= 0.001 && value <= 1e6)) return {0, joined({quoted(text), " is not in 0.001 to 1e6 seconds"})};  // NaN too
   return {value, ""};
 }
+
+}  // namespace vpscan

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace vpscan {
+
 struct parsed_count {
   std::uint64_t value = 0;
   std::string error;  // empty when value is valid
@@ -27,3 +29,5 @@ parsed_fraction parse_fraction(std::string_view text);
 
 // A decimal number of seconds in [0.001, 1e6], e.g. "60" or "0.25"; anything else gives the reason.
 parsed_fraction parse_seconds(std::string_view text);
+
+}  // namespace vpscan

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+namespace vpscan {
+
 namespace {
 
 // Temporary files still open, removed if the process is ended by a signal. The handler only reads
@@ -177,3 +179,5 @@ bool output_file::commit() {
   }
   return true;
 }
+
+}  // namespace vpscan

@@ -12,6 +12,8 @@
 
 #include "io/output_path.hpp"
 
+namespace vpscan {
+
 class output_file {
  public:
   // Opens the output named `name`. On failure ok() is false and error() says why.
@@ -45,3 +47,5 @@ class output_file {
   std::string error_;
   bool committed_ = false;
 };
+
+}  // namespace vpscan

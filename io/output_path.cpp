@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+namespace vpscan {
+
 namespace {
 
 constexpr int max_links = 40;  // as the kernel's own limit on a path's symlinks
@@ -101,3 +103,5 @@ output_path resolve_output(const std::string& name) {
   out.exists = true;
   return out;
 }
+
+}  // namespace vpscan

@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace vpscan {
+
 struct output_path {
   enum class kind { standard_output, descriptor, replace, straight };
   kind what = kind::replace;
@@ -25,3 +27,5 @@ output_path resolve_output(const std::string& name);
 
 // The folder part of `path` ("." when it has none, "/" for a name in the root).
 std::string folder_of(const std::string& path);
+
+}  // namespace vpscan

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace vpscan {
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;
@@ -170,3 +172,5 @@ void progress_bar::draw(double seconds) {
   std::fputs(line.c_str(), out_);
   std::fflush(out_);
 }
+
+}  // namespace vpscan

@@ -18,6 +18,8 @@
 #include "io/interrupt_notice.hpp"
 #include "io/progress_estimate.hpp"
 
+namespace vpscan {
+
 // What one frame shows.
 struct progress_frame {
   double share = 0;                    // 0 to 1
@@ -68,3 +70,5 @@ class progress_bar {
   bool stopping_ = false;
   std::thread thread_;
 };
+
+}  // namespace vpscan

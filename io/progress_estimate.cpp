@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vpscan {
+
 progress_estimate::progress_estimate(double total_units) : total_(std::max(total_units, 1.0)) {
   samples_.push_back({0.0, 0.0});
 }
@@ -53,3 +55,5 @@ std::optional<double> progress_estimate::seconds_left() const {
   if (!stable_ || !rate_) return std::nullopt;
   return (total_ - now.units) / *rate_;
 }
+
+}  // namespace vpscan

@@ -9,6 +9,8 @@
 #include <deque>
 #include <optional>
 
+namespace vpscan {
+
 class progress_estimate {
  public:
   // The rate is measured over the last max(min_window, window_share * elapsed) seconds, and never
@@ -48,3 +50,5 @@ class progress_estimate {
   std::optional<double> rate_;
   bool stable_ = false;
 };
+
+}  // namespace vpscan

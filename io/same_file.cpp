@@ -7,6 +7,8 @@
 
 #include "io/output_path.hpp"
 
+namespace vpscan {
+
 namespace {
 
 struct file_identity {
@@ -78,3 +80,5 @@ std::string same_file_problem(const std::vector<named_file>& outputs, const std:
   }
   return {};
 }
+
+}  // namespace vpscan

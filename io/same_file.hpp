@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace vpscan {
+
 struct named_file {
   std::string shown;  // how the error names it, e.g. "-o scan.png", "the listing a.tsv"
   std::string name;   // as given; "-" is standard output (an output) or standard input (an input)
@@ -14,3 +16,5 @@ struct named_file {
 // The reason when two of `outputs`, or an output and one of `inputs`, are the same file: "X and Y are
 // the same file". Empty when they all differ.
 std::string same_file_problem(const std::vector<named_file>& outputs, const std::vector<named_file>& inputs);
+
+}  // namespace vpscan

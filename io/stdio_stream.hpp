@@ -6,6 +6,8 @@
 #include <ostream>
 #include <streambuf>
 
+namespace vpscan {
+
 // Hands every character to the FILE at once (the FILE buffers); a failed write fails the stream.
 // sync() does not flush the FILE: its owner decides when data reaches the file.
 class stdio_buf : public std::streambuf {
@@ -33,3 +35,5 @@ class stdio_ostream : public std::ostream {
  private:
   stdio_buf buf_;
 };
+
+}  // namespace vpscan

@@ -5,10 +5,12 @@
 #include <system_error>
 #include <vector>
 
-#include "io/listing.hpp"
-#include "sweep/grid_limits.hpp"
 #include "io/export_csv.hpp"
+#include "io/listing.hpp"
 #include "io/listing_formats.hpp"
+#include "sweep/grid_limits.hpp"
+
+namespace vpscan {
 
 namespace {
 
@@ -115,3 +117,5 @@ std::string read_text_listing(listing_source& in, const std::string& name, bool 
   if (line_number == 0) return name + ": empty file, expected a listing";
   return {};
 }
+
+}  // namespace vpscan

@@ -34,6 +34,8 @@
 // middle zone some 30 x87 operations and one log1p; the strict zone and cases 1 to 3 cost what the
 // strict moment costs.
 
+namespace vpscan {
+
 static_assert(std::numeric_limits<long double>::digits >= 64, "the middle zone needs a 64-bit significand");
 
 namespace {
@@ -104,3 +106,5 @@ double accurate_component_moment(double a, double b, double beta) {
   if (spread < series_zone * s) return near_diagonal(beta, d, s);
   return middle_zone(a, b, beta);
 }
+
+}  // namespace vpscan

@@ -8,6 +8,8 @@
 
 #include "model/moment.hpp"
 
+namespace vpscan {
+
 // Completed coefficient of component 1: sqrt(1 - x^2).
 inline double completed_coefficient(double x) { return std::sqrt(1.0 - x * x); }
 
@@ -80,3 +82,5 @@ inline double figure_vp(double p0, double c0, double p1, double c1) { return vp_
 // s from both components' moments and mixing terms: 1/3 + (P_0 - T_0 / 3) + (P_1 - T_1 / 3), summed
 // from 0 in the order P_0, T_0, P_1, T_1, 1/3.
 inline double figure_s(double p0, double t0, double p1, double t1) { return s_sum(p0, t0, p1, t1, 0.0, one_third); }
+
+}  // namespace vpscan

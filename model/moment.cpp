@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace vpscan {
+
 moment_basis moment_basis_of(double a, double b) {
   moment_basis m{};
   if (std::fabs(a) <= default_eps_a) {
@@ -40,3 +42,5 @@ moment_basis moment_basis_of(double a, double b) {
 double moment_at(const moment_basis& m, double beta) {
   return moment_from_basis(m, beta, [](double x) { return x; });
 }
+
+}  // namespace vpscan

@@ -3,6 +3,8 @@
 // Component moment of one component (a, b, beta).
 
 // Absolute tolerance, inclusive: |x| <= default_eps_a counts as zero, |a - b| <= default_eps_a as equal.
+namespace vpscan {
+
 inline constexpr double default_eps_a = 1e-10;
 
 // Nearest double to one third, the constant of the moment's equal-coefficient case and of s.
@@ -36,3 +38,5 @@ enum class moment_mode { strict, accurate };
 // Moment of (a, b, beta) for a, b, beta in [0, 1]; the four cases are tried in order: a zero, b zero,
 // a equal to b, general formula. Every power is a product, every intermediate a double.
 inline double component_moment(double a, double b, double beta) { return moment_at(moment_basis_of(a, b), beta); }
+
+}  // namespace vpscan

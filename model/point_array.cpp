@@ -1,5 +1,7 @@
 #include "model/point_array.hpp"
 
+namespace vpscan {
+
 void record_fields(const s_vp_tp& r, double* out) {
   const double values[record_field_count] = {r.s,       r.vp,      r.a[0],     r.a[1],     r.b[0], r.b[1],
                                              r.beta[0], r.beta[1], r.gamma[0], r.gamma[1], r.P[0], r.P[1]};
@@ -26,3 +28,5 @@ void evaluate_points(std::span<const model_point> points, bool crossed, moment_m
   records.reserve(points.size());
   for (const model_point& p : points) records.emplace_back(p.a_0, p.b_0, p.beta_0, p.beta_1, p.gamma_0, crossed, mode);
 }
+
+}  // namespace vpscan

@@ -10,6 +10,8 @@
 #include "model/moment.hpp"
 #include "model/s_vp_tp.hpp"
 
+namespace vpscan {
+
 // Fields of a record in declaration order: s, vp, a_0, a_1, b_0, b_1, beta_0, beta_1, gamma_0, gamma_1, P_0, P_1.
 inline constexpr std::size_t record_field_count = 12;
 
@@ -41,3 +43,5 @@ struct model_point {
 // moment given.
 void evaluate_points(std::span<const model_point> points, bool crossed, moment_mode mode,
                      std::vector<s_vp_tp>& records);
+
+}  // namespace vpscan

@@ -1,5 +1,7 @@
 #include "model/s_vp_tp.hpp"
 
+namespace vpscan {
+
 s_vp_tp::s_vp_tp(double a_0, double b_0, double beta_0, double beta_1, double gamma_0, bool crossed, moment_mode mode)
     : s(0.0),
       vp(0.0),
@@ -25,3 +27,5 @@ void s_vp_tp::update_s() {
 void s_vp_tp::update_vp() {
   vp = figure_vp(P[0], correction_of(a[0], b[0], beta[0]), P[1], correction_of(a[1], b[1], beta[1]));
 }
+
+}  // namespace vpscan

@@ -7,6 +7,8 @@
 #include "model/figures.hpp"
 #include "model/moment.hpp"
 
+namespace vpscan {
+
 class s_vp_tp {
  public:
   double s;
@@ -30,3 +32,5 @@ class s_vp_tp {
   // Sets vp from a, b, beta and P.
   void update_vp();
 };
+
+}  // namespace vpscan

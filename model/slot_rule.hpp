@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace vpscan {
+
 #include "model/slot_position-inl.h"
 
 // The slot rule: a point goes to the slot (vp - lo) * scale + 0.5, truncated toward zero, with
@@ -37,3 +39,5 @@ inline std::optional<std::size_t> slot_index(double vp, const slot_window& windo
 inline std::optional<std::size_t> slot_index(double vp, std::size_t slots) {
   return slot_index(vp, slot_window_of(slots, 0.0, 1.0));
 }
+
+}  // namespace vpscan

@@ -13,6 +13,7 @@
 #include "explorer/scan_command.hpp"
 #include "mpi/rank_scan.hpp"
 
+namespace vpscan {
 namespace {
 
 // Rank 0: the command, as vpexplore runs it, with the scan spread over the ranks.
@@ -30,8 +31,10 @@ int lead(const parsed_command& command, MPI_Comm comm) {
 }
 
 }  // namespace
+}  // namespace vpscan
 
 int main(int argc, char** argv) {
+  using namespace vpscan;
   int provided = 0;
   MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
   int rank = 0;

@@ -3,6 +3,8 @@
 #include <climits>
 #include <stdexcept>
 
+namespace vpscan {
+
 namespace {
 
 int count_of(std::size_t size) {
@@ -46,3 +48,5 @@ void broadcast_bytes(std::vector<unsigned char>& bytes, MPI_Comm comm) {
   bytes.resize(static_cast<std::size_t>(size));
   MPI_Bcast(bytes.data(), count_of(bytes.size()), MPI_BYTE, 0, comm);
 }
+
+}  // namespace vpscan

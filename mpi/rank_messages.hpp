@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace vpscan {
+
 enum rank_tag : int {
   request_tag = 1,    // rank -> 0: u64 units finished so far; wants a chunk
   units_tag = 2,      // 0 -> rank: u64 units to sweep; none: no more work
@@ -27,3 +29,5 @@ std::vector<std::uint64_t> receive_words(const MPI_Status& status, MPI_Comm comm
 std::vector<unsigned char> receive_bytes(const MPI_Status& status, MPI_Comm comm);
 // Rank 0's bytes to every rank (size first).
 void broadcast_bytes(std::vector<unsigned char>& bytes, MPI_Comm comm);
+
+}  // namespace vpscan

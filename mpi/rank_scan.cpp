@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "io/checkpoint.hpp"
-#include "sweep/sweep_job.hpp"
-#include "sweep/unit_kernel.hpp"
-#include "sweep/unit_schedule.hpp"
 #include "io/interrupt.hpp"
 #include "io/progress_bar.hpp"
 #include "mpi/rank_messages.hpp"
+#include "sweep/sweep_job.hpp"
+#include "sweep/unit_kernel.hpp"
+#include "sweep/unit_schedule.hpp"
+
+namespace vpscan {
 
 namespace {
 
@@ -366,3 +368,5 @@ int follow_scan(const scan_options& options, MPI_Comm comm) {
   }
   return 0;
 }
+
+}  // namespace vpscan

@@ -10,6 +10,8 @@
 
 #include "explorer/scan_command.hpp"
 
+namespace vpscan {
+
 // Rank 0: the engine behind run_scan_with. Starts the other ranks on `start` and runs the scan.
 scan_outcome lead_scan(const scan_options& options, const scan_start& start, std::ostream& err, MPI_Comm comm);
 
@@ -20,3 +22,5 @@ void call_off_scan(MPI_Comm comm);
 // Every other rank: waits for rank 0's start, then sweeps the units it is given until told to end.
 // Returns the rank's exit status.
 int follow_scan(const scan_options& options, MPI_Comm comm);
+
+}  // namespace vpscan

@@ -6,6 +6,6 @@
 #include "programs/program.hpp"
 
 int main() {
-  const program_definition program{PROGRAM_NAME, reference_list::REFERENCE_LIST, SCAN_CROSSED};
-  return run_program(program, 100, 1000, std::cout, std::cerr);
+  const vpscan::program_definition program{PROGRAM_NAME, vpscan::reference_list::REFERENCE_LIST, SCAN_CROSSED};
+  return vpscan::run_program(program, 100, 1000, std::cout, std::cerr);
 }

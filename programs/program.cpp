@@ -5,6 +5,8 @@
 #include "io/listing.hpp"
 #include "sweep/fast_sweep.hpp"
 
+namespace vpscan {
+
 int run_program(const program_definition& program, std::uint32_t points, std::size_t slots, std::ostream& out,
                 std::ostream& err) {
   write_reference_lines(err, program.list);
@@ -19,3 +21,5 @@ int run_program(const program_definition& program, std::uint32_t points, std::si
   }
   return 0;
 }
+
+}  // namespace vpscan

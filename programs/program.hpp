@@ -4,8 +4,10 @@
 
 #include <ostream>
 
-#include "sweep/grid.hpp"
 #include "programs/reference_cases.hpp"
+#include "sweep/grid.hpp"
+
+namespace vpscan {
 
 struct program_definition {
   const char* name;     // used in the error line
@@ -17,3 +19,5 @@ struct program_definition {
 // listing and releases it. Returns 0, or 1 after one error line on `err` if a write to `out` failed.
 int run_program(const program_definition& program, std::uint32_t points, std::size_t slots, std::ostream& out,
                 std::ostream& err);
+
+}  // namespace vpscan

@@ -2,6 +2,8 @@
 
 #include "model/s_vp_tp.hpp"
 
+namespace vpscan {
+
 namespace {
 
 // 0.70710678118655 is the fourteen-digit decimal as written, not sqrt(0.5).
@@ -46,3 +48,5 @@ void write_reference_lines(std::ostream& out, reference_list list) {
     out << "s=" << record.s << ", vp=" << record.vp << '\n' << std::flush;
   }
 }
+
+}  // namespace vpscan

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <span>
 
+namespace vpscan {
+
 struct reference_case {
   double a_0, b_0, beta_0, beta_1, gamma_0;
   bool crossed;
@@ -17,3 +19,5 @@ std::span<const reference_case> reference_cases(reference_list list);
 
 // Writes "s=<s>, vp=<vp>" for each case of the list, one flushed line each.
 void write_reference_lines(std::ostream& out, reference_list list);
+
+}  // namespace vpscan

@@ -20,19 +20,20 @@
 #include <thread>
 #include <vector>
 
-#include "sweep/fast_sweep.hpp"
-#include "io/listing_rows.hpp"
 #include "explorer/cli.hpp"
 #include "explorer/grid_options.hpp"
-#include "io/listing_reader.hpp"
 #include "explorer/point_command.hpp"
-#include "io/progress_bar.hpp"
 #include "explorer/scan_command.hpp"
+#include "io/listing_reader.hpp"
+#include "io/listing_rows.hpp"
+#include "io/progress_bar.hpp"
 #include "model/mode_names.hpp"
 #include "model/point_array.hpp"
+#include "sweep/fast_sweep.hpp"
 
 namespace py = pybind11;
 
+namespace vpscan {
 namespace {
 
 constexpr const char* listing_columns[] = {"slot", "vp",     "s",      "a_0",     "a_1",    "b_0",
@@ -213,8 +214,10 @@ py::array read_rows(int fd, const std::string& name, const py::dtype& dtype) {
 }
 
 }  // namespace
+}  // namespace vpscan
 
 PYBIND11_MODULE(_vpscan, m) {
+  using namespace vpscan;
   m.doc() = "Compiled core of vpscan; use the functions of the vpscan package.";
   m.attr("__version__") = VPSCAN_VERSION;
   m.attr("record_fields") = names_tuple(record_field_names);

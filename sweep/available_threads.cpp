@@ -4,6 +4,8 @@
 
 #include <thread>
 
+namespace vpscan {
+
 unsigned available_threads() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -14,3 +16,5 @@ unsigned available_threads() {
   const unsigned hardware = std::thread::hardware_concurrency();
   return hardware > 0 ? hardware : 1;
 }
+
+}  // namespace vpscan

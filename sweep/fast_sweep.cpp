@@ -7,11 +7,12 @@
 #include <optional>
 #include <vector>
 
+#include "model/figures.hpp"
+#include "sweep/filter_counts.hpp"
 #include "sweep/kernels/best_envelope.hpp"
 #include "sweep/kernels/block_filter.hpp"
 #include "sweep/kernels/block_minimum.hpp"
 #include "sweep/kernels/coarse_grid.hpp"
-#include "sweep/filter_counts.hpp"
 #include "sweep/sweep_axes.hpp"
 #include "sweep/sweep_job.hpp"
 #include "sweep/sweep_state.hpp"
@@ -19,7 +20,6 @@
 #include "sweep/unit_kernel.hpp"
 #include "sweep/unit_terms.hpp"
 #include "sweep/winner_table.hpp"
-#include "model/figures.hpp"
 
 // How the fast sweep reaches the literal sweep's table.
 //
@@ -61,6 +61,8 @@
 // not depend on the table (the filter passes every such block), so a sweep_job counts a seed unit's
 // while seeding and does not sweep it again; here the seed units' points outside the table are not
 // counted while seeding, and the sweep counts them in their turn.
+
+namespace vpscan {
 
 namespace {
 
@@ -197,3 +199,5 @@ void unit_kernel::run(std::uint64_t unit, winner_table& winners, std::uint64_t& 
 std::uint64_t unit_kernel::unit_count(const sweep_settings& settings) {
   return std::uint64_t{settings.axes[axis_a_0].count} * settings.axes[axis_b_0].count;
 }
+
+}  // namespace vpscan

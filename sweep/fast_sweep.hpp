@@ -8,6 +8,8 @@
 #include "sweep/grid.hpp"
 #include "sweep/slot_table.hpp"
 
+namespace vpscan {
+
 // On one thread, calling on_step at the start of each outer step like reference_sweep.
 sweep_result fast_sweep(const sweep_settings& settings, const step_observer& on_step);
 
@@ -19,3 +21,5 @@ sweep_result fast_sweep(const sweep_settings& settings, const step_observer& on_
 sweep_result parallel_sweep(const sweep_settings& settings, unsigned threads,
                             std::atomic<std::uint64_t>* units_done = nullptr,
                             const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace vpscan

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace vpscan {
+
 namespace {
 
 struct tallies {
@@ -32,3 +34,5 @@ filter_counts operator-(const filter_counts& later, const filter_counts& earlier
   return {later.units - earlier.units, later.blocks - earlier.blocks, later.exact_tested - earlier.exact_tested,
           later.swept - earlier.swept};
 }
+
+}  // namespace vpscan

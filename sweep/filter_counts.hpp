@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace vpscan {
+
 struct filter_counts {
   std::uint64_t units = 0;         // units (a_0, b_0) swept, seeding included
   std::uint64_t blocks = 0;        // blocks the filter looked at
@@ -20,3 +22,5 @@ void add_filter_counts(const filter_counts& counts);
 
 // Each field of later minus earlier.
 filter_counts operator-(const filter_counts& later, const filter_counts& earlier);
+
+}  // namespace vpscan

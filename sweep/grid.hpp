@@ -13,6 +13,8 @@
 #include "model/moment.hpp"
 #include "model/slot_rule.hpp"
 
+namespace vpscan {
+
 // The axes in sweep order, a_0 outermost to gamma_0 innermost; the index of each in sweep_settings::axes.
 enum axis_id : std::size_t { axis_a_0, axis_b_0, axis_beta_0, axis_beta_1, axis_gamma_0, axis_count };
 
@@ -92,3 +94,5 @@ inline slot_window slot_window_of(const sweep_settings& settings) {
 
 // Called at the start of each outer step i0 (a_0 = axis_value(axes[axis_a_0], i0)), before any of its points.
 using step_observer = std::function<void(std::uint32_t i0)>;
+
+}  // namespace vpscan

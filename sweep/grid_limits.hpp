@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace vpscan {
+
 // Values per axis given as one number for all axes (--points).
 inline constexpr std::uint64_t max_points = 100000;
 // Slots of the winner table.
@@ -16,3 +18,5 @@ inline constexpr std::uint64_t max_axis_points = 100000;
 inline constexpr std::uint64_t max_grid_points = 10000000000000000000u;
 // The narrowest vp window: it keeps the slot scale (M - 1) / (HI - LO) finite for every slot count.
 inline constexpr double min_vp_width = 1e-12;
+
+}  // namespace vpscan

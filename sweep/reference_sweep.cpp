@@ -2,6 +2,8 @@
 
 #include <memory>
 
+namespace vpscan {
+
 sweep_result reference_sweep(const sweep_settings& settings, const step_observer& on_step) {
   return reference_sweep(settings, 0, settings.axes[axis_a_0].count, on_step);
 }
@@ -41,3 +43,5 @@ void merge_later(sweep_result& earlier, sweep_result&& later) {
   }
   earlier.out_of_range += later.out_of_range;
 }
+
+}  // namespace vpscan

@@ -6,6 +6,8 @@
 #include "sweep/grid.hpp"
 #include "sweep/slot_table.hpp"
 
+namespace vpscan {
+
 // Sweeps every grid point of the settings' axes (a_0 outermost, gamma_0 innermost). Points outside the table are
 // counted, never stored.
 sweep_result reference_sweep(const sweep_settings& settings, const step_observer& on_step);
@@ -17,3 +19,5 @@ sweep_result reference_sweep(const sweep_settings& settings, std::uint32_t i0_be
 // Merges the result of the stretch that follows `earlier` in sweep order into it: a later record
 // replaces a held one only with a strictly smaller s, exactly as if the sweep had run on.
 void merge_later(sweep_result& earlier, sweep_result&& later);
+
+}  // namespace vpscan

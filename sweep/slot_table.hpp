@@ -8,8 +8,10 @@
 #include <optional>
 #include <vector>
 
-#include "sweep/grid.hpp"
 #include "model/s_vp_tp.hpp"
+#include "sweep/grid.hpp"
+
+namespace vpscan {
 
 class slot_table {
  public:
@@ -48,3 +50,5 @@ struct sweep_result {
   std::uint64_t out_of_range = 0;
   bool cancelled = false;  // the sweep was stopped early: the table covers part of the grid only
 };
+
+}  // namespace vpscan

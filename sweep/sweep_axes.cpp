@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace vpscan {
+
 std::vector<double> axis_values(const axis_range& axis) {
   std::vector<double> values;
   values.reserve(axis.count);
@@ -38,3 +40,5 @@ sweep_axes::sweep_axes(const sweep_settings& settings)
                        2.0 * gamma_0.sqrt_mix[first]});
   }
 }
+
+}  // namespace vpscan

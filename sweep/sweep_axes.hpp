@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "sweep/grid.hpp"
 #include "sweep/kernels/block_minimum.hpp"
 #include "sweep/kernels/component_columns.hpp"
-#include "sweep/grid.hpp"
+
+namespace vpscan {
 
 // A run of consecutive gamma indices and the ends of its range of t, where gamma = (1 + cos t) / 2:
 // cos t = 2 gamma - 1 and sin t = 2 sqrt(gamma (1 - gamma)) at the lowest t (largest gamma) and the
@@ -55,3 +57,5 @@ struct sweep_axes {
 
 // The values of one axis, axis_value of each index in order.
 std::vector<double> axis_values(const axis_range& axis);
+
+}  // namespace vpscan

@@ -5,6 +5,8 @@
 #include "sweep/table_seed.hpp"
 #include "sweep/unit_kernel.hpp"
 
+namespace vpscan {
+
 unsigned table_budget_threads(unsigned threads, std::size_t slots) {
   constexpr std::uint64_t budget = std::uint64_t{4} << 30;
   const std::uint64_t per_table = std::uint64_t{slots} * (sizeof(double) + sizeof(grid_point) + 1);
@@ -134,3 +136,5 @@ void sweep_job::share_winners(const winner_table& winners) {
     p->winners.merge(winners);
   }
 }
+
+}  // namespace vpscan

@@ -19,6 +19,8 @@
 #include "sweep/unit_schedule.hpp"
 #include "sweep/unit_set.hpp"
 
+namespace vpscan {
+
 class unit_kernel;
 
 // Which job of a scan sweeps the seed units (table_seed.hpp) as part of its work: exactly one.
@@ -93,3 +95,5 @@ class sweep_job {
 
 // Threads a sweep of `slots` slots may use, at most `threads`: the per-thread tables stay within 4 GiB.
 unsigned table_budget_threads(unsigned threads, std::size_t slots);
+
+}  // namespace vpscan

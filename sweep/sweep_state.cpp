@@ -2,6 +2,8 @@
 
 #include "sweep/unit_kernel.hpp"
 
+namespace vpscan {
+
 sweep_state::sweep_state(const sweep_settings& s)
     : settings(s), finished(unit_kernel::unit_count(s)), winners(s.slots) {}
 
@@ -10,3 +12,5 @@ void sweep_state::absorb(const sweep_state& part) {
   winners.merge(part.winners);
   out_of_range += part.out_of_range;
 }
+
+}  // namespace vpscan

@@ -9,6 +9,8 @@
 #include "sweep/unit_set.hpp"
 #include "sweep/winner_table.hpp"
 
+namespace vpscan {
+
 struct sweep_state {
   sweep_settings settings;
   unit_set finished;
@@ -25,3 +27,5 @@ struct sweep_state {
   // True when every unit is finished.
   bool complete() const { return finished.count() == finished.size(); }
 };
+
+}  // namespace vpscan

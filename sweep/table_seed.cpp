@@ -4,6 +4,8 @@
 
 #include "sweep/unit_kernel.hpp"
 
+namespace vpscan {
+
 namespace {
 
 // Below this many units a sweep is too short for seeding to pay; indices spread per axis.
@@ -39,3 +41,5 @@ void seed_winners(const sweep_settings& settings, const sweep_axes& axes, winner
   std::uint64_t counted_later = 0;
   for (const std::uint64_t unit : seed_units(settings)) kernel.run(unit, winners, counted_later);
 }
+
+}  // namespace vpscan

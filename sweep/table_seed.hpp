@@ -10,6 +10,8 @@
 #include "sweep/sweep_axes.hpp"
 #include "sweep/winner_table.hpp"
 
+namespace vpscan {
+
 // The seed units of a grid, as unit numbers (i0 * count(b_0) + i1, unit_kernel's numbering) in
 // increasing order: every pair of a few indices per axis, spread evenly from the first to the last
 // and with the second and the next-to-last (where the moments are ill-conditioned and the frontier's
@@ -20,3 +22,5 @@ std::vector<std::uint64_t> seed_units(const sweep_settings& settings);
 // own unit kernel; their points outside the table are not counted (the sweep counts them in their
 // turn). Why this never changes a result: sweep/fast_sweep.cpp, Seeding.
 void seed_winners(const sweep_settings& settings, const sweep_axes& axes, winner_table& winners);
+
+}  // namespace vpscan

@@ -10,6 +10,8 @@
 #include "sweep/sweep_axes.hpp"
 #include "sweep/winner_table.hpp"
 
+namespace vpscan {
+
 class unit_kernel {
  public:
   // `settings` and `axes` (built from them) must outlive the kernel.
@@ -29,3 +31,5 @@ class unit_kernel {
   const sweep_settings& settings_;
   std::unique_ptr<impl> impl_;
 };
+
+}  // namespace vpscan

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vpscan {
+
 std::optional<std::uint64_t> pending_units::next() {
   for (;;) {
     const std::uint64_t u = next_.fetch_add(1, std::memory_order_relaxed);
@@ -68,3 +70,5 @@ std::size_t unit_queue::size() {
   const std::lock_guard lock(mutex_);
   return units_.size();
 }
+
+}  // namespace vpscan

@@ -13,6 +13,8 @@
 
 #include "sweep/unit_set.hpp"
 
+namespace vpscan {
+
 class unit_source {
  public:
   virtual ~unit_source() = default;
@@ -67,3 +69,5 @@ class unit_queue final : public unit_source {
   std::deque<std::uint64_t> units_;
   bool closed_ = false;
 };
+
+}  // namespace vpscan

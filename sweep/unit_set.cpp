@@ -2,6 +2,8 @@
 
 #include <bit>
 
+namespace vpscan {
+
 void unit_set::insert_all(const unit_set& other) {
   for (std::size_t w = 0; w < words_.size(); ++w) words_[w] |= other.words_[w];
 }
@@ -11,3 +13,5 @@ std::uint64_t unit_set::count() const {
   for (const std::uint64_t word : words_) total += static_cast<std::uint64_t>(std::popcount(word));
   return total;
 }
+
+}  // namespace vpscan

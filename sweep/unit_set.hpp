@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace vpscan {
+
 class unit_set {
  public:
   explicit unit_set(std::uint64_t size = 0) : size_(size), words_((size + 63) / 64, 0) {}
@@ -27,3 +29,5 @@ class unit_set {
   std::uint64_t size_;
   std::vector<std::uint64_t> words_;
 };
+
+}  // namespace vpscan

@@ -2,6 +2,8 @@
 
 #include "model/accurate_moment.hpp"
 
+namespace vpscan {
+
 void component_terms::fill(double a, double b, const weight_columns& weights, bool flip_cos, moment_mode mode) {
   const std::size_t n = weights.count;
   for (auto* column : {&a2_beta, &ab2_sqrt_beta, &b2_one_minus, &P, &C, &bound, &cos_term, &sin_term}) {
@@ -43,3 +45,5 @@ block_grid unit_terms::grid(const coarse_grid& coarse, const slot_window& window
   return {vp_share0_.data(), bound_share0_.data(), c0_.cos_term.data(), c0_.sin_term.data(), c1_.P.data(), c1_.C.data(),
           c1_.bound.data(),  c1_.cos_term.data(),  c1_.sin_term.data(), vp_share1_.size(),   coarse,       window};
 }
+
+}  // namespace vpscan

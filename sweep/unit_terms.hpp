@@ -10,6 +10,8 @@
 #include "sweep/kernels/coarse_grid.hpp"
 #include "sweep/sweep_axes.hpp"
 
+namespace vpscan {
+
 // One component's terms for fixed coefficients, per weight index j (beta_0's for component 0, beta_1's
 // for component 1).
 struct component_terms {
@@ -39,3 +41,5 @@ class unit_terms {
   component_terms c0_, c1_;
   std::vector<double> vp_share0_, bound_share0_, vp_share1_;
 };
+
+}  // namespace vpscan

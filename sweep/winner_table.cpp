@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace vpscan {
+
 bool precedes(const grid_point& x, const grid_point& y) {
   return std::lexicographical_compare(std::begin(x.i), std::end(x.i), std::begin(y.i), std::end(y.i));
 }
@@ -31,3 +33,5 @@ sweep_result winner_table::to_result(const sweep_settings& settings, std::uint64
   }
   return result;
 }
+
+}  // namespace vpscan

@@ -10,6 +10,8 @@
 #include "sweep/grid.hpp"
 #include "sweep/slot_table.hpp"
 
+namespace vpscan {
+
 // Grid indices of a point, a_0 to gamma_0; lexicographic order is sweep order.
 struct grid_point {
   std::uint32_t i[5];
@@ -61,3 +63,5 @@ class winner_table {
   std::vector<unsigned char> occupied_;
   std::uint64_t version_ = 0;
 };
+
+}  // namespace vpscan

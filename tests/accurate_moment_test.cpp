@@ -18,6 +18,8 @@
 #include "model/moment.hpp"
 #include "model/s_vp_tp.hpp"
 
+namespace vpscan {
+
 namespace {
 
 bool same_bits(double x, double y) { return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y); }
@@ -172,3 +174,5 @@ TEST(AccurateRecord, DiffersFromTheStrictRecordOnlyThroughTheMoments) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

@@ -18,6 +18,8 @@
 #include "sweep/unit_kernel.hpp"
 #include "sweep/unit_schedule.hpp"
 
+namespace vpscan {
+
 namespace {
 
 // Hands out a fixed list of units in the given order.
@@ -298,3 +300,5 @@ TEST(CheckpointFormat, RefusesDamagedFilesWithTheReason) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

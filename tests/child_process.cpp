@@ -15,6 +15,8 @@
 
 extern char** environ;
 
+namespace vpscan {
+
 namespace {
 
 [[noreturn]] void fail(int error, const char* what) { throw std::system_error(error, std::generic_category(), what); }
@@ -222,3 +224,5 @@ std::string describe_wait_status(int wait_status) {
   if (WIFSIGNALED(wait_status)) return "killed by signal " + std::to_string(WTERMSIG(wait_status));
   return "wait status " + std::to_string(wait_status);
 }
+
+}  // namespace vpscan

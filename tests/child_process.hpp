@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace vpscan {
+
 enum class child_stdin {
   dev_null,
   file,    // read from stdin_path
@@ -57,3 +59,5 @@ std::vector<std::string> inherited_environment_with(const std::string& entry);
 
 // "exit status N" or "killed by signal N", for failure messages.
 std::string describe_wait_status(int wait_status);
+
+}  // namespace vpscan

@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "sweep/fast_sweep.hpp"
 #include "io/listing.hpp"
 #include "programs/program.hpp"
 #include "programs/reference_cases.hpp"
+#include "sweep/fast_sweep.hpp"
 #include "sweep/reference_sweep.hpp"
+
+namespace vpscan {
 
 namespace {
 
@@ -584,3 +586,5 @@ TEST(RunProgram, FailedListingWriteGivesExit1AndOneErrorLine) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

@@ -18,6 +18,8 @@
 #include "io/checkpoint.hpp"
 #include "tests/explorer_support.hpp"
 
+namespace vpscan {
+
 namespace {
 
 // CPU seconds (user and system) of every child waited for so far.
@@ -168,3 +170,5 @@ TEST(ExplorerCheckpoint, RefusedCheckpointsAndOptionsLeaveEveryFileAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

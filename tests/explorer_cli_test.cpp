@@ -14,6 +14,8 @@
 #include "tests/explorer_support.hpp"
 #include "tests/gnuplot_available.hpp"
 
+namespace vpscan {
+
 namespace {
 
 struct bad_input {
@@ -416,3 +418,5 @@ TEST(ExplorerCommandLine, NegativeNumbersAreOperands) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

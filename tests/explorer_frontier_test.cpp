@@ -8,6 +8,8 @@
 
 #include "tests/explorer_support.hpp"
 
+namespace vpscan {
+
 namespace {
 
 const std::vector<std::string> small_run{"frontier",    "--slots", "3",         "--vp-range", "0:0.0834",
@@ -129,3 +131,5 @@ TEST(ExplorerFrontier, BadOptionsAreRefusedBeforeTheSearch) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <sstream>
 
-#include "io/output_file.hpp"
 #include "io/error_line.hpp"
+#include "io/output_file.hpp"
 #include "tests/explorer_support.hpp"
+
+namespace vpscan {
 
 namespace {
 
@@ -85,3 +87,5 @@ TEST(ReportLine, EveryMessageIsOneEscapedLine) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

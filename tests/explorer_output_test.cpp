@@ -21,6 +21,8 @@
 #include "tests/gnuplot_available.hpp"
 #include "tests/private_nodes.hpp"
 
+namespace vpscan {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -414,3 +416,5 @@ TEST(ExplorerOutputFile, StandardOutputThatCannotBeWrittenEndsWithOneLineAndStat
 }
 
 }  // namespace
+
+}  // namespace vpscan

@@ -9,9 +9,11 @@
 #include <cstdint>
 
 #include "explorer/child_process.hpp"
-#include "tests/gnuplot_available.hpp"
 #include "tests/explorer_support.hpp"
+#include "tests/gnuplot_available.hpp"
 #include "tests/private_nodes.hpp"
+
+namespace vpscan {
 
 namespace {
 
@@ -199,3 +201,5 @@ TEST_F(ExplorerPlot, ScanWhosePictureFailsKeepsItsListing) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

@@ -10,6 +10,8 @@
 #include "model/s_vp_tp.hpp"
 #include "tests/explorer_support.hpp"
 
+namespace vpscan {
+
 namespace {
 
 const std::vector<std::string> field_names{"s",      "vp",     "a_0",     "a_1",     "b_0", "b_1",
@@ -256,3 +258,5 @@ TEST(ExplorerPointStream, ABadLineStopsTheRunAndKeepsTheRowsBeforeIt) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

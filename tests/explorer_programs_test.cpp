@@ -10,6 +10,8 @@
 
 #include "tests/explorer_support.hpp"
 
+namespace vpscan {
+
 namespace {
 
 void expect_listing(const std::vector<std::string>& args, const char* golden_name) {
@@ -80,3 +82,5 @@ TEST(ExplorerPrograms, FineGridNeedsTheAccurateMoment) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

@@ -7,11 +7,13 @@
 #include <future>
 #include <sstream>
 
+#include "explorer/scan_command.hpp"
+#include "io/export_json.hpp"
 #include "io/listing.hpp"
 #include "sweep/reference_sweep.hpp"
-#include "io/export_json.hpp"
-#include "explorer/scan_command.hpp"
 #include "tests/explorer_support.hpp"
+
+namespace vpscan {
 
 namespace {
 
@@ -254,3 +256,5 @@ TEST(ExplorerScan, OutOfRangeCountGoesToTheWarningAndTheJson) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

@@ -13,6 +13,8 @@
 
 #include "io/checkpoint.hpp"
 
+namespace vpscan {
+
 child_result vpexplore(const std::vector<std::string>& args, child_options options) {
   options.arguments = args;
   return run_child(VPEXPLORE_PATH, options);
@@ -128,3 +130,5 @@ bool wait_for_progress(const std::filesystem::path& path) {
   }
   return false;
 }
+
+}  // namespace vpscan

@@ -14,6 +14,8 @@
 #include "sweep/sweep_state.hpp"
 #include "tests/child_process.hpp"
 
+namespace vpscan {
+
 // Runs the built vpexplore with the given arguments (in place of options.arguments).
 child_result vpexplore(const std::vector<std::string>& args, child_options options = {});
 
@@ -50,3 +52,5 @@ std::vector<scan_row> parse_json_rows(const std::string& text);
 std::vector<std::pair<std::string, std::string>> parse_flat_json(const std::string& text);
 
 inline std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+}  // namespace vpscan

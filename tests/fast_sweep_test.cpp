@@ -14,6 +14,8 @@
 #include "sweep/reference_sweep.hpp"
 #include "sweep/winner_table.hpp"
 
+namespace vpscan {
+
 namespace {
 
 struct engine_case {
@@ -231,3 +233,5 @@ INSTANTIATE_TEST_SUITE_P(grids, engines,
                          });
 
 }  // namespace
+
+}  // namespace vpscan

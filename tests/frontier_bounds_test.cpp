@@ -10,10 +10,12 @@
 #include <sstream>
 #include <string>
 
-#include "frontier/frontier_search.hpp"
 #include "frontier/frontier_bounds.hpp"
+#include "frontier/frontier_search.hpp"
 #include "frontier/frontier_terms.hpp"
 #include "model/s_vp_tp.hpp"
+
+namespace vpscan {
 
 namespace {
 
@@ -179,3 +181,5 @@ TEST(FrontierBounds, SampledPointsLieInTheEnclosures) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

@@ -10,10 +10,12 @@
 #include <map>
 #include <vector>
 
-#include "sweep/fast_sweep.hpp"
 #include "frontier/frontier_search.hpp"
-#include "sweep/grid.hpp"
 #include "model/s_vp_tp.hpp"
+#include "sweep/fast_sweep.hpp"
+#include "sweep/grid.hpp"
+
+namespace vpscan {
 
 namespace {
 
@@ -189,3 +191,5 @@ TEST(FrontierSearch, ABudgetLeavesSoundOpenSlotsAndEmptySlotsAreProven) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

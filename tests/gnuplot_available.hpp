@@ -8,6 +8,8 @@
 
 #include "explorer/child_process.hpp"
 
+namespace vpscan {
+
 inline bool have_gnuplot() {
   const child_outcome outcome = run_filter({"gnuplot", "--version"}, "", [](const char*, std::size_t) {});
   return outcome.spawn_error == 0 && outcome.exit_status == 0;
@@ -19,3 +21,5 @@ inline bool have_gnuplot() {
       GTEST_SKIP() << "gnuplot is not installed"; \
     }                                             \
   } while (false)
+
+}  // namespace vpscan

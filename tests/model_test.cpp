@@ -19,6 +19,8 @@
 #include "model/s_vp_tp.hpp"
 #include "tests/independent_model.hpp"
 
+namespace vpscan {
+
 namespace {
 
 constexpr double ulp1 = std::numeric_limits<double>::epsilon();  // spacing of doubles at 1
@@ -454,3 +456,5 @@ TEST(Figures, ZeroCorrectionIsSkipped) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

@@ -15,6 +15,8 @@
 #include "io/checkpoint.hpp"
 #include "tests/explorer_support.hpp"
 
+namespace vpscan {
+
 namespace {
 
 // mpirun as root on an oversubscribed machine, with `ranks` processes of vpexplore-mpi.
@@ -176,3 +178,5 @@ TEST(MpiScan, RefusedScanEndsEveryRank) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

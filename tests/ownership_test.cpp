@@ -28,7 +28,7 @@ void* allocate(std::size_t size) {
   void* block = std::malloc(size + header_size);
   if (!block) return nullptr;
   *static_cast<std::size_t*>(block) = size;
-  if (counts.counting && size == sizeof(s_vp_tp)) {
+  if (counts.counting && size == sizeof(vpscan::s_vp_tp)) {
     ++counts.total;
     if (++counts.live > counts.peak) counts.peak = counts.live;
   }
@@ -38,7 +38,7 @@ void* allocate(std::size_t size) {
 void deallocate(void* p) {
   if (!p) return;
   void* block = static_cast<char*>(p) - header_size;
-  if (counts.counting && *static_cast<std::size_t*>(block) == sizeof(s_vp_tp)) --counts.live;
+  if (counts.counting && *static_cast<std::size_t*>(block) == sizeof(vpscan::s_vp_tp)) --counts.live;
   std::free(block);
 }
 
@@ -61,6 +61,8 @@ void operator delete(void* p, std::size_t) noexcept { deallocate(p); }
 void operator delete[](void* p, std::size_t) noexcept { deallocate(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { deallocate(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { deallocate(p); }
+
+namespace vpscan {
 
 namespace {
 
@@ -109,3 +111,5 @@ TEST(SweepOwnership, MergingStretchesReleasesTheLosers) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

@@ -14,6 +14,8 @@
 #include "tests/explorer_support.hpp"
 #include "tests/gnuplot_available.hpp"
 
+namespace vpscan {
+
 namespace {
 
 plot_figure figure_with(std::size_t curves, std::vector<curve_point> points = {{0, 0.0, 0.5}, {1, 0.001, 0.25}}) {
@@ -205,3 +207,5 @@ TEST_F(PlotPicture, LogScaleNeedsARangeAboveZero) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

@@ -19,13 +19,15 @@
 #include <tuple>
 #include <vector>
 
-#include "io/listing.hpp"
 #include "explorer/child_process.hpp"
-#include "tests/gnuplot_available.hpp"
+#include "explorer/plot_command.hpp"
 #include "io/export_csv.hpp"
 #include "io/export_json.hpp"
+#include "io/listing.hpp"
 #include "io/listing_reader.hpp"
-#include "explorer/plot_command.hpp"
+#include "tests/gnuplot_available.hpp"
+
+namespace vpscan {
 
 namespace {
 
@@ -704,3 +706,5 @@ TEST_F(PlotRender, FailedRenderKeepsTheOldPicture) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

@@ -11,6 +11,8 @@
 
 #include "model/point_array.hpp"
 
+namespace vpscan {
+
 namespace {
 
 TEST(PointArray, EveryFieldIsTheRecordsBitForBit) {
@@ -64,3 +66,5 @@ TEST(PointArray, FirstOutsideUnitFindsTheFirstBadValue) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+namespace vpscan {
+
 // Makes the character device major:minor at `path` (1:3 null, 1:5 zero, 1:7 full). False when not permitted.
 inline bool make_char_device(const std::filesystem::path& path, unsigned major, unsigned minor) {
   return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)) == 0;
@@ -38,3 +40,5 @@ class tmpfs_mount {
 
 #define REQUIRE_CHAR_DEVICE(path, major, minor) \
   if (!make_char_device(path, major, minor)) GTEST_SKIP() << "mknod needs root"
+
+}  // namespace vpscan

@@ -13,6 +13,8 @@
 #include "programs/program.hpp"
 #include "tests/child_process.hpp"
 
+namespace vpscan {
+
 namespace {
 
 const program_definition probe_program{"vpscan", reference_list::a, false};
@@ -72,3 +74,5 @@ TEST(ProgramOutput, ReaderLeavingEarlyEndsTheRunQuietly) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

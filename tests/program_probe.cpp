@@ -5,5 +5,6 @@
 #include "programs/program.hpp"
 
 int main() {
+  using namespace vpscan;
   return run_program(program_definition{"vpscan", reference_list::a, false}, 3, 1000, std::cout, std::cerr);
 }

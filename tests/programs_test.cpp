@@ -20,6 +20,8 @@
 #include "programs/reference_cases.hpp"
 #include "tests/child_process.hpp"
 
+namespace vpscan {
+
 namespace {
 
 struct built_program {
@@ -114,3 +116,5 @@ TEST(GoldenListings, HaveOneRowForEachOfSlots0To83) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

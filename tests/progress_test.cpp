@@ -15,6 +15,8 @@
 #include "io/progress_bar.hpp"
 #include "io/progress_estimate.hpp"
 
+namespace vpscan {
+
 namespace {
 
 constexpr double tick = 0.25;  // seconds between the bar's samples
@@ -174,3 +176,5 @@ TEST(InterruptNotice, EndsTheLineThenTheEarlierHandlerAndTheSignalRun) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

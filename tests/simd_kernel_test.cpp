@@ -19,15 +19,17 @@
 #include <tuple>
 #include <vector>
 
+#include "model/accurate_moment.hpp"
+#include "sweep/fast_sweep.hpp"
 #include "sweep/kernels/best_envelope.hpp"
 #include "sweep/kernels/block_filter.hpp"
 #include "sweep/kernels/block_minimum.hpp"
 #include "sweep/kernels/coarse_grid.hpp"
 #include "sweep/kernels/component_columns.hpp"
-#include "sweep/fast_sweep.hpp"
 #include "sweep/sweep_axes.hpp"
 #include "sweep/unit_terms.hpp"
-#include "model/accurate_moment.hpp"
+
+namespace vpscan {
 
 #include "sweep/kernels/block_bound-inl.h"
 
@@ -536,3 +538,5 @@ TEST(best_envelope, covers_nothing_when_its_first_slot_is_empty) {
 }
 
 }  // namespace
+
+}  // namespace vpscan

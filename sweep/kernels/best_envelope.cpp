@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace vpscan {
+
 // Segment n holds the whole x with n <= (x - first + 0.5) / width < n + 1. With a whole width that
 // quotient is never a whole number (2 (x - first) + 1 is odd), so its single-precision value, for
 // |x| and width below 2^20, is farther from a segment boundary than its rounding can move it: the
@@ -59,3 +61,5 @@ best_envelope envelope_of(const double* best_s, std::size_t slots, std::size_t s
   }
   return e;
 }
+
+}  // namespace vpscan

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+namespace vpscan {
+
 struct best_envelope {
   static constexpr std::size_t max_segments = 16;
   std::size_t segments = 0;  // 0 when nothing is covered
@@ -23,3 +25,5 @@ struct best_envelope {
 // +infinity) if that comes sooner; it covers nothing when slot(first_x) is empty, when the range is
 // empty, or when it reaches beyond 2^20.
 best_envelope envelope_of(const double* best_s, std::size_t slots, std::size_t segments, long first_x, long last_x);
+
+}  // namespace vpscan

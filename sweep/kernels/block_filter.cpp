@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "model/figures.hpp"
 #include "sweep/kernels/block_filter.hpp"
 #include "sweep/kernels/coarse_grid.hpp"
 #include "sweep/slot_table.hpp"
-#include "model/figures.hpp"
+
+namespace vpscan {
 
 HWY_BEFORE_NAMESPACE();
 namespace block_filter_simd {
@@ -234,3 +236,5 @@ filter_progress surviving_blocks_scalar(const block_grid& grid, std::size_t row_
   return {0, row_end, (row_end - row_begin) * grid.columns};
 }
 #endif  // HWY_ONCE
+
+}  // namespace vpscan

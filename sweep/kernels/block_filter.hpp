@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sweep/kernels/best_envelope.hpp"
 #include "sweep/grid.hpp"
+#include "sweep/kernels/best_envelope.hpp"
+
+namespace vpscan {
 
 // The bound test in single precision, with slacks that make it conservative: a block it prunes is
 // pruned by the exact test too. Positions are slot positions: the exact position lies between
@@ -78,3 +80,5 @@ std::size_t envelope_segments();
 // The same decision written plainly, one block at a time: the reference for the vector kernel.
 filter_progress surviving_blocks_scalar(const block_grid& grid, std::size_t row_begin, std::size_t row_end,
                                         const double* best_s, std::size_t slots, block_index* out);
+
+}  // namespace vpscan

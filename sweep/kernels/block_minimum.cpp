@@ -6,6 +6,8 @@
 
 #include "sweep/kernels/block_minimum.hpp"
 
+namespace vpscan {
+
 HWY_BEFORE_NAMESPACE();
 namespace block_minimum_simd {
 namespace HWY_NAMESPACE {
@@ -79,3 +81,5 @@ block_point block_minimum_scalar(const mixing_parts& parts0, double p0, const mi
   return best;
 }
 #endif  // HWY_ONCE
+
+}  // namespace vpscan

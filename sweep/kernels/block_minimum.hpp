@@ -8,6 +8,8 @@
 
 #include "model/figures.hpp"
 
+namespace vpscan {
+
 // The terms of every mixing fraction of the sweep, for both components, as arrays.
 struct gamma_columns {
   const double* gamma0;
@@ -32,3 +34,5 @@ block_point block_minimum(const mixing_parts& parts0, double p0, const mixing_pa
 // The same written plainly, one point at a time: the reference for the vector kernel.
 block_point block_minimum_scalar(const mixing_parts& parts0, double p0, const mixing_parts& parts1, double p1,
                                  const gamma_columns& gammas);
+
+}  // namespace vpscan

@@ -19,6 +19,8 @@
 // envelope, which is not below its slot's best. A tile test (block_filter.cpp) has the same
 // operations on the same magnitudes, its share rounded down and one more line evaluation.
 
+namespace vpscan {
+
 namespace {
 
 // The float nearest to x that is not below it.
@@ -156,3 +158,5 @@ coarse_tile tile_of(const coarse_grid& grid, std::size_t begin, std::size_t end)
   return {low - grid.position_slack, high + grid.position_slack,
           nan ? std::numeric_limits<float>::quiet_NaN() : float_at_most(static_cast<double>(share) - reach), cos0, sin0};
 }
+
+}  // namespace vpscan

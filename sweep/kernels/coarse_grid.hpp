@@ -9,6 +9,8 @@
 #include "sweep/kernels/best_envelope.hpp"
 #include "sweep/kernels/block_filter.hpp"
 
+namespace vpscan {
+
 // The per-weight terms of one component, as the fast sweep holds them in double.
 struct bound_terms {
   const double* vp_share;  // component 0: vp_partial(P_0, C_0); component 1: P_1 - C_1
@@ -55,3 +57,5 @@ class coarse_unit {
   double position_slack_ = 0.0, m_moments_ = 0.0;
   long first_position_ = 0, last_position_ = -1;
 };
+
+}  // namespace vpscan

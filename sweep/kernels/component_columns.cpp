@@ -14,6 +14,8 @@
 // magnitudes) adds as much again. Each component subtracts bound_margin (1/2 + |P_i|), so the two
 // together take 1e-12 (1 + |P_0| + |P_1|): fifty times the sum.
 
+namespace vpscan {
+
 HWY_BEFORE_NAMESPACE();
 namespace component_columns_simd {
 namespace HWY_NAMESPACE {
@@ -82,3 +84,5 @@ void fill_component_columns_scalar(double a, double b, bool flip_cos, bool momen
   }
 }
 #endif  // HWY_ONCE
+
+}  // namespace vpscan

@@ -8,6 +8,8 @@
 
 #include "model/figures.hpp"
 
+namespace vpscan {
+
 // The terms of every weight beta_j: beta, sqrt(beta (1 - beta)), 1 - beta.
 struct weight_columns {
   const double* beta;
@@ -39,3 +41,5 @@ void fill_component_columns(double a, double b, bool flip_cos, bool moments_give
 // The same written plainly, one weight at a time: the reference for the vector kernel.
 void fill_component_columns_scalar(double a, double b, bool flip_cos, bool moments_given, const weight_columns& weights,
                                    const component_columns& out);
+
+}  // namespace vpscan

@@ -13,6 +13,7 @@
 #include "sweep/reference_sweep.hpp"
 
 int main(int argc, char** argv) {
+  using namespace vpscan;
   const bool crossed = argc > 1 && std::string(argv[1]) == "crossed";
   const std::uint32_t points = argc > 2 ? static_cast<std::uint32_t>(std::stoul(argv[2])) : 100u;
   const sweep_settings settings = uniform_settings(points, 1000, crossed);
