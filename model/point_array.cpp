@@ -2,16 +2,14 @@
 
 namespace vpscan {
 
-void record_fields(const s_vp_tp& r, double* out) {
-  const double values[record_field_count] = {r.s,       r.vp,      r.a[0],     r.a[1],     r.b[0], r.b[1],
-                                             r.beta[0], r.beta[1], r.gamma[0], r.gamma[1], r.P[0], r.P[1]};
-  for (std::size_t k = 0; k < record_field_count; ++k) out[k] = values[k];
+void copy_record_fields(const s_vp_tp& r, double* out) {
+  for (std::size_t k = 0; k < record_field_count; ++k) out[k] = record_fields[k].of(r);
 }
 
 void evaluate_columns(std::size_t n, const point_columns& in, bool crossed, moment_mode mode, double* out) {
   for (std::size_t i = 0; i < n; ++i) {
     const s_vp_tp r(in.a_0[i], in.b_0[i], in.beta_0[i], in.beta_1[i], in.gamma_0[i], crossed, mode);
-    record_fields(r, out + i * record_field_count);
+    copy_record_fields(r, out + i * record_field_count);
   }
 }
 

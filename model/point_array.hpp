@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "model/moment.hpp"
+#include "model/record_fields.hpp"
 #include "model/s_vp_tp.hpp"
 
 namespace vpscan {
 
-// Fields of a record in declaration order: s, vp, a_0, a_1, b_0, b_1, beta_0, beta_1, gamma_0, gamma_1, P_0, P_1.
-inline constexpr std::size_t record_field_count = 12;
-
-// Copies the record's fields, in declaration order, to out[0 .. record_field_count).
-void record_fields(const s_vp_tp& r, double* out);
+// Copies the record's fields, in the order of record_fields, to out[0 .. record_field_count).
+void copy_record_fields(const s_vp_tp& r, double* out);
 
 // The five inputs of n points, each an array of n doubles: a_0, b_0, beta_0, beta_1, gamma_0.
 struct point_columns {
