@@ -113,10 +113,10 @@ void add_moment_option(CLI::App& command, std::string& moment) {
 
 std::uint64_t count_of(const std::string& text) { return parse_count(text, 0, UINT64_MAX).value; }
 
-output_format format_of(const std::string& text) {
-  if (text == "csv") return output_format::csv;
-  if (text == "json") return output_format::json;
-  return output_format::tsv;
+listing_format format_of(const std::string& text) {
+  if (text == "csv") return listing_format::csv;
+  if (text == "json") return listing_format::json;
+  return listing_format::tsv;
 }
 
 progress_mode progress_of(const std::string& text) {
@@ -411,9 +411,7 @@ frontier_options frontier_options_of(const raw_frontier& raw) {
   s.threads = raw.threads.empty() ? 0u : static_cast<unsigned>(count_of(raw.threads));
   s.max_boxes = count_of(raw.max_boxes);
   if (!raw.time_limit.empty()) parse_real(raw.time_limit, s.time_limit);
-  options.format = raw.format == "csv"    ? frontier_format::csv
-                   : raw.format == "json" ? frontier_format::json
-                                          : frontier_format::tsv;
+  options.format = format_of(raw.format);
   options.output_path = raw.output;
   options.plot_path = raw.plot;
   return options;

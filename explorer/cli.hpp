@@ -11,18 +11,18 @@
 
 #include "explorer/frontier_command.hpp"
 #include "explorer/plot_command.hpp"
+#include "io/listing_format.hpp"
 #include "sweep/grid.hpp"
 #include "sweep/grid_limits.hpp"
 
 namespace vpscan {
 
-enum class output_format { tsv, csv, json };
 enum class progress_mode { automatic, always, never };
 
 struct scan_options {
   sweep_settings settings;  // axes, slots, vp window, pairing, moment
   unsigned threads = 0;     // 0: every core the process may use
-  output_format format = output_format::tsv;
+  listing_format format = listing_format::tsv;
   std::string output_path;  // empty: standard output
   progress_mode progress = progress_mode::automatic;
   std::string plot_path;  // --plot: picture of the frontier; empty: none
@@ -37,7 +37,7 @@ struct point_options {
   double a_0 = 0, b_0 = 0, beta_0 = 0, beta_1 = 0, gamma_0 = 0;
   bool crossed = false;
   moment_mode moment = moment_mode::strict;
-  output_format format = output_format::tsv;  // tsv or json; csv too with from_input
+  listing_format format = listing_format::tsv;  // tsv or json; csv too with from_input
 };
 
 // --help or --version was asked for: the text for standard output, then exit status 0.

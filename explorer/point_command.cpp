@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iterator>
 
 #include "io/exact_number.hpp"
 #include "io/export_json.hpp"
@@ -13,19 +12,15 @@ namespace vpscan {
 int run_point(const point_options& options, std::ostream& out, std::ostream& err) {
   const s_vp_tp r(options.a_0, options.b_0, options.beta_0, options.beta_1, options.gamma_0, options.crossed,
                   options.moment);
-  const double values[] = {r.s,       r.vp,      r.a[0],     r.a[1],     r.b[0], r.b[1],
-                           r.beta[0], r.beta[1], r.gamma[0], r.gamma[1], r.P[0], r.P[1]};
-  static_assert(std::size(values) == std::size(record_field_names));
   errno = 0;
-  if (options.format == output_format::json) {
+  if (options.format == listing_format::json) {
     out << '{';
-    for (std::size_t i = 0; i < std::size(values); ++i) {
-      out << (i == 0 ? "\"" : ", \"") << record_field_names[i] << "\": " << json_number(values[i]);
+    for (std::size_t i = 0; i < record_field_count; ++i) {
+      out << (i == 0 ? "\"" : ", \"") << record_fields[i].name << "\": " << json_number(record_fields[i].of(r));
     }
     out << "}\n";
   } else {
-    for (std::size_t i = 0; i < std::size(values); ++i)
-      out << record_field_names[i] << '\t' << exact_number(values[i]) << '\n';
+    for (const record_field& field : record_fields) out << field.name << '\t' << exact_number(field.of(r)) << '\n';
   }
   out.flush();
   if (out) return 0;

@@ -11,16 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "explorer/point_command.hpp"
 #include "io/display_text.hpp"
 #include "io/number_parse.hpp"
 #include "model/point_array.hpp"
+#include "model/record_fields.hpp"
+#include "sweep/grid.hpp"
 
 namespace vpscan {
 
 namespace {
-
-constexpr const char* input_names[] = {"a_0", "b_0", "beta_0", "beta_1", "gamma_0"};
 
 // One input line as a point; false with the reason when it is bad. `blank` when it holds no point.
 bool parse_point_line(std::string_view line, model_point& point, bool& blank, std::string& reason) {
@@ -49,7 +48,7 @@ bool parse_point_line(std::string_view line, model_point& point, bool& blank, st
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const parsed_fraction v = parse_fraction(fields[i]);
     if (!v.error.empty()) {
-      reason = std::string(input_names[i]) + ": " + v.error;
+      reason = std::string(axis_names[i]) + ": " + v.error;
       return false;
     }
     *values[i] = v.value;
@@ -70,22 +69,19 @@ void append_number(std::string& text, double x, bool json) {
 }
 
 // Writes the rows of a batch of records to `text`.
-void append_rows(std::string& text, const std::vector<s_vp_tp>& records, output_format format) {
-  const bool json = format == output_format::json;
-  const char separator = format == output_format::csv ? ',' : '\t';
+void append_rows(std::string& text, const std::vector<s_vp_tp>& records, listing_format format) {
+  const bool json = format == listing_format::json;
+  const char separator = format == listing_format::csv ? ',' : '\t';
   for (const s_vp_tp& r : records) {
-    const double values[] = {r.s,       r.vp,      r.a[0],     r.a[1],     r.b[0], r.b[1],
-                             r.beta[0], r.beta[1], r.gamma[0], r.gamma[1], r.P[0], r.P[1]};
-    static_assert(std::size(values) == std::size(record_field_names));
-    for (std::size_t i = 0; i < std::size(values); ++i) {
+    for (std::size_t i = 0; i < record_field_count; ++i) {
       if (json) {
         text += i == 0 ? "{\"" : ", \"";
-        text += record_field_names[i];
+        text += record_fields[i].name;
         text += "\": ";
       } else if (i > 0) {
         text += separator;
       }
-      append_number(text, values[i], json);
+      append_number(text, record_fields[i].of(r), json);
     }
     text += json ? "}\n" : "\n";
   }
@@ -97,10 +93,10 @@ int run_point_stream(const point_options& options, int input, const std::string&
                      std::ostream& err) {
   constexpr std::size_t batch_points = 4096;
   std::string text;  // output not yet written
-  if (options.format != output_format::json) {
-    for (std::size_t i = 0; i < std::size(record_field_names); ++i) {
-      if (i > 0) text += options.format == output_format::csv ? ',' : '\t';
-      text += record_field_names[i];
+  if (options.format != listing_format::json) {
+    for (std::size_t i = 0; i < record_field_count; ++i) {
+      if (i > 0) text += options.format == listing_format::csv ? ',' : '\t';
+      text += record_fields[i].name;
     }
     text += '\n';
   }

@@ -12,12 +12,10 @@
 #include "explorer/listing_outputs.hpp"
 #include "explorer/plot_command.hpp"
 #include "io/error_line.hpp"
-#include "io/export_csv.hpp"
-#include "io/export_json.hpp"
-#include "io/export_tsv.hpp"
 #include "io/interrupt.hpp"
 #include "io/output_file.hpp"
 #include "io/progress_bar.hpp"
+#include "io/scan_listing.hpp"
 #include "model/mode_names.hpp"
 #include "sweep/sweep_job.hpp"
 #include "sweep/unit_schedule.hpp"
@@ -71,19 +69,6 @@ scan_outcome sweep_here(const scan_options& options, const scan_start& start, st
   return done.winners.to_result(done.settings, done.out_of_range);
 }
 
-// Writes the chosen format. Returns 0, or the errno of the first failed write.
-int export_result(std::ostream& out, const scan_options& options, const sweep_result& result) {
-  switch (options.format) {
-    case output_format::csv:
-      return export_csv(out, result);
-    case output_format::json:
-      return export_json(out, options.settings, result);
-    case output_format::tsv:
-      break;
-  }
-  return export_tsv(out, result);
-}
-
 // The --plot picture of a finished scan; its legend is the output file's name, else "scan".
 int plot_scan(const scan_options& options, const sweep_result& result, output_file& picture, std::ostream& err) {
   std::string legend = options.output_path == "-" ? "" : std::filesystem::path(options.output_path).filename().string();
@@ -131,7 +116,9 @@ int run_scan_with(scan_options options, std::ostream& out, std::ostream& err, co
   if (const int* status = std::get_if<int>(&outcome)) return *status;
   const sweep_result& result = std::get<sweep_result>(outcome);
   report_out_of_range(err, result.out_of_range, options.settings, ::isatty(STDERR_FILENO) == 1);
-  const auto write = [&](std::ostream& stream) { return export_result(stream, options, result); };
+  const auto write = [&](std::ostream& stream) {
+    return write_scan_listing(stream, options.format, options.settings, result);
+  };
   if (const int status = outputs.write_listing(out, write, err); status != 0) return status;
   output_file* picture = outputs.picture();
   return picture != nullptr ? plot_scan(options, result, *picture, err) : 0;

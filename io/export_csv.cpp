@@ -13,10 +13,7 @@ int export_csv(std::ostream& out, const sweep_result& result) {
     const s_vp_tp* r = result.table.at(k);
     if (r == nullptr) continue;
     out << k;
-    for (const double x :
-         {r->vp, r->s, r->a[0], r->a[1], r->b[0], r->b[1], r->beta[0], r->beta[1], r->gamma[0], r->gamma[1]}) {
-      out << ',' << exact_number(x);
-    }
+    for (const double x : listing_values(*r)) out << ',' << exact_number(x);
     out << '\n';
   }
   out.flush();

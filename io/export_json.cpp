@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "io/exact_number.hpp"
+#include "io/listing_columns.hpp"
 #include "model/mode_names.hpp"
 
 namespace vpscan {
@@ -11,8 +12,6 @@ namespace vpscan {
 std::string json_number(double x) { return std::isfinite(x) ? exact_number(x) : "null"; }
 
 int export_json(std::ostream& out, const sweep_settings& settings, const sweep_result& result) {
-  static constexpr const char* names[] = {"vp",  "s",      "a_0",    "a_1",     "b_0",
-                                          "b_1", "beta_0", "beta_1", "gamma_0", "gamma_1"};
   errno = 0;
   out << '{';
   if (uniform_axes(settings)) out << "\n  \"points\": " << settings.axes[axis_a_0].count << ',';
@@ -30,10 +29,10 @@ int export_json(std::ostream& out, const sweep_settings& settings, const sweep_r
   for (std::size_t k = 0; k < result.table.size(); ++k) {
     const s_vp_tp* r = result.table.at(k);
     if (r == nullptr) continue;
-    const double values[] = {r->vp,   r->s,       r->a[0],    r->a[1],     r->b[0],
-                             r->b[1], r->beta[0], r->beta[1], r->gamma[0], r->gamma[1]};
+    const auto values = listing_values(*r);
     out << (first ? "\n" : ",\n") << "    {\"slot\": " << k;
-    for (std::size_t i = 0; i < std::size(names); ++i) out << ", \"" << names[i] << "\": " << json_number(values[i]);
+    for (std::size_t c = 0; c < listing_value_count; ++c)
+      out << ", \"" << listing_field_name(c) << "\": " << json_number(values[c]);
     out << '}';
     first = false;
   }

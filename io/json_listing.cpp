@@ -10,6 +10,7 @@
 #include <set>
 #include <system_error>
 
+#include "io/listing_columns.hpp"
 #include "io/listing_formats.hpp"
 #include "sweep/grid.hpp"
 #include "sweep/grid_limits.hpp"
@@ -156,13 +157,10 @@ const description_field* field_named(const std::string& key) {
 
 // --- the rows ------------------------------------------------------------------------------------
 
-constexpr const char* row_columns[] = {"slot", "vp",     "s",      "a_0",     "a_1",    "b_0",
-                                       "b_1",  "beta_0", "beta_1", "gamma_0", "gamma_1"};
-constexpr std::size_t row_column_count = std::size(row_columns);
-
+// The listing column named `key`, if any.
 std::optional<std::size_t> row_column(const std::string& key) {
-  for (std::size_t i = 0; i < row_column_count; ++i) {
-    if (key == row_columns[i]) return i;
+  for (std::size_t i = 0; i < listing_column_count; ++i) {
+    if (key == listing_column_name(i)) return i;
   }
   return std::nullopt;
 }
@@ -408,8 +406,8 @@ class listing_sax {
   // --- rows and the end ---
 
   bool finish_row() {
-    for (std::size_t i = 0; i < row_column_count; ++i) {
-      if (!row_seen_[i]) return fail("row has no \"" + std::string(row_columns[i]) + "\"");
+    for (std::size_t i = 0; i < listing_column_count; ++i) {
+      if (!row_seen_[i]) return fail("row has no \"" + std::string(listing_column_name(i)) + "\"");
     }
     const bool first_row = out_.points.empty();
     if (std::string reason = slot_order_problem(first_row, first_row ? 0 : out_.points.back().slot, row_slot_);
@@ -420,7 +418,7 @@ class listing_sax {
     if (rows_ != nullptr) {
       listing_row row;
       row.slot = row_slot_;
-      std::copy(row_values_ + 1, row_values_ + row_column_count, row.values);
+      std::copy(row_values_ + 1, row_values_ + listing_column_count, row.values.begin());
       rows_->push_back(row);
     }
     last_row_line_ = row_line_;
@@ -475,8 +473,8 @@ class listing_sax {
   std::vector<json*> building_;
   std::string member_key_;
   std::size_t description_values_ = 0;
-  std::array<bool, row_column_count> row_seen_{};
-  double row_values_[row_column_count] = {};
+  std::array<bool, listing_column_count> row_seen_{};
+  double row_values_[listing_column_count] = {};
   std::uint64_t row_slot_ = 0;
   std::size_t column_ = 0;
   std::size_t row_line_ = 0;

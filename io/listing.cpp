@@ -7,9 +7,9 @@ namespace vpscan {
 void write_listing_header(std::ostream& out) { out << listing_header << '\n' << std::flush; }
 
 void write_listing_row(std::ostream& out, std::size_t k, const s_vp_tp& r) {
-  out << k << '\t' << r.vp << '\t' << r.s << '\t' << r.a[0] << '\t' << r.a[1] << '\t' << r.b[0] << '\t' << r.b[1]
-      << '\t' << r.beta[0] << '\t' << r.beta[1] << '\t' << r.gamma[0] << '\t' << r.gamma[1] << '\n'
-      << std::flush;
+  out << k;
+  for (const double x : listing_values(r)) out << '\t' << x;
+  out << '\n' << std::flush;
 }
 
 int write_listing(std::ostream& out, const slot_table& table) {

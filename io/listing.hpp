@@ -5,13 +5,12 @@
 
 #include <ostream>
 
+#include "io/listing_columns.hpp"
 #include "sweep/slot_table.hpp"
 
 namespace vpscan {
 
-inline constexpr const char* listing_header = "# slot vp s a_0 a_1 b_0 b_1 beta_0 beta_1 gamma_0 gamma_1";
-
-// Writes the header line and flushes.
+// Writes the header line (listing_header) and flushes.
 void write_listing_header(std::ostream& out);
 // Writes the row of slot k holding `record` and flushes.
 void write_listing_row(std::ostream& out, std::size_t k, const s_vp_tp& record);

@@ -3,7 +3,7 @@
 namespace vpscan {
 
 listing_row listing_row_of(std::size_t k, const s_vp_tp& r) {
-  return {k, {r.vp, r.s, r.a[0], r.a[1], r.b[0], r.b[1], r.beta[0], r.beta[1], r.gamma[0], r.gamma[1]}};
+  return {k, listing_values(r)};
 }
 
 std::vector<listing_row> listing_rows(const slot_table& table) {

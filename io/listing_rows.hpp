@@ -2,18 +2,19 @@
 
 // The listing's rows as numbers: per occupied slot, its index and the ten columns after it.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "model/record_fields.hpp"
 #include "sweep/slot_table.hpp"
 
 namespace vpscan {
 
-// One row: the slot and vp, s, a_0, a_1, b_0, b_1, beta_0, beta_1, gamma_0, gamma_1, as the listing
-// orders its columns.
+// One row: the slot and the listing's values (listing_values), as the listing orders its columns.
 struct listing_row {
   std::uint64_t slot = 0;
-  double values[10] = {};
+  std::array<double, listing_value_count> values{};
 };
 
 // The row of slot k holding `record`.

@@ -5,18 +5,13 @@
 #include <system_error>
 #include <vector>
 
-#include "io/export_csv.hpp"
-#include "io/listing.hpp"
+#include "io/listing_columns.hpp"
 #include "io/listing_formats.hpp"
 #include "sweep/grid_limits.hpp"
 
 namespace vpscan {
 
 namespace {
-
-constexpr const char* column_names[] = {"slot", "vp",     "s",      "a_0",     "a_1",    "b_0",
-                                        "b_1",  "beta_0", "beta_1", "gamma_0", "gamma_1"};
-constexpr std::size_t column_count = std::size(column_names);
 
 // Built by appending: GCC 12 warns falsely (-Wrestrict) on operator+ chains of short strings.
 std::string quoted(std::string_view field) {
@@ -57,19 +52,18 @@ std::string parse_row(std::string_view line, char separator, curve_point& point,
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
-  if (fields.size() != column_count) {
-    return "expected " + std::to_string(column_count) + (separator == ',' ? " comma" : " tab") +
+  if (fields.size() != listing_column_count) {
+    return "expected " + std::to_string(listing_column_count) + (separator == ',' ? " comma" : " tab") +
            "-separated fields, found " + std::to_string(fields.size());
   }
   std::uint64_t slot = 0;
   if (std::string reason = slot_problem(fields[0], slot); !reason.empty()) return reason;
-  double values[column_count] = {};
-  for (std::size_t i = 1; i < column_count; ++i) {
-    if (std::string reason = number_problem(column_names[i], fields[i], values[i]); !reason.empty()) return reason;
-  }
-  point = {static_cast<std::size_t>(slot), values[1], values[2]};
   row.slot = slot;
-  std::copy(values + 1, values + column_count, row.values);
+  for (std::size_t c = 0; c < listing_value_count; ++c) {
+    if (std::string reason = number_problem(listing_field_name(c), fields[c + 1], row.values[c]); !reason.empty())
+      return reason;
+  }
+  point = {static_cast<std::size_t>(slot), row.values[0], row.values[1]};
   return {};
 }
 

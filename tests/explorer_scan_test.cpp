@@ -17,7 +17,7 @@ namespace vpscan {
 
 namespace {
 
-std::vector<double> listing_values(const s_vp_tp& r) {
+std::vector<double> expected_listing_values(const s_vp_tp& r) {
   return {r.vp, r.s, r.a[0], r.a[1], r.b[0], r.b[1], r.beta[0], r.beta[1], r.gamma[0], r.gamma[1]};
 }
 
@@ -29,7 +29,7 @@ void expect_rows_match(const std::vector<scan_row>& rows, const sweep_result& ex
     if (record == nullptr) continue;
     ASSERT_LT(i, rows.size());
     EXPECT_EQ(rows[i].slot, k);
-    const std::vector<double> want = listing_values(*record);
+    const std::vector<double> want = expected_listing_values(*record);
     ASSERT_EQ(rows[i].values.size(), want.size());
     for (std::size_t j = 0; j < want.size(); ++j) {
       EXPECT_EQ(bits(rows[i].values[j]), bits(want[j])) << "slot " << k << " column " << j + 1;

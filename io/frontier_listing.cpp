@@ -1,0 +1,141 @@
+#include "io/frontier_listing.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/exact_number.hpp"
+#include "io/export_json.hpp"
+#include "model/mode_names.hpp"
+#include "model/record_fields.hpp"
+
+namespace vpscan {
+
+namespace {
+
+// Whether listing field c holds s, which a frontier row carries as U.
+constexpr bool holds_s(std::size_t c) { return record_fields[listing_field_order[c]].scalar == &s_vp_tp::s; }
+
+// The point's columns after U and gap: the listing's fields but s.
+constexpr std::size_t point_column_count = [] {
+  std::size_t count = 0;
+  for (std::size_t c = 0; c < listing_value_count; ++c) if (!holds_s(c)) ++count;
+  return count;
+}();
+
+constexpr std::array<std::string_view, 7> bound_columns = {"slot", "vp_low", "vp_high", "status", "L", "U", "gap"};
+constexpr std::size_t status_column = 3;
+
+// The column names of a row, in order: the bounds, the point's columns, "boxes".
+constexpr auto frontier_columns = [] {
+  std::array<std::string_view, bound_columns.size() + point_column_count + 1> columns{};
+  std::size_t at = 0;
+  for (const std::string_view name : bound_columns) columns[at++] = name;
+  for (std::size_t c = 0; c < listing_value_count; ++c) {
+    if (!holds_s(c)) columns[at++] = listing_field_name(c);
+  }
+  columns[at] = "boxes";
+  return columns;
+}();
+
+const char* status_name(slot_status status) {
+  switch (status) {
+    case slot_status::certified:
+      return "certified";
+    case slot_status::empty:
+      return "empty";
+    case slot_status::open:
+      break;
+  }
+  return "open";
+}
+
+// The fields of one row as text, in frontier_columns order; a missing value is empty; numbers in
+// %.17g ("inf" for an empty slot's L).
+std::vector<std::string> row_fields(const frontier_slot& k) {
+  std::vector<std::string> f = {std::to_string(k.slot), exact_number(k.vp_range.lo), exact_number(k.vp_range.hi),
+                                status_name(k.status)};
+  f.push_back(k.status == slot_status::empty ? "inf" : exact_number(k.lower));
+  if (k.point) {
+    const s_vp_tp& r = *k.point;
+    f.push_back(exact_number(r.s));  // U
+    f.push_back(exact_number(k.gap()));
+    const auto values = listing_values(r);
+    for (std::size_t c = 0; c < listing_value_count; ++c) {
+      if (!holds_s(c)) f.push_back(exact_number(values[c]));
+    }
+  } else {
+    f.emplace_back();                                                                   // U
+    f.push_back(k.status == slot_status::empty ? std::string(1, '0') : std::string());  // gap
+    f.resize(f.size() + point_column_count);
+  }
+  f.push_back(std::to_string(k.boxes));
+  return f;
+}
+
+void write_delimited(std::ostream& out, const frontier_result& result, char separator, bool hash_header) {
+  if (hash_header) out << "# ";
+  for (std::size_t i = 0; i < frontier_columns.size(); ++i) {
+    out << (i == 0 ? "" : hash_header ? " " : ",") << frontier_columns[i];
+  }
+  out << '\n';
+  for (const frontier_slot& k : result.slots) {
+    const std::vector<std::string> f = row_fields(k);
+    for (std::size_t i = 0; i < f.size(); ++i) out << (i == 0 ? "" : std::string(1, separator)) << f[i];
+    out << '\n';
+  }
+}
+
+void write_json(std::ostream& out, const frontier_settings& s, const frontier_result& result) {
+  double largest = 0.0;
+  for (const frontier_slot& k : result.slots) largest = std::max(largest, k.gap());
+  out << "{\n  \"slots\": " << s.slots << ",\n  \"vp_range\": [" << exact_number(s.vp_low) << ", "
+      << exact_number(s.vp_high) << "],\n  \"pairing\": \"" << pairing_name(s.crossed)
+      << "\",\n  \"moment\": \"accurate\",\n  \"tolerance\": " << exact_number(s.tolerance)
+      << ",\n  \"max_boxes\": " << s.max_boxes
+      << ",\n  \"time_limit\": " << json_number(s.time_limit > 0 ? s.time_limit : std::nan(""))
+      << ",\n  \"timed_out\": " << (result.timed_out ? "true" : "false") << ",\n  \"boxes\": " << result.boxes
+      << ",\n  \"largest_gap\": " << json_number(largest) << ",\n  \"rows\": [";
+  for (std::size_t i = 0; i < result.slots.size(); ++i) {
+    const std::vector<std::string> f = row_fields(result.slots[i]);
+    out << (i == 0 ? "\n    {" : ",\n    {");
+    for (std::size_t c = 0; c < f.size(); ++c) {
+      const std::string& v = f[c];
+      const bool finite = !v.empty() && v != "inf" && v != "-inf" && v != "nan" && v != "-nan";
+      out << (c == 0 ? "" : ", ") << '"' << frontier_columns[c] << "\": ";
+      if (c == status_column) {
+        out << '"' << v << '"';
+      } else {
+        out << (finite ? v : std::string("null"));
+      }
+    }
+    out << '}';
+  }
+  out << (result.slots.empty() ? "]\n}\n" : "\n  ]\n}\n");
+}
+
+}  // namespace
+
+int write_frontier_listing(std::ostream& out, listing_format format, const frontier_settings& settings,
+                           const frontier_result& result) {
+  errno = 0;
+  switch (format) {
+    case listing_format::tsv:
+      write_delimited(out, result, '\t', true);
+      break;
+    case listing_format::csv:
+      write_delimited(out, result, ',', false);
+      break;
+    case listing_format::json:
+      write_json(out, settings, result);
+      break;
+  }
+  out.flush();
+  return out ? 0 : (errno != 0 ? errno : EIO);
+}
+
+}  // namespace vpscan
