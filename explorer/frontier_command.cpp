@@ -69,7 +69,9 @@ int run_frontier(const frontier_options& options, std::ostream& out, std::ostrea
   listing_outputs outputs(options.output_path, options.plot_path, err);
   if (outputs.open(err) != 0) return outputs.status();
   const frontier_result result = search(options, err);
-  const auto write = [&](std::ostream& stream) { return write_frontier_listing(stream, options.format, options.settings, result); };
+  const auto write = [&](std::ostream& stream) {
+    return write_frontier_listing(stream, options.format, options.settings, result);
+  };
   if (const int status = outputs.write_listing(out, write, err); status != 0) return status;
   output_file* picture = outputs.picture();
   return picture != nullptr ? plot_band(options, result, *picture, err) : 0;

@@ -17,9 +17,10 @@ struct frontier_options {
   std::string plot_path;    // --plot: picture of the band L..U; empty: none
 };
 
-// Runs the search, writes its listing (io/frontier_listing.hpp) to `out` (or atomically to options.output_path) and draws the
-// band into options.plot_path when set. A slot left open (budget or time) is reported on `err` as a
-// warning line. Returns 0; 1 after a write failure; 2 when the picture is refused or cannot be drawn.
+// Runs the search, writes its listing (io/frontier_listing.hpp) to `out` (or atomically to
+// options.output_path) and draws the band into options.plot_path when set. A slot left open (budget
+// or time) is reported on `err` as a warning line. Returns 0; 1 after a write failure; 2 when the
+// picture is refused or cannot be drawn.
 int run_frontier(const frontier_options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace vpscan

@@ -23,7 +23,9 @@ constexpr bool holds_s(std::size_t c) { return record_fields[listing_field_order
 // The point's columns after U and gap: the listing's fields but s.
 constexpr std::size_t point_column_count = [] {
   std::size_t count = 0;
-  for (std::size_t c = 0; c < listing_value_count; ++c) if (!holds_s(c)) ++count;
+  for (std::size_t c = 0; c < listing_value_count; ++c) {
+    if (!holds_s(c)) ++count;
+  }
   return count;
 }();
 

@@ -2,9 +2,7 @@
 
 namespace vpscan {
 
-listing_row listing_row_of(std::size_t k, const s_vp_tp& r) {
-  return {k, listing_values(r)};
-}
+listing_row listing_row_of(std::size_t k, const s_vp_tp& r) { return {k, listing_values(r)}; }
 
 std::vector<listing_row> listing_rows(const slot_table& table) {
   std::vector<listing_row> rows;
