@@ -1,9 +1,11 @@
-"""Runs every example the README shows as a session, a fenced block whose first line starts with
-"$ ", and compares what each command prints (standard output, then standard error) with the lines
-shown under it. "..." in a shown line stands for any text, across lines too.
+"""Runs every example the README and the docs show as a session, a fenced block whose first line
+starts with "$ ", and compares what each command prints (standard output, then standard error) with
+the lines shown under it. "..." in a shown line stands for any text, across lines too.
 
-Usage: readme_examples_test.py PROGRAM_FOLDER README.md
+Usage: readme_examples_test.py PROGRAM_FOLDER TEXT_OR_FOLDER...
+A folder stands for the *.md files in it.
 """
+import glob
 import os
 import re
 import subprocess
@@ -43,24 +45,34 @@ def pattern_of(shown):
     return re.compile(".*?".join(re.escape(part) for part in shown.split("...")), re.S)
 
 
-def main(programs, readme):
+def texts(names):
+    """The files named, each folder replaced by its *.md files in name order."""
+    found = []
+    for name in names:
+        found.extend(sorted(glob.glob(os.path.join(name, "*.md"))) if os.path.isdir(name) else [name])
+    return found
+
+
+def main(programs, *names):
     programs = os.path.abspath(programs)
-    found = sessions(readme)
+    found = [(text, number, command, shown) for text in texts(names) for number, command, shown in sessions(text)]
     if len(found) < 4:
-        sys.exit("only %d shown commands in %s" % (len(found), readme))
+        sys.exit("only %d shown commands in %s" % (len(found), " ".join(names)))
     environment = dict(os.environ, PATH=programs + os.pathsep + os.environ.get("PATH", ""), LC_ALL="C")
     failures = 0
     with tempfile.TemporaryDirectory() as folder:
-        for number, command, shown in found:
+        for text, number, command, shown in found:
             run = subprocess.run(["/bin/sh", "-c", command], cwd=folder, env=environment, capture_output=True)
             printed = (run.stdout + run.stderr).decode("utf-8", "replace")
             if not shown or not pattern_of(shown).fullmatch(printed):
                 failures += 1
-                print("README.md:%d: $ %s\n--- shown:\n%s--- printed:\n%s" % (number, command, shown, printed))
+                print("%s:%d: $ %s\n--- shown:\n%s--- printed:\n%s" % (text, number, command, shown, printed))
     if failures:
         sys.exit("%d of %d shown commands print something else" % (failures, len(found)))
-    print("%d shown commands print what the README shows" % len(found))
+    print("%d shown commands of %d texts print what the texts show" % (len(found), len(texts(names))))
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:3])
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    main(*sys.argv[1:])

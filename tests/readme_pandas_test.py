@@ -1,8 +1,10 @@
-"""The README's pandas one-liners, run as they are shown against a real scan in each format: every
-value read must be the double vpexplore wrote, bit for bit.
+"""The pandas one-liners of the user guide, run as they are shown against a real scan in each format:
+every value read must be the double vpexplore wrote, bit for bit.
 
-Usage: readme_pandas_test.py VPEXPLORE README.md   (exit 77, skipped, without pandas)
+Usage: readme_pandas_test.py VPEXPLORE TEXT_OR_FOLDER...   (exit 77, skipped, without pandas)
+A folder stands for the *.md files in it; exactly one python block of all the texts reads csv.
 """
+import glob
 import os
 import re
 import struct
@@ -23,12 +25,22 @@ def bits(x):
     return struct.pack("<d", float(x))
 
 
-def one_liners(readme):
-    """The README's python blocks that read the scan outputs."""
-    blocks = re.findall(r"^```python\n(.*?)^```", open(readme, encoding="utf-8").read(), re.S | re.M)
-    blocks = [b for b in blocks if "read_csv" in b]
+def texts(names):
+    """The files named, each folder replaced by its *.md files in name order."""
+    found = []
+    for name in names:
+        found.extend(sorted(glob.glob(os.path.join(name, "*.md"))) if os.path.isdir(name) else [name])
+    return found
+
+
+def one_liners(names):
+    """The one python block of the texts that reads the scan outputs."""
+    blocks = []
+    for text in texts(names):
+        found = re.findall(r"^```python\n(.*?)^```", open(text, encoding="utf-8").read(), re.S | re.M)
+        blocks.extend(b for b in found if "read_csv" in b)
     if len(blocks) != 1:
-        sys.exit("expected one python block with read_csv in %s, found %d" % (readme, len(blocks)))
+        sys.exit("expected one python block with read_csv in %s, found %d" % (" ".join(names), len(blocks)))
     return blocks[0]
 
 
@@ -55,8 +67,8 @@ def check(name, frame, expected):
                 sys.exit("%s row %d %s: read %r, written %s" % (name, i, column, float(got), text))
 
 
-def main(vpexplore, readme):
-    code = one_liners(readme)
+def main(vpexplore, *names):
+    code = one_liners(names)
     with tempfile.TemporaryDirectory() as folder:
         # Thirteen values per axis (i / 12: no binary fractions), accurate moments, many slots.
         scan = [vpexplore, "scan", "--points", "13", "--slots", "3000", "--moment", "accurate"]
@@ -72,8 +84,10 @@ def main(vpexplore, readme):
         check("from_csv", names["from_csv"], csv_rows)
         check("from_json", names["from_json"], csv_rows)  # the same %.17g numbers as the csv
         os.chdir("/")
-    print("the README's one-liners read %d rows of each format bit for bit" % len(csv_rows))
+    print("the one-liners read %d rows of each format bit for bit" % len(csv_rows))
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:3])
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    main(*sys.argv[1:])

@@ -1,4 +1,4 @@
-"""The README's Python example runs, prints what the README shows and draws its picture."""
+"""The Python guide's example (docs/python.md) runs, prints what the guide shows and draws its picture."""
 
 import os
 import re
@@ -9,11 +9,10 @@ from conftest import SOURCE_DIR
 
 
 def readme_example():
-    """The first python block of the README's Python section, and the output block after it."""
-    text = (SOURCE_DIR / "README.md").read_text()
-    section = text[text.index("\n## Python\n"):]
-    found = re.search(r"```python\n(.*?)```\n\n```\n(.*?)```\n", section, re.S)
-    assert found, "no python block followed by its output in the README's Python section"
+    """The first python block of docs/python.md that is followed by its output block."""
+    text = (SOURCE_DIR / "docs" / "python.md").read_text()
+    found = re.search(r"```python\n(.*?)```\n\n```\n(.*?)```\n", text, re.S)
+    assert found, "no python block followed by its output in docs/python.md"
     return found.group(1), found.group(2)
 
 
