@@ -9,9 +9,9 @@
 #include "explorer/listing_outputs.hpp"
 #include "explorer/plot_command.hpp"
 #include "explorer/scan_command.hpp"
+#include "io/atomic_file.hpp"
 #include "io/error_line.hpp"
 #include "io/exact_number.hpp"
-#include "io/output_file.hpp"
 #include "model/mode_names.hpp"
 
 namespace vpscan {
@@ -96,7 +96,7 @@ void write_json(std::ostream& out, const frontier_options& options, const fronti
 }
 
 // The band L..U against the vp of each slot's point.
-int plot_band(const frontier_options& options, const frontier_result& result, output_file& picture, std::ostream& err) {
+int plot_band(const frontier_options& options, const frontier_result& result, atomic_file& picture, std::ostream& err) {
   const frontier_settings& s = options.settings;
   plot_figure figure;
   std::ostringstream title;
@@ -117,7 +117,7 @@ int plot_band(const frontier_options& options, const frontier_result& result, ou
     report_line(err, problem);
     return 2;
   }
-  if (!picture.commit()) return report_write_failure(err, picture.error());
+  if (const std::string problem = picture.commit(); !problem.empty()) return report_write_failure(err, problem);
   return 0;
 }
 
@@ -133,9 +133,8 @@ frontier_result search(const frontier_options& options, std::ostream& err) {
     largest = std::max(largest, k.gap());
   }
   if (open > 0) {
-    err << "vpexplore: warning: " << open << " slots did not reach the tolerance"
-        << (result.timed_out ? " in the time limit" : "") << " (largest gap " << exact_number(largest) << ")\n"
-        << std::flush;
+    report_warning(err, std::to_string(open) + " slots did not reach the tolerance" +
+                            (result.timed_out ? " in the time limit" : "") + " (largest gap " + exact_number(largest) + ")");
   }
   return result;
 }
@@ -166,7 +165,7 @@ int run_frontier(const frontier_options& options, std::ostream& out, std::ostrea
   const frontier_result result = search(options, err);
   const auto write = [&](std::ostream& stream) { return export_frontier(stream, options, result); };
   if (const int status = outputs.write_listing(out, write, err); status != 0) return status;
-  output_file* picture = outputs.picture();
+  atomic_file* picture = outputs.picture();
   return picture != nullptr ? plot_band(options, result, *picture, err) : 0;
 }
 

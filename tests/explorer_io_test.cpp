@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "io/error_line.hpp"
-#include "io/output_file.hpp"
+#include "io/atomic_file.hpp"
 #include "tests/explorer_support.hpp"
 
 namespace vpscan {
@@ -41,10 +41,9 @@ TEST(OutputFile, RefusesWhatTheUserMayNotWriteAndLeavesItAlone) {
   as_unprivileged([&] {
     for (const auto& [name, reason] : {std::pair{d / "read_only.tsv", "Permission denied"},
                                        std::pair{d / "closed" / "new.tsv", "Permission denied"}}) {
-      const output_file file(name.string());
+      const checked<atomic_file> file = atomic_file::open(name.string());
       EXPECT_FALSE(file.ok());
       EXPECT_EQ(file.error(), name.string() + ": " + reason);
-      EXPECT_EQ(file.stream(), nullptr);
     }
   });
   EXPECT_EQ(read_file(d / "read_only.tsv"), "old\n");
@@ -55,12 +54,12 @@ TEST(OutputFile, RefusesWhatTheUserMayNotWriteAndLeavesItAlone) {
 TEST(OutputFile, TemporaryHasAShortNameOfItsOwnAndGoesOnCommit) {
   const scratch_folder folder;
   const std::string target = (folder.path() / std::string(255, 'x')).string();
-  output_file file(target);
+  checked<atomic_file> file = atomic_file::open(target);
   ASSERT_TRUE(file.ok()) << file.error();
-  EXPECT_EQ(std::filesystem::path(file.temporary_path()).parent_path(), folder.path());
-  EXPECT_EQ(std::filesystem::path(file.temporary_path()).filename().string().size(), 11u);
-  std::fputs("new\n", file.stream());
-  ASSERT_TRUE(file.commit()) << file.error();
+  EXPECT_EQ(std::filesystem::path(file->temporary_path()).parent_path(), folder.path());
+  EXPECT_EQ(std::filesystem::path(file->temporary_path()).filename().string().size(), 11u);
+  std::fputs("new\n", file->stream());
+  ASSERT_EQ(file->commit(), "");
   EXPECT_EQ(read_file(target), "new\n");
   EXPECT_EQ(folder.names(), std::vector<std::string>{std::string(255, 'x')});
 }
