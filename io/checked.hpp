@@ -20,8 +20,9 @@ struct failure {
 template <typename T>
 class checked {
  public:
-  checked(T value) : value_(std::move(value)) {}  // NOLINT: a value is a success
-  checked(failure failed) : error_(std::move(failed.reason)) {}  // NOLINT: so is a failure
+  // Implicit, so that a function returns its value or failure{reason} as it is.
+  checked(T value) : value_(std::move(value)) {}
+  checked(failure failed) : error_(std::move(failed.reason)) {}
 
   bool ok() const { return value_.has_value(); }
   // The reason when !ok(), else empty.
