@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
+#include "io/atomic_file.hpp"
 #include "io/checkpoint.hpp"
-#include "io/durable_file.hpp"
 
 namespace vpscan {
 

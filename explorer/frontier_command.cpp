@@ -7,10 +7,10 @@
 #include "explorer/listing_outputs.hpp"
 #include "explorer/plot_command.hpp"
 #include "explorer/scan_command.hpp"
+#include "io/atomic_file.hpp"
 #include "io/error_line.hpp"
 #include "io/exact_number.hpp"
 #include "io/frontier_listing.hpp"
-#include "io/output_file.hpp"
 #include "model/mode_names.hpp"
 
 namespace vpscan {
@@ -18,7 +18,7 @@ namespace vpscan {
 namespace {
 
 // The band L..U against the vp of each slot's point.
-int plot_band(const frontier_options& options, const frontier_result& result, output_file& picture, std::ostream& err) {
+int plot_band(const frontier_options& options, const frontier_result& result, atomic_file& picture, std::ostream& err) {
   const frontier_settings& s = options.settings;
   plot_figure figure;
   std::ostringstream title;
@@ -39,7 +39,7 @@ int plot_band(const frontier_options& options, const frontier_result& result, ou
     report_line(err, problem);
     return 2;
   }
-  if (!picture.commit()) return report_write_failure(err, picture.error());
+  if (const std::string problem = picture.commit(); !problem.empty()) return report_write_failure(err, problem);
   return 0;
 }
 
@@ -55,9 +55,8 @@ frontier_result search(const frontier_options& options, std::ostream& err) {
     largest = std::max(largest, k.gap());
   }
   if (open > 0) {
-    err << "vpexplore: warning: " << open << " slots did not reach the tolerance"
-        << (result.timed_out ? " in the time limit" : "") << " (largest gap " << exact_number(largest) << ")\n"
-        << std::flush;
+    report_warning(err, std::to_string(open) + " slots did not reach the tolerance" +
+                            (result.timed_out ? " in the time limit" : "") + " (largest gap " + exact_number(largest) + ")");
   }
   return result;
 }
@@ -73,7 +72,7 @@ int run_frontier(const frontier_options& options, std::ostream& out, std::ostrea
     return write_frontier_listing(stream, options.format, options.settings, result);
   };
   if (const int status = outputs.write_listing(out, write, err); status != 0) return status;
-  output_file* picture = outputs.picture();
+  atomic_file* picture = outputs.picture();
   return picture != nullptr ? plot_band(options, result, *picture, err) : 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "explorer/child_process.hpp"
+#include "io/path_parts.hpp"
 
 namespace vpscan {
 
@@ -149,11 +150,10 @@ std::string gnuplot_complaint(const std::string& error_output) {
 }  // namespace
 
 std::optional<picture_format> picture_format_of(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::string base = base_of(path);
   const std::size_t dot = base.find_last_of('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  const std::string extension = lower(base.substr(dot + 1));
+  if (dot == std::string::npos || dot == 0) return std::nullopt;
+  const std::string extension = lower(std::string_view(base).substr(dot + 1));
   if (extension == "png") return picture_format::png;
   if (extension == "svg") return picture_format::svg;
   if (extension == "pdf") return picture_format::pdf;

@@ -31,12 +31,14 @@ listing_outputs::listing_outputs(const std::string& output_path, const std::stri
 int listing_outputs::open(std::ostream& err) {
   if (status_ != 0) return status_;
   if (!output_path_.empty() && output_path_ != "-") {
-    file_.emplace(output_path_);
-    if (!file_->ok()) return status_ = report_write_failure(err, file_->error());
+    checked<atomic_file> file = atomic_file::open(output_path_);
+    if (!file.ok()) return status_ = report_write_failure(err, file.error());
+    file_.emplace(std::move(*file));
   }
   if (!plot_path_.empty()) {
-    picture_.emplace(plot_path_);
-    if (!picture_->ok()) return status_ = report_write_failure(err, picture_->error());
+    checked<atomic_file> picture = atomic_file::open(plot_path_);
+    if (!picture.ok()) return status_ = report_write_failure(err, picture.error());
+    picture_.emplace(std::move(*picture));
   }
   return 0;
 }
@@ -51,10 +53,10 @@ int listing_outputs::write_listing(std::ostream& out, const std::function<int(st
     return 0;
   }
   stdio_ostream stream(file_->stream());
-  const int error = write(stream);
-  if (error != 0 || !file_->commit()) {
-    return report_write_failure(err, file_->ok() ? output_path_ + ": " + std::strerror(error) : file_->error());
+  if (const int error = write(stream); error != 0) {
+    return report_write_failure(err, output_path_ + ": " + std::strerror(error));
   }
+  if (const std::string problem = file_->commit(); !problem.empty()) return report_write_failure(err, problem);
   return 0;
 }
 

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "io/output_file.hpp"
+#include "io/atomic_file.hpp"
 
 namespace vpscan {
 
@@ -24,7 +24,7 @@ class listing_outputs {
   // the picture. Returns status(): 1 after one line on `err` when either cannot be opened.
   int open(std::ostream& err);
   // The open picture, or null without --plot.
-  output_file* picture() { return picture_ ? &*picture_ : nullptr; }
+  atomic_file* picture() { return picture_ ? &*picture_ : nullptr; }
 
   // Writes the listing through `write` (which returns 0 or the errno of a failed write) into `out`
   // or the file, committing the file. Returns 0, or 1 after one line on `err`.
@@ -32,7 +32,7 @@ class listing_outputs {
 
  private:
   std::string output_path_, plot_path_;
-  std::optional<output_file> file_, picture_;
+  std::optional<atomic_file> file_, picture_;
   int status_ = 0;
 };
 

@@ -112,25 +112,26 @@ int report_write_failure(std::ostream& err, const std::string& problem) {
   return 1;
 }
 
-int plot_curves(const std::vector<curve>& curves, const picture_target& target, output_file& picture, std::ostream& err,
+int plot_curves(const std::vector<curve>& curves, const picture_target& target, atomic_file& picture, std::ostream& err,
                 const plot_axes& axes) {
   if (const std::string problem = check_picture_target(target); !problem.empty()) return fail(err, problem);
   if (const std::string problem = check_plot_axes(axes); !problem.empty()) return fail(err, problem);
-  if (!picture.ok()) return report_write_failure(err, picture.error());
   plot_figure figure = figure_of(curves, target.width, target.height, *picture_format_of(target.output));
   figure.axes = axes;
   if (const std::string problem = render_plot(figure, picture.stream(), target.gnuplot); !problem.empty()) {
     return fail(err, problem);
   }
-  if (!picture.commit()) return report_write_failure(err, picture.error());
+  if (const std::string problem = picture.commit(); !problem.empty()) return report_write_failure(err, problem);
   return 0;
 }
 
 int plot_curves(const std::vector<curve>& curves, const picture_target& target, std::ostream& err,
                 const plot_axes& axes) {
   if (const std::string problem = check_picture_target(target); !problem.empty()) return fail(err, problem);
-  output_file picture(target.output);
-  return plot_curves(curves, target, picture, err, axes);
+  if (const std::string problem = check_plot_axes(axes); !problem.empty()) return fail(err, problem);
+  checked<atomic_file> picture = atomic_file::open(target.output);
+  if (!picture.ok()) return report_write_failure(err, picture.error());
+  return plot_curves(curves, target, *picture, err, axes);
 }
 
 int run_plot(const plot_request& request, std::ostream& err) {
@@ -149,16 +150,16 @@ int run_plot(const plot_request& request, std::ostream& err) {
     return fail(err, problem);
   }
   // Opened first: a picture that cannot be written fails before any listing is read.
-  output_file picture(request.picture.output);
+  checked<atomic_file> picture = atomic_file::open(request.picture.output);
   if (!picture.ok()) return report_write_failure(err, picture.error());
-  std::vector<curve> curves(request.inputs.size());
+  std::vector<curve> curves;
   for (std::size_t i = 0; i < request.inputs.size(); ++i) {
-    if (const std::string problem = read_listing(request.inputs[i], curves[i]); !problem.empty()) {
-      return fail(err, problem);
-    }
+    checked<curve> listing = read_listing(request.inputs[i]);
+    if (!listing.ok()) return fail(err, listing.error());
+    curves.push_back(std::move(*listing));
     if (i < request.titles.size()) curves[i].title = request.titles[i];
   }
-  return plot_curves(curves, request.picture, picture, err, request.axes);
+  return plot_curves(curves, request.picture, *picture, err, request.axes);
 }
 
 }  // namespace vpscan

@@ -12,7 +12,7 @@
 
 #include "explorer/gnuplot_plot.hpp"
 #include "io/curve.hpp"
-#include "io/output_file.hpp"
+#include "io/atomic_file.hpp"
 
 namespace vpscan {
 
@@ -57,7 +57,7 @@ plot_figure figure_of(const std::vector<curve>& curves, int width, int height, p
 // Draws `curves` into `picture`, the output opened on target.output, and commits it. Returns 0; 2
 // after one line "vpexplore: reason" on `err` when the target or the axes are refused or gnuplot
 // fails; 1 when the picture cannot be written.
-int plot_curves(const std::vector<curve>& curves, const picture_target& target, output_file& picture, std::ostream& err,
+int plot_curves(const std::vector<curve>& curves, const picture_target& target, atomic_file& picture, std::ostream& err,
                 const plot_axes& axes = {});
 
 // Opens target.output and draws into it as above; 1 also when it cannot be opened.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "io/error_line.hpp"
 #include "io/exact_number.hpp"
 #include "io/export_json.hpp"
 #include "model/s_vp_tp.hpp"
@@ -24,7 +25,7 @@ int run_point(const point_options& options, std::ostream& out, std::ostream& err
   }
   out.flush();
   if (out) return 0;
-  err << "vpexplore: write error: " << std::strerror(errno != 0 ? errno : EIO) << '\n' << std::flush;
+  report_line(err, std::string("write error: ") + std::strerror(errno != 0 ? errno : EIO));
   return 1;
 }
 

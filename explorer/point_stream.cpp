@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "io/display_text.hpp"
+#include "io/error_line.hpp"
 #include "io/number_parse.hpp"
 #include "model/point_array.hpp"
 #include "model/record_fields.hpp"
@@ -114,7 +114,7 @@ int run_point_stream(const point_options& options, int input, const std::string&
     return static_cast<bool>(out);
   };
   const auto write_failed = [&] {
-    err << "vpexplore: write error: " << std::strerror(errno != 0 ? errno : EIO) << '\n' << std::flush;
+    report_line(err, std::string("write error: ") + std::strerror(errno != 0 ? errno : EIO));
     return 1;
   };
 
@@ -128,7 +128,7 @@ int run_point_stream(const point_options& options, int input, const std::string&
       if (errno == EINTR) continue;
       const int error = errno;
       if (!flush_batch()) return write_failed();
-      err << "vpexplore: " << input_name << ": " << std::strerror(error) << '\n' << std::flush;
+      report_line(err, input_name + ": " + std::strerror(error));
       return 1;
     }
     at_end = n == 0;
@@ -152,7 +152,7 @@ int run_point_stream(const point_options& options, int input, const std::string&
       std::string reason;
       if (!parse_point_line(line, point, blank, reason)) {
         if (!flush_batch()) return write_failed();
-        err << "vpexplore: " << input_name << ":" << line_number << ": " << display_text(reason) << '\n' << std::flush;
+        report_line(err, input_name + ":" + std::to_string(line_number) + ": " + reason);
         return 2;
       }
       if (!blank) batch.push_back(point);

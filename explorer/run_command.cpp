@@ -14,7 +14,6 @@
 #include "explorer/plot_command.hpp"
 #include "explorer/point_command.hpp"
 #include "explorer/point_stream.hpp"
-#include "io/display_text.hpp"
 #include "io/error_line.hpp"
 
 namespace vpscan {
@@ -39,7 +38,8 @@ int run_command(const parsed_command& command, const std::function<int(const sca
       [&scan](const auto& parsed) -> int {
         using T = std::decay_t<decltype(parsed)>;
         if constexpr (std::is_same_v<T, usage_error>) {
-          std::cerr << "vpexplore: " << display_text(parsed.message) << '\n' << parsed.help_hint << '\n' << std::flush;
+          report_line(std::cerr, parsed.message);
+          std::cerr << parsed.help_hint << '\n' << std::flush;
           return 2;
         } else if constexpr (std::is_same_v<T, help_request>) {
           if (const int error = write_standard_output(parsed.text); error != 0) {

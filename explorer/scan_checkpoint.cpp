@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <variant>
-
+#include "io/atomic_file.hpp"
 #include "io/checkpoint.hpp"
-#include "io/durable_file.hpp"
+#include "io/error_line.hpp"
+#include "io/whole_file.hpp"
 
 namespace vpscan {
 
@@ -36,14 +36,11 @@ scan_start resume(scan_options& options) {
   if (!options.checkpoint_path.empty() && options.checkpoint_path != path) {
     return refused(options.settings, 2, "--checkpoint: a resumed scan keeps checkpointing into " + path);
   }
-  std::string error;
-  const std::vector<unsigned char> bytes = read_whole_file(path, error);
-  if (!error.empty()) return refused(options.settings, 2, "cannot resume " + error);
-  std::variant<sweep_state, std::string> decoded = decode_checkpoint(bytes);
-  if (const std::string* problem = std::get_if<std::string>(&decoded)) {
-    return refused(options.settings, 2, "cannot resume " + path + ": " + *problem);
-  }
-  sweep_state& state = std::get<sweep_state>(decoded);
+  const checked<std::vector<unsigned char>> bytes = read_whole_file(path);
+  if (!bytes.ok()) return refused(options.settings, 2, "cannot resume " + bytes.error());
+  checked<sweep_state> decoded = decode_checkpoint(*bytes);
+  if (!decoded.ok()) return refused(options.settings, 2, "cannot resume " + path + ": " + decoded.error());
+  sweep_state& state = *decoded;
   if (const std::string difference = settings_difference(state.settings, wanted_settings(options, state.settings));
       !difference.empty()) {
     return refused(options.settings, 2, "--resume " + path + ": " + difference);
@@ -60,11 +57,9 @@ scan_start resolve_scan_start(scan_options& options) {
   if (start.checkpoint_path.empty()) return start;
   struct stat info {};
   if (::lstat(start.checkpoint_path.c_str(), &info) == 0) {
-    std::string error;
-    const std::vector<unsigned char> bytes = read_whole_file(start.checkpoint_path, error);
-    const std::variant<sweep_state, std::string> decoded = decode_checkpoint(bytes);
-    const auto* state = std::get_if<sweep_state>(&decoded);
-    if (error.empty() && state != nullptr && settings_difference(state->settings, options.settings).empty()) {
+    const checked<std::vector<unsigned char>> bytes = read_whole_file(start.checkpoint_path);
+    const checked<sweep_state> state = bytes.ok() ? decode_checkpoint(*bytes) : failure{bytes.error()};
+    if (state.ok() && settings_difference(state->settings, options.settings).empty()) {
       return refused(options.settings, 2,
                      "--checkpoint " + start.checkpoint_path + " holds a checkpoint of this scan: continue it with "
                      "--resume, or remove the file");
@@ -81,7 +76,7 @@ scan_start resolve_scan_start(scan_options& options) {
 bool save_checkpoint(const std::string& path, const sweep_state& state, std::ostream& err) {
   const std::string error = write_file_atomically(path, encode_checkpoint(state));
   if (error.empty()) return true;
-  err << "vpexplore: warning: cannot write checkpoint " << error << '\n' << std::flush;
+  report_warning(err, "cannot write checkpoint " + error);
   return false;
 }
 

@@ -5,15 +5,15 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <thread>
 
 #include "explorer/listing_outputs.hpp"
 #include "explorer/plot_command.hpp"
+#include "io/atomic_file.hpp"
 #include "io/error_line.hpp"
 #include "io/interrupt.hpp"
-#include "io/output_file.hpp"
+#include "io/path_parts.hpp"
 #include "io/progress_bar.hpp"
 #include "io/scan_listing.hpp"
 #include "model/mode_names.hpp"
@@ -70,8 +70,8 @@ scan_outcome sweep_here(const scan_options& options, const scan_start& start, st
 }
 
 // The --plot picture of a finished scan; its legend is the output file's name, else "scan".
-int plot_scan(const scan_options& options, const sweep_result& result, output_file& picture, std::ostream& err) {
-  std::string legend = options.output_path == "-" ? "" : std::filesystem::path(options.output_path).filename().string();
+int plot_scan(const scan_options& options, const sweep_result& result, atomic_file& picture, std::ostream& err) {
+  std::string legend = options.output_path == "-" ? "" : base_of(options.output_path);
   if (legend.empty()) legend = "scan";
   const curve frontier = curve_of_table(result.table, legend, scan_description(options.settings));
   return plot_curves({frontier}, picture_target{options.plot_path}, picture, err);
@@ -81,14 +81,12 @@ int plot_scan(const scan_options& options, const sweep_result& result, output_fi
 
 void warn_out_of_range(std::ostream& err, std::uint64_t out_of_range, std::size_t slots, moment_mode moment) {
   if (out_of_range == 0) return;
-  err << "vpexplore: warning: " << out_of_range << (out_of_range == 1 ? " point" : " points") << " had vp outside the "
-      << slots << " slots and were not stored"
-      << (moment == moment_mode::strict
-              ? ": the strict moment is ill-conditioned where a and b are close, so on fine grids its vp and s "
-                "are wrong and so is this listing; --moment accurate avoids it"
-              : "")
-      << '\n'
-      << std::flush;
+  report_warning(err, std::to_string(out_of_range) + (out_of_range == 1 ? " point" : " points") +
+                          " had vp outside the " + std::to_string(slots) + " slots and were not stored" +
+                          (moment == moment_mode::strict
+                               ? ": the strict moment is ill-conditioned where a and b are close, so on fine grids "
+                                 "its vp and s are wrong and so is this listing; --moment accurate avoids it"
+                               : ""));
 }
 
 void report_out_of_range(std::ostream& err, std::uint64_t out_of_range, const sweep_settings& settings, bool terminal) {
@@ -97,9 +95,9 @@ void report_out_of_range(std::ostream& err, std::uint64_t out_of_range, const sw
     return;
   }
   if (out_of_range == 0 || !terminal) return;
-  err << "vpexplore: " << out_of_range << (out_of_range == 1 ? " point" : " points") << " had vp outside the window "
-      << number_text(settings.vp_lo) << ":" << number_text(settings.vp_hi) << " and were not stored" << '\n'
-      << std::flush;
+  report_line(err, std::to_string(out_of_range) + (out_of_range == 1 ? " point" : " points") +
+                       " had vp outside the window " + number_text(settings.vp_lo) + ":" + number_text(settings.vp_hi) +
+                       " and were not stored");
 }
 
 int run_scan_with(scan_options options, std::ostream& out, std::ostream& err, const scan_engine& engine) {
@@ -120,7 +118,7 @@ int run_scan_with(scan_options options, std::ostream& out, std::ostream& err, co
     return write_scan_listing(stream, options.format, options.settings, result);
   };
   if (const int status = outputs.write_listing(out, write, err); status != 0) return status;
-  output_file* picture = outputs.picture();
+  atomic_file* picture = outputs.picture();
   return picture != nullptr ? plot_scan(options, result, *picture, err) : 0;
 }
 

@@ -138,26 +138,26 @@ std::vector<unsigned char> encode_checkpoint(const sweep_state& state) {
   return std::move(bytes);
 }
 
-std::variant<sweep_state, std::string> decode_checkpoint(const std::vector<unsigned char>& bytes) {
+checked<sweep_state> decode_checkpoint(const std::vector<unsigned char>& bytes) {
   if (bytes.size() < sizeof magic || std::memcmp(bytes.data(), magic, sizeof magic) != 0) {
-    return std::string("not a vpexplore checkpoint");
+    return failure{"not a vpexplore checkpoint"};
   }
   byte_reader head(bytes.data() + sizeof magic, bytes.size() - sizeof magic);
   const std::uint32_t version = head.u32();
-  if (head.failed()) return std::string("truncated");
+  if (head.failed()) return failure{"truncated"};
   if (version != checkpoint_version) {
-    return "checkpoint version " + std::to_string(version) + ", this program reads version " +
-           std::to_string(checkpoint_version);
+    return failure{"checkpoint version " + std::to_string(version) + ", this program reads version " +
+                   std::to_string(checkpoint_version)};
   }
   const std::uint64_t total = head.u64();
-  if (head.failed() || bytes.size() < total) return std::string("truncated");
-  if (bytes.size() > total || total < header_size + 8) return std::string("damaged (wrong length)");
+  if (head.failed() || bytes.size() < total) return failure{"truncated"};
+  if (bytes.size() > total || total < header_size + 8) return failure{"damaged (wrong length)"};
   const std::size_t body = bytes.size() - 8;
   byte_reader sum(bytes.data() + body, 8);
-  if (sum.u64() != fnv1a_64(bytes.data(), body)) return std::string("damaged (checksum mismatch)");
+  if (sum.u64() != fnv1a_64(bytes.data(), body)) return failure{"damaged (checksum mismatch)"};
 
   // The checksum matched: what follows only guards against a file made to pass it.
-  const std::string bad = "damaged (inconsistent contents)";
+  const failure bad{"damaged (inconsistent contents)"};
   byte_reader in(bytes.data() + header_size, body - header_size);
   const std::optional<sweep_settings> settings = read_settings(in);
   if (!settings) return bad;

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "io/checked.hpp"
 #include "sweep/sweep_state.hpp"
 
 namespace vpscan {
@@ -23,7 +23,7 @@ std::vector<unsigned char> encode_checkpoint(const sweep_state& state);
 
 // The state a checkpoint holds, or a one-line reason it cannot be used ("not a checkpoint",
 // "truncated", "damaged (checksum mismatch)", "version 7, this program reads version 1", ...).
-std::variant<sweep_state, std::string> decode_checkpoint(const std::vector<unsigned char>& bytes);
+checked<sweep_state> decode_checkpoint(const std::vector<unsigned char>& bytes);
 
 // FNV-1a, 64 bits, of `size` bytes.
 std::uint64_t fnv1a_64(const unsigned char* data, std::size_t size);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "io/listing_formats.hpp"
+#include "io/path_parts.hpp"
 
 namespace vpscan {
 
@@ -20,39 +21,41 @@ std::string read_source(listing_source& in, const std::string& name, curve& out,
   return read_text_listing(in, name, first == 's', out, rows);
 }
 
-std::string base_name(const std::string& path) {
-  std::string trimmed = path;
-  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-  const std::size_t slash = trimmed.find_last_of('/');
-  return slash == std::string::npos || trimmed.size() == 1 ? trimmed : trimmed.substr(slash + 1);
-}
-
 }  // namespace
 
-std::string parse_listing(std::string_view text, const std::string& name, curve& out) {
+checked<curve> parse_listing(std::string_view text, const std::string& name) {
   listing_source in(text);
-  return read_source(in, name, out, nullptr);
+  curve out;
+  if (std::string problem = read_source(in, name, out, nullptr); !problem.empty()) return failure{std::move(problem)};
+  return out;
 }
 
-std::string read_listing_rows(int fd, const std::string& name, curve& out, std::vector<listing_row>& rows) {
+checked<std::vector<listing_row>> read_listing_rows(int fd, const std::string& name) {
   listing_source in(fd);
-  return read_source(in, name, out, &rows);
+  curve out;
+  std::vector<listing_row> rows;
+  if (std::string problem = read_source(in, name, out, &rows); !problem.empty()) return failure{std::move(problem)};
+  return rows;
 }
 
-std::string read_listing(const std::string& path, curve& out) {
+checked<curve> read_listing(const std::string& path) {
   const bool standard_input = path == "-";
   const std::string name = standard_input ? "standard input" : path;
-  out.title = standard_input ? name : base_name(path);
+  curve out;
+  out.title = standard_input ? name : base_of(path);
+  std::string problem;
   if (standard_input) {
     listing_source in(STDIN_FILENO);
-    return read_source(in, name, out, nullptr);
+    problem = read_source(in, name, out, nullptr);
+  } else {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failure{name + ": " + std::strerror(errno)};
+    listing_source in(fd);
+    problem = read_source(in, name, out, nullptr);
+    ::close(fd);
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return name + ": " + std::strerror(errno);
-  listing_source in(fd);
-  std::string problem = read_source(in, name, out, nullptr);
-  ::close(fd);
-  return problem;
+  if (!problem.empty()) return failure{std::move(problem)};
+  return out;
 }
 
 }  // namespace vpscan

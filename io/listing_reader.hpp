@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/checked.hpp"
 #include "io/curve.hpp"
 #include "io/listing_rows.hpp"
 #include "io/listing_source.hpp"
@@ -22,16 +23,15 @@
 namespace vpscan {
 
 // Parses listing `text`, named `name` in errors: JSON when it begins with '{' or a blank, csv when
-// with its header's 's', tsv otherwise. Fills out.points (and out.scan for JSON) and leaves out.title
-// alone. Returns the error, or empty.
-std::string parse_listing(std::string_view text, const std::string& name, curve& out);
+// with its header's 's', tsv otherwise. The curve's points (and scan, for JSON); its title is empty.
+checked<curve> parse_listing(std::string_view text, const std::string& name);
 
-// Reads the file at `path` ("-": standard input) as it arrives and parses it; out.title becomes the
-// file's base name ("standard input" for "-"), which also names it in errors.
-std::string read_listing(const std::string& path, curve& out);
+// Reads the file at `path` ("-": standard input) as it arrives and parses it; the curve's title is
+// the file's base name ("standard input" for "-"), which also names it in errors.
+checked<curve> read_listing(const std::string& path);
 
-// Reads the listing open on `fd` (left open) like read_listing, named `name` in errors, and also
-// appends every row's columns (slot, vp, s, a_0 ... gamma_1) to `rows`.
-std::string read_listing_rows(int fd, const std::string& name, curve& out, std::vector<listing_row>& rows);
+// Reads the listing open on `fd` (left open) like read_listing, named `name` in errors: every row's
+// columns (slot, vp, s, a_0 ... gamma_1).
+checked<std::vector<listing_row>> read_listing_rows(int fd, const std::string& name);
 
 }  // namespace vpscan

@@ -12,22 +12,15 @@
 #include <cstring>
 #include <vector>
 
+#include "io/path_parts.hpp"
+
 namespace vpscan {
 
 namespace {
 
 constexpr int max_links = 40;  // as the kernel's own limit on a path's symlinks
 
-output_path failed(const std::string& name, int error_number) {
-  output_path out;
-  out.error = name + ": " + std::strerror(error_number);
-  return out;
-}
-
-std::string base_of(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+failure failed(const std::string& name, int error_number) { return {name + ": " + std::strerror(error_number)}; }
 
 bool in_proc(const std::string& folder) {
   struct statfs info {};
@@ -59,14 +52,7 @@ bool read_link(const std::string& path, std::string& target) {
 
 }  // namespace
 
-std::string folder_of(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-output_path resolve_output(const std::string& name) {
+checked<output_path> resolve_output(const std::string& name) {
   output_path out;
   if (name == "-") {
     out.what = output_path::kind::standard_output;

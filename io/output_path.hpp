@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "io/checked.hpp"
+
 namespace vpscan {
 
 struct output_path {
@@ -18,14 +20,10 @@ struct output_path {
   int descriptor = -1;  // descriptor: the open descriptor the name refers to
   bool exists = false;  // replace: the final file exists
   struct stat info {};  // the final file's status when it exists
-  std::string error;    // "name: reason" when the name cannot be written; empty otherwise
 };
 
 // Resolves `name` ("-": standard output). A folder, a symlink loop, a file the user may not write
-// and an unreadable path give an error; a missing folder shows when the file is created.
-output_path resolve_output(const std::string& name);
-
-// The folder part of `path` ("." when it has none, "/" for a name in the root).
-std::string folder_of(const std::string& path);
+// and an unreadable path give "name: reason"; a missing folder shows when the file is created.
+checked<output_path> resolve_output(const std::string& name);
 
 }  // namespace vpscan

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "io/error_line.hpp"
+
 namespace vpscan {
 
 namespace {
@@ -108,9 +110,9 @@ std::string sweep_summary(const std::vector<std::uint32_t>& axis_counts, double 
   char time[32];
   std::snprintf(time, sizeof time, "%.3g s", seconds);
   char text[256];
-  std::snprintf(text, sizeof text, "vpexplore: swept %s = %.3g points in %s on %u thread%s", grid.c_str(), points,
+  std::snprintf(text, sizeof text, "swept %s = %.3g points in %s on %u thread%s", grid.c_str(), points,
                 seconds < 60.0 ? time : duration_text(seconds).c_str(), threads, threads == 1 ? "" : "s");
-  return text;
+  return std::string(program_prefix) + text;
 }
 
 progress_bar::progress_bar(std::FILE* out, const std::atomic<std::uint64_t>& units_done, std::uint64_t total_units,
@@ -124,7 +126,7 @@ progress_bar::progress_bar(std::FILE* out, const std::atomic<std::uint64_t>& uni
   // Without escapes, blanks as wide as the terminal (within the notice's room) cover the last frame.
   const auto blanks = static_cast<std::size_t>(std::min(columns_of(out), 200));
   std::string ended = escapes_ ? std::string("\r\033[K") : blanked_line(blanks);
-  notice_.emplace(::fileno(out), ended.append("vpexplore: scan interrupted\n"));
+  notice_.emplace(::fileno(out), ended.append(program_prefix).append("scan interrupted\n"));
   thread_ = std::thread([this] { run(); });
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "io/output_path.hpp"
+#include "io/path_parts.hpp"
 
 namespace vpscan {
 
@@ -34,24 +35,24 @@ file_identity of_path(const std::string& path) {
   // Absent: its folder's real path and its name.
   char* folder = ::realpath(folder_of(path).c_str(), nullptr);
   if (folder == nullptr) return {false, 0, 0, path};
-  const std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
-  file_identity id{false, 0, 0, std::string(folder) + "/" + base};
+  file_identity id{false, 0, 0, std::string(folder) + "/" + base_of(path)};
   std::free(folder);
   return id;
 }
 
 file_identity output_identity(const std::string& name) {
-  const output_path target = resolve_output(name);
-  switch (target.what) {
+  const checked<output_path> target = resolve_output(name);
+  if (!target.ok()) return of_path(name);
+  switch (target->what) {
     case output_path::kind::standard_output:
       return of_descriptor(STDOUT_FILENO);
     case output_path::kind::descriptor:
-      return of_descriptor(target.descriptor);
+      return of_descriptor(target->descriptor);
     case output_path::kind::replace:
     case output_path::kind::straight:
       break;
   }
-  return of_path(target.error.empty() ? target.path : name);
+  return of_path(target->path);
 }
 
 file_identity input_identity(const std::string& name) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// A std::ostream that writes through a C stdio stream, so the exporters can fill an output_file.
+// A std::ostream that writes through a C stdio stream, so the exporters can fill an atomic_file.
 
 #include <cstdio>
 #include <ostream>

@@ -6,11 +6,13 @@
 
 #include <exception>
 #include <iostream>
+#include <string>
 #include <variant>
 
 #include "explorer/cli.hpp"
 #include "explorer/run_command.hpp"
 #include "explorer/scan_command.hpp"
+#include "io/error_line.hpp"
 #include "mpi/rank_scan.hpp"
 
 namespace vpscan {
@@ -48,7 +50,7 @@ int main(int argc, char** argv) {
       status = follow_scan(*scan, MPI_COMM_WORLD);
     }
   } catch (const std::exception& error) {  // out of memory, no thread, a bad message: the whole job ends
-    std::cerr << "vpexplore: rank " << rank << ": " << error.what() << '\n' << std::flush;
+    report_line(std::cerr, "rank " + std::to_string(rank) + ": " + error.what());
     MPI_Abort(MPI_COMM_WORLD, 1);
   }
   MPI_Finalize();

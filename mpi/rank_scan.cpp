@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "io/checkpoint.hpp"
+#include "io/error_line.hpp"
 #include "io/interrupt.hpp"
 #include "io/progress_bar.hpp"
 #include "mpi/rank_messages.hpp"
@@ -40,9 +41,9 @@ int rank_count(MPI_Comm comm) {
 }
 
 sweep_state decoded(const std::vector<unsigned char>& bytes) {
-  std::variant<sweep_state, std::string> state = decode_checkpoint(bytes);
-  if (const std::string* problem = std::get_if<std::string>(&state)) throw std::runtime_error("bad state message: " + *problem);
-  return std::move(std::get<sweep_state>(state));
+  checked<sweep_state> state = decode_checkpoint(bytes);
+  if (!state.ok()) throw std::runtime_error("bad state message: " + state.error());
+  return std::move(*state);
 }
 
 // The state a rank's own sweep starts from: no unit finished, pruning against the scan's winners so far.
@@ -118,9 +119,8 @@ class scan_lead {
         // mpirun stops the ranks this way when one of them died: keep the last checkpoint as it is.
         own.wait_for(std::chrono::hours(1));
         if (bar) bar->stop();
-        err_ << "vpexplore: rank " << silent_rank() << " did not answer after the stop; the scan ends without "
-             << (start_.checkpoint_path.empty() ? "output" : "a new checkpoint") << '\n'
-             << std::flush;
+        report_line(err_, "rank " + std::to_string(silent_rank()) + " did not answer after the stop; the scan ends without " +
+                              (start_.checkpoint_path.empty() ? "output" : "a new checkpoint"));
         return 128 + signal_;
       }
     }

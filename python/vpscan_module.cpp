@@ -202,15 +202,12 @@ void evaluate_into(const input_array& a_0, const input_array& b_0, const input_a
 // read: the rows of the listing open on `fd`, named `name`, read without the GIL. A listing the
 // reader refuses raises ValueError with its message.
 py::array read_rows(int fd, const std::string& name, const py::dtype& dtype) {
-  curve parsed;
-  std::vector<listing_row> rows;
-  std::string error;
-  {
+  const checked<std::vector<listing_row>> rows = [&] {
     const py::gil_scoped_release release;
-    error = read_listing_rows(fd, name, parsed, rows);
-  }
-  if (!error.empty()) throw py::value_error(error);
-  return rows_array(rows, dtype);
+    return read_listing_rows(fd, name);
+  }();
+  if (!rows.ok()) throw py::value_error(rows.error());
+  return rows_array(*rows, dtype);
 }
 
 }  // namespace

@@ -62,9 +62,9 @@ void expect_literal_result(const sweep_state& state, const std::string& what) {
 // The rest of a scan from `state`, after a round trip through the checkpoint format.
 sweep_state finish(const sweep_state& state, unsigned threads) {
   const std::vector<unsigned char> bytes = encode_checkpoint(state);
-  std::variant<sweep_state, std::string> decoded = decode_checkpoint(bytes);
-  EXPECT_TRUE(std::holds_alternative<sweep_state>(decoded)) << std::get<std::string>(decoded);
-  const sweep_state& restored = std::get<sweep_state>(decoded);
+  checked<sweep_state> decoded = decode_checkpoint(bytes);
+  EXPECT_TRUE(decoded.ok()) << decoded.error();
+  const sweep_state& restored = *decoded;
   EXPECT_EQ(encode_checkpoint(restored), bytes);
   pending_units source(restored.finished);
   sweep_job job(restored, threads, source);
@@ -243,8 +243,8 @@ void reseal(std::vector<unsigned char>& bytes) { put_u64(bytes, bytes.size() - 8
 TEST(CheckpointFormat, RoundTripKeepsEveryField) {
   const std::vector<unsigned char> bytes = sample_checkpoint();
   const auto decoded = decode_checkpoint(bytes);
-  ASSERT_TRUE(std::holds_alternative<sweep_state>(decoded));
-  const sweep_state& state = std::get<sweep_state>(decoded);
+  ASSERT_TRUE(decoded.ok());
+  const sweep_state& state = *decoded;
   EXPECT_TRUE(uniform_axes(state.settings));
   EXPECT_EQ(state.settings.axes[axis_beta_1].count, 6u);
   EXPECT_EQ(state.settings.slots, 40u);
@@ -294,8 +294,8 @@ TEST(CheckpointFormat, RefusesDamagedFilesWithTheReason) {
   };
   for (const auto& c : cases) {
     const auto decoded = decode_checkpoint(c.bytes);
-    ASSERT_TRUE(std::holds_alternative<std::string>(decoded)) << c.what;
-    EXPECT_EQ(std::get<std::string>(decoded), c.reason) << c.what;
+    ASSERT_FALSE(decoded.ok()) << c.what;
+    EXPECT_EQ(decoded.error(), c.reason) << c.what;
   }
 }
 

@@ -105,6 +105,24 @@ TEST(ExplorerCheckpoint, InterruptedScanResumesToTheSameBytes) {
   }
 }
 
+// A checkpoint's name may be as long as the folder allows: the temporary beside it has a short name
+// of its own, and a scan saved under a 250-byte name resumes to the bytes of a plain scan.
+TEST(ExplorerCheckpoint, LongNameSavesAndResumes) {
+  const scratch_folder folder;
+  const std::string name(250, 'c');
+  const std::string path = (folder.path() / name).string();
+  const child_result plain = vpexplore({"scan", "--points", "6", "--slots", "50"});
+  ASSERT_EQ(plain.exit_status(), 0) << plain.err;
+  const child_result saved = vpexplore({"scan", "--points", "6", "--slots", "50", "--checkpoint", path});
+  ASSERT_EQ(saved.exit_status(), 0) << saved.err;
+  EXPECT_EQ(saved.out, plain.out);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{name});
+  const child_result resumed = vpexplore({"scan", "--resume", path});
+  EXPECT_EQ(resumed.exit_status(), 0) << resumed.err;
+  EXPECT_EQ(resumed.out, plain.out);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{name});
+}
+
 TEST(ExplorerCheckpoint, RefusedCheckpointsAndOptionsLeaveEveryFileAsItWas) {
   const scratch_folder folder;
   const std::string saved = (folder.path() / "saved.ckpt").string();

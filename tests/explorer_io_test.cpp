@@ -10,7 +10,8 @@
 #include <sstream>
 
 #include "io/error_line.hpp"
-#include "io/output_file.hpp"
+#include "explorer/scan_checkpoint.hpp"
+#include "io/atomic_file.hpp"
 #include "tests/explorer_support.hpp"
 
 namespace vpscan {
@@ -41,10 +42,9 @@ TEST(OutputFile, RefusesWhatTheUserMayNotWriteAndLeavesItAlone) {
   as_unprivileged([&] {
     for (const auto& [name, reason] : {std::pair{d / "read_only.tsv", "Permission denied"},
                                        std::pair{d / "closed" / "new.tsv", "Permission denied"}}) {
-      const output_file file(name.string());
+      const checked<atomic_file> file = atomic_file::open(name.string());
       EXPECT_FALSE(file.ok());
       EXPECT_EQ(file.error(), name.string() + ": " + reason);
-      EXPECT_EQ(file.stream(), nullptr);
     }
   });
   EXPECT_EQ(read_file(d / "read_only.tsv"), "old\n");
@@ -55,14 +55,41 @@ TEST(OutputFile, RefusesWhatTheUserMayNotWriteAndLeavesItAlone) {
 TEST(OutputFile, TemporaryHasAShortNameOfItsOwnAndGoesOnCommit) {
   const scratch_folder folder;
   const std::string target = (folder.path() / std::string(255, 'x')).string();
-  output_file file(target);
+  checked<atomic_file> file = atomic_file::open(target);
   ASSERT_TRUE(file.ok()) << file.error();
-  EXPECT_EQ(std::filesystem::path(file.temporary_path()).parent_path(), folder.path());
-  EXPECT_EQ(std::filesystem::path(file.temporary_path()).filename().string().size(), 11u);
-  std::fputs("new\n", file.stream());
-  ASSERT_TRUE(file.commit()) << file.error();
+  EXPECT_EQ(std::filesystem::path(file->temporary_path()).parent_path(), folder.path());
+  EXPECT_EQ(std::filesystem::path(file->temporary_path()).filename().string().size(), 11u);
+  std::fputs("new\n", file->stream());
+  ASSERT_EQ(file->commit(), "");
   EXPECT_EQ(read_file(target), "new\n");
   EXPECT_EQ(folder.names(), std::vector<std::string>{std::string(255, 'x')});
+}
+
+// The bytes form: a 250-byte name is written, a replaced file keeps its permission bits, and a write
+// that fails leaves the folder as it was.
+TEST(AtomicFile, BytesReplaceTheFileWholeKeepingItsMode) {
+  const scratch_folder folder;
+  const std::filesystem::path long_name = folder.path() / std::string(250, 'k');
+  ASSERT_EQ(write_file_atomically(long_name.string(), {'o', 'l', 'd'}), "");
+  ::chmod(long_name.c_str(), 0600);
+  ASSERT_EQ(write_file_atomically(long_name.string(), {'n', 'e', 'w'}), "");
+  EXPECT_EQ(read_file(long_name), "new");
+  struct stat info {};
+  ASSERT_EQ(::stat(long_name.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  const std::string nowhere = (folder.path() / "nowhere" / "x.ckpt").string();
+  EXPECT_EQ(write_file_atomically(nowhere, {'x'}), nowhere + ": No such file or directory");
+  EXPECT_EQ(folder.names(), std::vector<std::string>{std::string(250, 'k')});
+}
+
+// A checkpoint that cannot be saved during a scan is a warning that shows its path escaped.
+TEST(ReportLine, CheckpointWarningShowsThePathEscaped) {
+  const scratch_folder folder;
+  const std::string path = (folder.path() / "no\x1b[2Jwhere" / "x.ckpt").string();
+  std::ostringstream err;
+  EXPECT_FALSE(save_checkpoint(path, sweep_state(uniform_settings(3, 10, false)), err));
+  EXPECT_EQ(err.str(), "vpexplore: warning: cannot write checkpoint " + folder.path().string() +
+                           "/no\\x1b[2Jwhere/x.ckpt: No such file or directory\n");
 }
 
 TEST(ReportLine, EveryMessageIsOneEscapedLine) {

@@ -118,8 +118,8 @@ std::optional<sweep_state> checkpoint_at(const std::filesystem::path& path) {
   if (!std::filesystem::exists(path)) return std::nullopt;
   const std::string text = read_file(path);
   auto decoded = decode_checkpoint(std::vector<unsigned char>(text.begin(), text.end()));
-  if (!std::holds_alternative<sweep_state>(decoded)) return std::nullopt;
-  return std::move(std::get<sweep_state>(decoded));
+  if (!decoded.ok()) return std::nullopt;
+  return std::move(*decoded);
 }
 
 bool wait_for_progress(const std::filesystem::path& path) {

@@ -31,6 +31,13 @@ namespace vpscan {
 
 namespace {
 
+// parse_listing's reason (empty when it reads the listing), with the curve it read in `out`.
+std::string parse_into(std::string_view text, const std::string& name, curve& out) {
+  checked<curve> parsed = parse_listing(text, name);
+  if (parsed.ok()) out = std::move(*parsed);
+  return parsed.error();
+}
+
 const std::string header = std::string(listing_header) + "\n";
 
 std::string row(const std::string& slot, const std::string& vp, const std::string& s) {
@@ -143,7 +150,7 @@ TEST(ListingReader, ReadsEveryFormatAScanWritesBitForBit) {
   for (const std::string& text : {tsv, csv_listing, good_json, "\n  " + good_json}) {
     SCOPED_TRACE(text);
     curve c;
-    ASSERT_EQ(parse_listing(text, "f", c), "");
+    ASSERT_EQ(parse_into(text, "f", c), "");
     const std::vector<std::tuple<std::size_t, double, double>> expected = {
         {0, -1.2e-17, 0.5}, {1, 0.001001, 0.25}, {83, 0.0834088, 3.5e-06}};
     ASSERT_EQ(c.points.size(), expected.size());
@@ -155,30 +162,30 @@ TEST(ListingReader, ReadsEveryFormatAScanWritesBitForBit) {
   }
   // Only JSON describes its scan; the moment is named only when it is not the programs' strict one.
   curve json;
-  ASSERT_EQ(parse_listing(good_json, "scan.json", json), "");
+  ASSERT_EQ(parse_into(good_json, "scan.json", json), "");
   EXPECT_EQ(json.scan, (std::vector<std::string>{"100 points per axis", "1000 slots", "crossed pairing"}));
   curve accurate;
   std::string accurate_text = good_json;
   accurate_text.replace(accurate_text.find("strict"), 6, "accurate");
-  ASSERT_EQ(parse_listing(accurate_text, "a.json", accurate), "");
+  ASSERT_EQ(parse_into(accurate_text, "a.json", accurate), "");
   EXPECT_EQ(accurate.scan.back(), "accurate moments");
   // Listings written before the moment was recorded, and a scan without rows, still read.
   std::string old = json_listing({});
   old.erase(old.find("  \"moment\": \"strict\",\n"), 23);
   curve old_curve;
-  ASSERT_EQ(parse_listing(old, "old.json", old_curve), "");
+  ASSERT_EQ(parse_into(old, "old.json", old_curve), "");
   EXPECT_TRUE(old_curve.points.empty());
   EXPECT_EQ(old_curve.scan.size(), 3u);
   // Exact values: the sign of -0, the smallest subnormal, integers as JSON numbers.
   curve exact;
-  ASSERT_EQ(parse_listing(json_listing({json_row("0", "-0", "4.9406564584124654e-324"), json_row("1", "1", "0")}),
+  ASSERT_EQ(parse_into(json_listing({json_row("0", "-0", "4.9406564584124654e-324"), json_row("1", "1", "0")}),
                           "e.json", exact),
             "");
   EXPECT_TRUE(same_bits(exact.points[0].vp, -0.0));
   EXPECT_TRUE(same_bits(exact.points[0].s, 4.9406564584124654e-324));
   EXPECT_TRUE(same_bits(exact.points[1].vp, 1.0));
   curve only_header;
-  EXPECT_EQ(parse_listing(header, "f.tsv", only_header), "");
+  EXPECT_EQ(parse_into(header, "f.tsv", only_header), "");
   EXPECT_TRUE(only_header.points.empty());
 }
 
@@ -191,7 +198,7 @@ void expect_refused(const std::vector<refused_listing>& cases, const std::string
   for (const refused_listing& c : cases) {
     curve out;
     const std::string expected = c.error == "EMPTY" ? name + ": empty file, expected a listing" : name + ":" + c.error;
-    EXPECT_EQ(parse_listing(c.text, name, out), expected) << c.text;
+    EXPECT_EQ(parse_into(c.text, name, out), expected) << c.text;
   }
 }
 
@@ -399,7 +406,7 @@ TEST(ListingReader, ZoomedJsonKeepsItsWholeDescription) {
     std::ostringstream json;
     ASSERT_EQ(export_json(json, settings, sweep_result{slot_table(settings.slots), 0}), 0);
     curve c;
-    ASSERT_EQ(parse_listing(json.str(), "zoom.json", c), "");
+    ASSERT_EQ(parse_into(json.str(), "zoom.json", c), "");
     EXPECT_EQ(c.scan, scan_description(settings)) << json.str();
   }
   // "points" (written for a uniform grid) must agree with "axes".
@@ -408,7 +415,7 @@ TEST(ListingReader, ZoomedJsonKeepsItsWholeDescription) {
   std::string mismatched = uniform.str();
   mismatched.replace(mismatched.find("\"points\": 12"), 12, "\"points\": 13");
   curve refused;
-  EXPECT_EQ(parse_listing(mismatched, "z.json", refused), "z.json:16: \"points\" does not match \"axes\"");
+  EXPECT_EQ(parse_into(mismatched, "z.json", refused), "z.json:16: \"points\" does not match \"axes\"");
   const std::string axes_head = R"({"rows": [], "axes": {"a_0": {"lo": 0, "hi": 1, "count": 3}, )"
                                 R"("b_0": {"lo": 0, "hi": 1, "count": 3}, "beta_0": {"lo": 0, "hi": 1, "count": 3}, )"
                                 R"("beta_1": {"lo": 0, "hi": 1, "count": 3}, )";
@@ -432,7 +439,7 @@ TEST(ListingReader, ZoomedJsonKeepsItsWholeDescription) {
   };
   for (const auto& c : bad) {
     curve out;
-    EXPECT_EQ(parse_listing(c.text, "z.json", out), c.error) << c.text;
+    EXPECT_EQ(parse_into(c.text, "z.json", out), c.error) << c.text;
   }
 }
 
