@@ -27,6 +27,36 @@ sweep_settings wanted_settings(const scan_options& options, const sweep_settings
   return wanted;
 }
 
+// The mismatch as the command line words it, by the option that sets the field ("--points 40
+// against 30 in the checkpoint").
+std::string mismatch_text(const settings_mismatch& mismatch) {
+  using part = settings_mismatch::part;
+  std::string option;
+  switch (mismatch.what) {
+    case part::none:
+      return {};
+    case part::points:
+      option = "--points";
+      break;
+    case part::axis:
+      option = std::string("the ") + axis_names[mismatch.axis] + " axis";
+      break;
+    case part::slots:
+      option = "--slots";
+      break;
+    case part::vp_window:
+      option = "the vp window";
+      break;
+    case part::pairing:
+      option = "--pairing";
+      break;
+    case part::moment:
+      option = "--moment";
+      break;
+  }
+  return option + " " + mismatch.in_wanted + " against " + mismatch.in_file + " in the checkpoint";
+}
+
 scan_start refused(const sweep_settings& settings, int status, std::string error) {
   return scan_start{sweep_state(settings), "", status, std::move(error)};
 }
@@ -44,7 +74,8 @@ scan_start resume(scan_options& options) {
     return refused(options.settings, 2, "cannot resume " + path + ": " + *problem);
   }
   sweep_state& state = std::get<sweep_state>(decoded);
-  if (const std::string difference = settings_difference(state.settings, wanted_settings(options, state.settings));
+  if (const std::string difference =
+          mismatch_text(settings_difference(state.settings, wanted_settings(options, state.settings)));
       !difference.empty()) {
     return refused(options.settings, 2, "--resume " + path + ": " + difference);
   }
