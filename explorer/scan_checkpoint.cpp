@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <variant>
 
 #include "io/checkpoint.hpp"
@@ -31,29 +32,12 @@ sweep_settings wanted_settings(const scan_options& options, const sweep_settings
 // against 30 in the checkpoint").
 std::string mismatch_text(const settings_mismatch& mismatch) {
   using part = settings_mismatch::part;
-  std::string option;
-  switch (mismatch.what) {
-    case part::none:
-      return {};
-    case part::points:
-      option = "--points";
-      break;
-    case part::axis:
-      option = std::string("the ") + axis_names[mismatch.axis] + " axis";
-      break;
-    case part::slots:
-      option = "--slots";
-      break;
-    case part::vp_window:
-      option = "the vp window";
-      break;
-    case part::pairing:
-      option = "--pairing";
-      break;
-    case part::moment:
-      option = "--moment";
-      break;
-  }
+  if (mismatch.empty()) return {};
+  // By settings_mismatch::part; an axis is named by itself.
+  constexpr const char* options[] = {"", "--points", "", "--slots", "the vp window", "--pairing", "--moment"};
+  static_assert(std::size(options) == static_cast<std::size_t>(part::moment) + 1);
+  const std::string option = mismatch.what == part::axis ? std::string("the ") + axis_names[mismatch.axis] + " axis"
+                                                         : options[static_cast<std::size_t>(mismatch.what)];
   return option + " " + mismatch.in_wanted + " against " + mismatch.in_file + " in the checkpoint";
 }
 
