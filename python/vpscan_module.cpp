@@ -45,7 +45,8 @@ static_assert(sizeof(listing_row) == (1 + listing_value_count) * 8);
 // The record's field names, s to P_1.
 py::tuple record_field_names() {
   py::tuple out(record_field_count);
-  for (std::size_t i = 0; i < record_field_count; ++i) out[i] = py::str(record_fields[i].name.data(), record_fields[i].name.size());
+  for (std::size_t i = 0; i < record_field_count; ++i)
+    out[i] = py::str(record_fields[i].name.data(), record_fields[i].name.size());
   return out;
 }
 
@@ -93,8 +94,8 @@ std::string argument_problem(const settings_refusal& refusal, const scan_argumen
         case settings_fault::reversed:
           return prefix + "LO '" + repr(axis.lo) + "' is above HI '" + repr(axis.hi) + "'";
         case settings_fault::one_value:
-          return prefix + "the range '" + repr(axis.lo) + ":" + repr(axis.hi) + "' holds one value; fix the axis with " +
-                 name + "=" + repr(axis.lo);
+          return prefix + "the range '" + repr(axis.lo) + ":" + repr(axis.hi) +
+                 "' holds one value; fix the axis with " + name + "=" + repr(axis.lo);
         default:
           return "axes: " + refusal.reason;
       }

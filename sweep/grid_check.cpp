@@ -48,13 +48,13 @@ settings_refusal check_axis(const axis_range& axis, std::size_t index) {
     out = refusal(settings_field::axis, settings_fault::reversed,
                   text_of({prefix, "lo ", number(axis.lo), " is above hi ", number(axis.hi)}));
   } else if (axis.count < 1 || axis.count > max_axis_points) {
-    out = refusal(settings_field::axis, settings_fault::count,
-                  text_of({prefix, "count ", std::to_string(axis.count), " is not in 1 to ",
-                          std::to_string(max_axis_points)}));
+    out = refusal(
+        settings_field::axis, settings_fault::count,
+        text_of({prefix, "count ", std::to_string(axis.count), " is not in 1 to ", std::to_string(max_axis_points)}));
   } else if (axis.lo == axis.hi && axis.count > 1) {
     out = refusal(settings_field::axis, settings_fault::one_value,
                   text_of({prefix, "lo and hi are both ", number(axis.lo), " with count ", std::to_string(axis.count),
-                          "; a fixed axis has count 1"}));
+                           "; a fixed axis has count 1"}));
   } else if (axis.lo < axis.hi && axis.count == 1) {
     out = refusal(settings_field::axis, settings_fault::count,
                   text_of({prefix, "count 1 with lo ", number(axis.lo), " below hi ", number(axis.hi)}));
@@ -74,9 +74,9 @@ settings_refusal check_settings(const sweep_settings& settings) {
   const double lo = settings.vp_lo, hi = settings.vp_hi;
   if (!in_unit(lo) || !in_unit(hi)) {
     const bool upper = in_unit(lo);
-    settings_refusal out = refusal(settings_field::vp_window, settings_fault::outside_unit,
-                                   text_of({"vp window: ", upper ? "hi " : "lo ", number(upper ? hi : lo),
-                                           " is not in [0, 1]"}));
+    settings_refusal out =
+        refusal(settings_field::vp_window, settings_fault::outside_unit,
+                text_of({"vp window: ", upper ? "hi " : "lo ", number(upper ? hi : lo), " is not in [0, 1]"}));
     out.upper = upper;
     return out;
   }
@@ -94,7 +94,7 @@ settings_refusal check_settings(const sweep_settings& settings) {
       shape.append(shape.empty() ? "" : " x ").append(std::to_string(axis.count));
     return refusal(settings_field::grid_size, settings_fault::too_large,
                    text_of({"the grid of ", shape, " points is above the maximum of ", std::to_string(max_grid_points),
-                           " points"}));
+                            " points"}));
   }
   return {};
 }

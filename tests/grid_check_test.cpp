@@ -44,10 +44,17 @@ TEST(GridCheck, NamesTheFieldTheFaultAndTheReason) {
        settings_fault::outside_unit, axis_a_0, false, "axis a_0: lo nan is not in [0, 1]"},
       {"infinite hi", [inf](sweep_settings& s) { s.axes[axis_gamma_0].hi = inf; }, settings_field::axis,
        settings_fault::outside_unit, axis_gamma_0, true, "axis gamma_0: hi inf is not in [0, 1]"},
-      {"lo above hi", [](sweep_settings& s) { s.axes[axis_beta_0] = {0.5, 0.25, 3}; }, settings_field::axis,
-       settings_fault::reversed, axis_beta_0, false, "axis beta_0: lo 0.5 is above hi 0.25"},
-      {"one value, many counts", [](sweep_settings& s) { s.axes[axis_beta_1] = {0.5, 0.5, 3}; }, settings_field::axis,
-       settings_fault::one_value, axis_beta_1, false, "axis beta_1: lo and hi are both 0.5 with count 3; a fixed axis has count 1"},
+      {"lo above hi",
+       [](sweep_settings& s) {
+         s.axes[axis_beta_0] = {0.5, 0.25, 3};
+       },
+       settings_field::axis, settings_fault::reversed, axis_beta_0, false, "axis beta_0: lo 0.5 is above hi 0.25"},
+      {"one value, many counts",
+       [](sweep_settings& s) {
+         s.axes[axis_beta_1] = {0.5, 0.5, 3};
+       },
+       settings_field::axis, settings_fault::one_value, axis_beta_1, false,
+       "axis beta_1: lo and hi are both 0.5 with count 3; a fixed axis has count 1"},
       {"count 0", [](sweep_settings& s) { s.axes[axis_a_0].count = 0; }, settings_field::axis, settings_fault::count,
        axis_a_0, false, "axis a_0: count 0 is not in 1 to 100000"},
       {"count above the cap", [](sweep_settings& s) { s.axes[axis_b_0].count = 100001; }, settings_field::axis,
@@ -70,8 +77,8 @@ TEST(GridCheck, NamesTheFieldTheFaultAndTheReason) {
        settings_fault::too_large, 0, false,
        "the grid of 6310 x 6310 x 6310 x 6310 x 6310 points is above the maximum of 10000000000000000000 points"},
       // The first rule broken, in the documented order: axes, slots, vp window, grid size.
-      {"axis before slots", [](sweep_settings& s) { s.slots = 0, s.axes[axis_gamma_0].count = 0; }, settings_field::axis,
-       settings_fault::count, axis_gamma_0, false, "axis gamma_0: count 0 is not in 1 to 100000"},
+      {"axis before slots", [](sweep_settings& s) { s.slots = 0, s.axes[axis_gamma_0].count = 0; },
+       settings_field::axis, settings_fault::count, axis_gamma_0, false, "axis gamma_0: count 0 is not in 1 to 100000"},
       {"vp window before the grid", [](sweep_settings& s) { s = uniform_settings(7000, 10), s.vp_hi = 0.0; },
        settings_field::vp_window, settings_fault::reversed, 0, false, "vp window: lo 0 is not below hi 0"},
   };
