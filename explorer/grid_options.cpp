@@ -108,14 +108,23 @@ std::string apply_grid_options(std::uint32_t points, const std::vector<std::stri
     settings.vp_lo = parse_fraction(parts[0]).value;
     settings.vp_hi = parse_fraction(parts[1]).value;
   }
-  if (grid_size(settings) > max_grid_points) {
-    std::string shape;
-    for (const axis_range& axis : settings.axes)
-      shape.append(shape.empty() ? "" : " x ").append(std::to_string(axis.count));
-    return joined(
-        {"the grid of ", shape, " points is above the maximum of ", std::to_string(max_grid_points), " points"});
+  return command_line_problem(check_settings(settings));
+}
+
+std::string command_line_problem(const settings_refusal& refusal) {
+  switch (refusal.field) {
+    case settings_field::none:
+      return {};
+    case settings_field::axis:
+      return joined({"--axis: ", refusal.reason});
+    case settings_field::slots:
+      return joined({"--slots: ", refusal.reason});
+    case settings_field::vp_window:
+      return joined({"--vp-range: ", refusal.reason});
+    case settings_field::grid_size:
+      break;
   }
-  return {};
+  return refusal.reason;  // the grid is --points and every --axis together
 }
 
 }  // namespace vpscan

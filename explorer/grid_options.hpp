@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sweep/grid.hpp"
+#include "sweep/grid_check.hpp"
 #include "sweep/grid_limits.hpp"
 
 namespace vpscan {
@@ -22,8 +23,12 @@ std::string check_vp_range_option(std::string_view text);
 
 // Sets every axis to `points` values over [0, 1], then applies the --axis values in order (N omitted:
 // `points`) and the --vp-range value (empty: [0, 1]). Each value must have passed its check above.
-// Returns why the grid is refused (its size above max_grid_points), or empty.
+// Returns why the settings are refused (check_settings, as command_line_problem words it), or empty.
 std::string apply_grid_options(std::uint32_t points, const std::vector<std::string>& axes, const std::string& vp_range,
                                sweep_settings& settings);
+
+// A refusal of check_settings as the command line words it: prefixed by the option that sets the
+// field (--axis, --slots, --vp-range); the grid size, set by --points and --axis together, bare.
+std::string command_line_problem(const settings_refusal& refusal);
 
 }  // namespace vpscan

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
+
 #include "io/atomic_file.hpp"
 #include "io/checkpoint.hpp"
 #include "io/error_line.hpp"
@@ -27,6 +29,19 @@ sweep_settings wanted_settings(const scan_options& options, const sweep_settings
   return wanted;
 }
 
+// The mismatch as the command line words it, by the option that sets the field ("--points 40
+// against 30 in the checkpoint").
+std::string mismatch_text(const settings_mismatch& mismatch) {
+  using part = settings_mismatch::part;
+  if (mismatch.empty()) return {};
+  // By settings_mismatch::part; an axis is named by itself.
+  constexpr const char* options[] = {"", "--points", "", "--slots", "the vp window", "--pairing", "--moment"};
+  static_assert(std::size(options) == static_cast<std::size_t>(part::moment) + 1);
+  const std::string option = mismatch.what == part::axis ? std::string("the ") + axis_names[mismatch.axis] + " axis"
+                                                         : options[static_cast<std::size_t>(mismatch.what)];
+  return option + " " + mismatch.in_wanted + " against " + mismatch.in_file + " in the checkpoint";
+}
+
 scan_start refused(const sweep_settings& settings, int status, std::string error) {
   return scan_start{sweep_state(settings), "", status, std::move(error)};
 }
@@ -41,7 +56,8 @@ scan_start resume(scan_options& options) {
   checked<sweep_state> decoded = decode_checkpoint(*bytes);
   if (!decoded.ok()) return refused(options.settings, 2, "cannot resume " + path + ": " + decoded.error());
   sweep_state& state = *decoded;
-  if (const std::string difference = settings_difference(state.settings, wanted_settings(options, state.settings));
+  if (const std::string difference =
+          mismatch_text(settings_difference(state.settings, wanted_settings(options, state.settings)));
       !difference.empty()) {
     return refused(options.settings, 2, "--resume " + path + ": " + difference);
   }

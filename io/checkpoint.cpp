@@ -1,11 +1,12 @@
 #include "io/checkpoint.hpp"
 
 #include <bit>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
+#include "model/mode_names.hpp"
+#include "sweep/grid_check.hpp"
 #include "sweep/unit_kernel.hpp"
 
 namespace vpscan {
@@ -73,29 +74,19 @@ void write_settings(byte_writer& out, const sweep_settings& s) {
   out.u8(s.moment == moment_mode::accurate ? 1 : 0);
 }
 
-// The bounds are vpexplore's own limits, so that a forged file cannot ask for a huge table.
-bool valid_axis(const axis_range& axis) {
-  return axis.count >= 1 && axis.count <= 100000 && axis.lo >= 0.0 && axis.lo <= axis.hi && axis.hi <= 1.0 &&
-         (axis.count > 1 || axis.lo == axis.hi);
-}
-
 std::optional<sweep_settings> read_settings(byte_reader& in) {
   sweep_settings s;
-  bool axes_valid = true;
   for (axis_range& axis : s.axes) {
     axis.lo = in.f64();
     axis.hi = in.f64();
     axis.count = in.u32();
-    axes_valid = axes_valid && valid_axis(axis);
   }
   s.slots = static_cast<std::size_t>(in.u64());
   s.vp_lo = in.f64();
   s.vp_hi = in.f64();
   const std::uint8_t crossed = in.u8(), moment = in.u8();
-  if (in.failed() || !axes_valid || s.slots < 1 || s.slots > 100000000 || !(s.vp_lo < s.vp_hi) ||
-      !std::isfinite(s.vp_lo) || !std::isfinite(s.vp_hi) || crossed > 1 || moment > 1) {
-    return std::nullopt;
-  }
+  // Settings no front would accept are refused, so that a forged file cannot ask for a huge table.
+  if (in.failed() || !check_settings(s).empty() || crossed > 1 || moment > 1) return std::nullopt;
   s.crossed = crossed == 1;
   s.moment = moment == 1 ? moment_mode::accurate : moment_mode::strict;
   return s;
@@ -186,9 +177,9 @@ checked<sweep_state> decode_checkpoint(const std::vector<unsigned char>& bytes) 
   return state;
 }
 
-std::string settings_difference(const sweep_settings& file, const sweep_settings& wanted) {
-  const auto differ = [](const std::string& option, const std::string& a, const std::string& b) {
-    return option + " " + b + " against " + a + " in the checkpoint";
+settings_mismatch settings_difference(const sweep_settings& file, const sweep_settings& wanted) {
+  const auto differ = [](settings_mismatch::part part, std::string in_file, std::string in_wanted, std::size_t axis = 0) {
+    return settings_mismatch{part, axis, std::move(in_file), std::move(in_wanted)};
   };
   const auto number = [](double x) {
     char text[32];
@@ -198,25 +189,24 @@ std::string settings_difference(const sweep_settings& file, const sweep_settings
   const auto range = [&](const axis_range& axis) {
     return number(axis.lo) + ":" + number(axis.hi) + ":" + std::to_string(axis.count);
   };
-  const auto pairing = [](bool crossed) { return std::string(crossed ? "crossed" : "direct"); };
-  const auto moment = [](moment_mode m) { return std::string(m == moment_mode::accurate ? "accurate" : "strict"); };
+  using part = settings_mismatch::part;
   if (uniform_axes(file) && uniform_axes(wanted) && file.axes[0].count != wanted.axes[0].count) {
-    return differ("--points", std::to_string(file.axes[0].count), std::to_string(wanted.axes[0].count));
+    return differ(part::points, std::to_string(file.axes[0].count), std::to_string(wanted.axes[0].count));
   }
   for (std::size_t axis = 0; axis < axis_count; ++axis) {
     const axis_range &f = file.axes[axis], &w = wanted.axes[axis];
-    if (f.lo != w.lo || f.hi != w.hi || f.count != w.count) {
-      return differ(std::string("the ") + axis_names[axis] + " axis", range(f), range(w));
-    }
+    if (f.lo != w.lo || f.hi != w.hi || f.count != w.count) return differ(part::axis, range(f), range(w), axis);
   }
-  if (file.slots != wanted.slots) return differ("--slots", std::to_string(file.slots), std::to_string(wanted.slots));
+  if (file.slots != wanted.slots) return differ(part::slots, std::to_string(file.slots), std::to_string(wanted.slots));
   if (file.vp_lo != wanted.vp_lo || file.vp_hi != wanted.vp_hi) {
-    return differ("the vp window", number(file.vp_lo) + ":" + number(file.vp_hi),
+    return differ(part::vp_window, number(file.vp_lo) + ":" + number(file.vp_hi),
                   number(wanted.vp_lo) + ":" + number(wanted.vp_hi));
   }
-  if (file.crossed != wanted.crossed) return differ("--pairing", pairing(file.crossed), pairing(wanted.crossed));
-  if (file.moment != wanted.moment) return differ("--moment", moment(file.moment), moment(wanted.moment));
-  return "";
+  if (file.crossed != wanted.crossed) {
+    return differ(part::pairing, pairing_name(file.crossed), pairing_name(wanted.crossed));
+  }
+  if (file.moment != wanted.moment) return differ(part::moment, moment_name(file.moment), moment_name(wanted.moment));
+  return {};
 }
 
 }  // namespace vpscan

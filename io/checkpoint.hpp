@@ -7,6 +7,7 @@
 //   words) | out-of-range u64 | occupied slots u64 | per occupied slot: slot u64, s, 5 x u32 grid
 //   indices | FNV-1a-64 of every byte before it, u64.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,8 +29,21 @@ checked<sweep_state> decode_checkpoint(const std::vector<unsigned char>& bytes);
 // FNV-1a, 64 bits, of `size` bytes.
 std::uint64_t fnv1a_64(const unsigned char* data, std::size_t size);
 
-// The first setting in which two scans differ, named as the command line names it ("--points 40
-// against 30"); empty when they are the same scan.
-std::string settings_difference(const sweep_settings& file, const sweep_settings& wanted);
+// The first setting in which two scans differ, and its value in each (as text: axes as LO:HI:N and the
+// vp window as LO:HI with numbers in %.17g, the pairing and moment by name).
+struct settings_mismatch {
+  // What differs: the count of uniform axes (both grids uniform), one axis, the slot count, the vp
+  // window, the pairing or the moment.
+  enum class part { none, points, axis, slots, vp_window, pairing, moment };
+  part what = part::none;  // none: the same scan
+  std::size_t axis = 0;    // the axis, for part::axis
+  std::string in_file, in_wanted;
+
+  bool empty() const { return what == part::none; }
+};
+
+// How the scan `file` (a checkpoint's) differs from `wanted`, checked in the order of the fields of
+// sweep_settings; empty when they are the same scan.
+settings_mismatch settings_difference(const sweep_settings& file, const sweep_settings& wanted);
 
 }  // namespace vpscan

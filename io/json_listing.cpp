@@ -13,6 +13,7 @@
 #include "io/listing_columns.hpp"
 #include "io/listing_formats.hpp"
 #include "sweep/grid.hpp"
+#include "sweep/grid_check.hpp"
 #include "sweep/grid_limits.hpp"
 
 namespace vpscan {
@@ -64,21 +65,26 @@ std::string axes_problem(const json& axes) {
       !reason.empty()) {
     return reason;
   }
-  for (const char* name : axis_names) {
+  for (std::size_t a = 0; a < axis_count; ++a) {
+    const char* name = axis_names[a];
     const std::string what = std::string("axis \"") + name + "\"";
     const auto axis = axes.find(name);
     if (axis == axes.end() || !axis->is_object()) return what + " is missing or not an object";
     if (std::string reason = unknown_key(*axis, what, {"lo", "hi", "count"}); !reason.empty()) return reason;
     const auto lo = axis->find("lo"), hi = axis->find("hi"), count = axis->find("count");
-    if (lo == axis->end() || hi == axis->end() || !number_in(*lo, 0.0, 1.0) ||
-        !number_in(*hi, lo->get<double>(), 1.0)) {
+    if (lo == axis->end() || hi == axis->end() || !lo->is_number() || !hi->is_number()) {
       return what + ": expected 0 <= lo <= hi <= 1";
     }
-    if (count == axis->end() || !count->is_number_unsigned() || count->get<std::uint64_t>() < 1 ||
-        count->get<std::uint64_t>() > max_axis_points ||
-        (count->get<std::uint64_t>() == 1) != (lo->get<double>() == hi->get<double>())) {
-      return what + ": expected a whole count, 1 exactly when lo == hi";
+    // A count that is no whole number up to the cap stands as 0, which check_axis refuses as a count.
+    const bool whole =
+        count != axis->end() && count->is_number_unsigned() && count->get<std::uint64_t>() <= max_axis_points;
+    const axis_range range{lo->get<double>(), hi->get<double>(),
+                           whole ? static_cast<std::uint32_t>(count->get<std::uint64_t>()) : 0u};
+    const settings_refusal refusal = check_axis(range, a);
+    if (refusal.fault == settings_fault::outside_unit || refusal.fault == settings_fault::reversed) {
+      return what + ": expected 0 <= lo <= hi <= 1";
     }
+    if (!refusal.empty()) return what + ": expected a whole count, 1 exactly when lo == hi";
   }
   return {};
 }
@@ -449,6 +455,8 @@ class listing_sax {
           (!uniform_axes(settings) || settings.axes[axis_a_0].count != points->second.get<std::uint64_t>())) {
         return fail("\"points\" does not match \"axes\"");
       }
+      if (const settings_refusal refusal = check_settings(settings); !refusal.empty())
+        return fail("the scan's settings are refused: " + refusal.reason);
       out_.scan = scan_description(settings);
       return true;
     }

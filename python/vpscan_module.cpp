@@ -1,5 +1,6 @@
 // The compiled half of the Python package vpscan: the library's sweep, point evaluation and listing
-// reader on NumPy buffers. Arguments arrive checked and converted by vpscan/__init__.py.
+// reader on NumPy buffers. Arguments arrive with their types checked and converted by
+// vpscan/__init__.py; the grid's settings are checked here, by the sweep's own check.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -14,37 +15,49 @@
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
-#include "explorer/cli.hpp"
-#include "explorer/grid_options.hpp"
-#include "explorer/point_command.hpp"
-#include "explorer/scan_command.hpp"
 #include "io/listing_reader.hpp"
 #include "io/listing_rows.hpp"
 #include "io/progress_bar.hpp"
 #include "model/mode_names.hpp"
 #include "model/point_array.hpp"
+#include "model/record_fields.hpp"
+#include "sweep/available_threads.hpp"
 #include "sweep/fast_sweep.hpp"
+#include "sweep/grid_check.hpp"
+#include "sweep/grid_limits.hpp"
 
 namespace py = pybind11;
 
 namespace vpscan {
 namespace {
 
-constexpr const char* listing_columns[] = {"slot", "vp",     "s",      "a_0",     "a_1",    "b_0",
-                                           "b_1",  "beta_0", "beta_1", "gamma_0", "gamma_1"};
-static_assert(sizeof(listing_row) == std::size(listing_columns) * 8);
+static_assert(sizeof(listing_row) == (1 + listing_value_count) * 8);
 
-// A tuple of the names.
-template <std::size_t n>
-py::tuple names_tuple(const char* const (&names)[n]) {
-  py::tuple out(n);
-  for (std::size_t i = 0; i < n; ++i) out[i] = py::str(names[i]);
+// The record's field names, s to P_1.
+py::tuple record_field_names() {
+  py::tuple out(record_field_count);
+  for (std::size_t i = 0; i < record_field_count; ++i)
+    out[i] = py::str(record_fields[i].name.data(), record_fields[i].name.size());
+  return out;
+}
+
+// The columns of a listing row: slot, then vp, s, a_0, ..., gamma_1.
+py::tuple listing_column_names() {
+  py::tuple out(1 + listing_value_count);
+  out[0] = py::str("slot");
+  for (std::size_t c = 0; c < listing_value_count; ++c) {
+    const std::string_view name = listing_field_name(c);
+    out[1 + c] = py::str(name.data(), name.size());
+  }
   return out;
 }
 
@@ -53,22 +66,75 @@ moment_mode moment_of(const std::string& name) {
   return name == "accurate" ? moment_mode::accurate : moment_mode::strict;
 }
 
-// The grid arguments of scan(): points, slots, pairing and moment checked, the axes and the vp window
-// as the texts of --axis and --vp-range (each checked by check_axis / check_vp_range).
+// The grid arguments of scan(), their types and whole numbers checked by vpscan/__init__.py: the
+// axes given (name to lo, hi, count; the others take `points` values over [0, 1]) and the vp window.
 struct scan_arguments {
   std::uint32_t points;
   std::size_t slots;
   std::string pairing, moment;
-  std::vector<std::string> axes;
-  std::string vp_range;  // empty: [0, 1]
+  std::map<std::string, std::tuple<double, double, std::uint32_t>> axes;
+  double vp_lo, vp_hi;
 };
 
-// The sweep's settings: the one place where Python's arguments become the library's settings, by the
-// command line's own rules. A grid above the size cap raises ValueError.
+// Python's repr of x: the text the caller wrote the number as.
+std::string repr(double x) { return py::repr(py::float_(x)).cast<std::string>(); }
+
+// A refusal of check_settings worded by scan()'s arguments, the numbers as Python writes them.
+std::string argument_problem(const settings_refusal& refusal, const scan_arguments& in, const sweep_settings& s) {
+  switch (refusal.field) {
+    case settings_field::none:
+      return {};
+    case settings_field::axis: {
+      const std::string name = axis_names[refusal.axis];
+      const axis_range& axis = s.axes[refusal.axis];
+      const std::string prefix = "axes: " + name + ": ";
+      switch (refusal.fault) {
+        case settings_fault::outside_unit:
+          return prefix + "'" + repr(refusal.upper ? axis.hi : axis.lo) + "' is not in [0, 1]";
+        case settings_fault::reversed:
+          return prefix + "LO '" + repr(axis.lo) + "' is above HI '" + repr(axis.hi) + "'";
+        case settings_fault::one_value:
+          return prefix + "the range '" + repr(axis.lo) + ":" + repr(axis.hi) +
+                 "' holds one value; fix the axis with " + name + "=" + repr(axis.lo);
+        default:
+          return "axes: " + refusal.reason;
+      }
+    }
+    case settings_field::slots:
+      return "slots: " + refusal.reason;
+    case settings_field::vp_window: {
+      const std::string window = repr(s.vp_lo) + ":" + repr(s.vp_hi);
+      switch (refusal.fault) {
+        case settings_fault::outside_unit:
+          return std::string("vp_range: ") + (refusal.upper ? "HI: '" + repr(s.vp_hi) : "LO: '" + repr(s.vp_lo)) +
+                 "' is not in [0, 1]";
+        case settings_fault::reversed:
+          return "vp_range: LO '" + repr(s.vp_lo) + "' is not below HI '" + repr(s.vp_hi) + "'";
+        case settings_fault::narrow:
+          return "vp_range: '" + window + "' is narrower than 1e-12";
+        default:
+          return "vp_range: " + refusal.reason;
+      }
+    }
+    case settings_field::grid_size:
+      break;
+  }
+  return (in.axes.empty() ? "points: " : "points and axes: ") + refusal.reason;
+}
+
+// The sweep's settings: the one place where Python's arguments become the library's settings,
+// checked by check_settings. Settings it refuses raise ValueError.
 sweep_settings settings_of(const scan_arguments& in) {
   sweep_settings settings = uniform_settings(in.points, in.slots, in.pairing == "crossed", moment_of(in.moment));
-  if (const std::string problem = apply_grid_options(in.points, in.axes, in.vp_range, settings); !problem.empty()) {
-    throw py::value_error((in.axes.empty() ? "points: " : "points and axes: ") + problem);
+  for (const auto& [name, axis] : in.axes) {
+    const auto at = std::find(axis_names.begin(), axis_names.end(), name);
+    if (at == axis_names.end()) throw py::value_error("axes: '" + name + "' is not an axis");
+    settings.axes[static_cast<std::size_t>(at - axis_names.begin())] = {std::get<0>(axis), std::get<1>(axis),
+                                                                        std::get<2>(axis)};
+  }
+  settings.vp_lo = in.vp_lo, settings.vp_hi = in.vp_hi;
+  if (const std::string problem = argument_problem(check_settings(settings), in, settings); !problem.empty()) {
+    throw py::value_error(problem);
   }
   return settings;
 }
@@ -217,28 +283,23 @@ PYBIND11_MODULE(_vpscan, m) {
   using namespace vpscan;
   m.doc() = "Compiled core of vpscan; use the functions of the vpscan package.";
   m.attr("__version__") = VPSCAN_VERSION;
-  m.attr("record_fields") = names_tuple(record_field_names);
-  m.attr("listing_columns") = names_tuple(listing_columns);
+  m.attr("record_fields") = record_field_names();
+  m.attr("listing_columns") = listing_column_names();
   m.attr("max_points") = max_points;
   m.attr("max_slots") = max_slots;
   m.attr("max_threads") = max_threads;
   m.def("available_threads", &available_threads, "Threads the process may run on.");
   m.attr("max_axis_points") = max_axis_points;
   m.def(
-      "check_axis", [](const std::string& text) { return check_axis_option(text); }, py::arg("text"),
-      "Why an --axis text is refused, or an empty string.");
-  m.def(
-      "check_vp_range", [](const std::string& text) { return check_vp_range_option(text); }, py::arg("text"),
-      "Why a --vp-range text is refused, or an empty string.");
-  m.def(
       "scan",
       [](std::uint32_t points, std::size_t slots, std::string pairing, std::string moment,
-         std::vector<std::string> axes, std::string vp_range, unsigned threads, bool progress, const py::dtype& dtype) {
-        return scan({points, slots, std::move(pairing), std::move(moment), std::move(axes), std::move(vp_range)},
-                    threads, progress, dtype);
+         std::map<std::string, std::tuple<double, double, std::uint32_t>> axes, double vp_lo, double vp_hi,
+         unsigned threads, bool progress, const py::dtype& dtype) {
+        return scan({points, slots, std::move(pairing), std::move(moment), std::move(axes), vp_lo, vp_hi}, threads,
+                    progress, dtype);
       },
-      py::arg("points"), py::arg("slots"), py::arg("pairing"), py::arg("moment"), py::arg("axes"), py::arg("vp_range"),
-      py::arg("threads"), py::arg("progress"), py::arg("dtype"),
+      py::arg("points"), py::arg("slots"), py::arg("pairing"), py::arg("moment"), py::arg("axes"), py::arg("vp_lo"),
+      py::arg("vp_hi"), py::arg("threads"), py::arg("progress"), py::arg("dtype"),
       "Sweeps the grid; returns (rows, out_of_range, description).");
   m.def("first_outside_unit", &first_outside_unit_of, py::arg("x"),
         "Flat index of the first element outside [0, 1] (NaN, infinities), or -1.");

@@ -291,6 +291,12 @@ TEST(CheckpointFormat, RefusesDamagedFilesWithTheReason) {
          reseal(b);
        }),
        "damaged (inconsistent contents)"},
+      {"a vp window up to 2", edited([](auto& b) {
+         b[settings_at + 122] = 0x00, b[settings_at + 123] = 0x40;  // vp_hi = 2
+         reseal(b);
+       }),
+       "damaged (inconsistent contents)"},
+      {"no slots", edited([](auto& b) { put_u64(b, settings_at + 100, 0); reseal(b); }), "damaged (inconsistent contents)"},
   };
   for (const auto& c : cases) {
     const auto decoded = decode_checkpoint(c.bytes);

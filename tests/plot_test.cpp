@@ -436,6 +436,11 @@ TEST(ListingReader, ZoomedJsonKeepsItsWholeDescription) {
        "z.json:1: axis \"gamma_0\": expected a whole count, 1 exactly when lo == hi"},
       {axes_head + "\"gamma_0\": {\"lo\": 0, \"hi\": 1, \"count\": 3}}, \"vp_range\": {\"lo\": 1, \"hi\": 0}}",
        "z.json:1: \"vp_range\": expected numbers lo < hi"},
+      {axes_head + "\"gamma_0\": {\"lo\": 0, \"hi\": 1, \"count\": 3}}, \"vp_range\": {\"lo\": -0.5, \"hi\": 0.5}, "
+       "\"slots\": 10, \"pairing\": \"direct\", \"out_of_range\": 0}",
+       "z.json:1: the scan's settings are refused: vp window: lo -0.5 is not in [0, 1]"},
+      {axes_head + "\"gamma_0\": {\"lo\": 0, \"hi\": 1, \"count\": 100001}}}",
+       "z.json:1: axis \"gamma_0\": expected a whole count, 1 exactly when lo == hi"},
   };
   for (const auto& c : bad) {
     curve out;

@@ -80,20 +80,20 @@ def _choice(name, value, choices):
     return value
 
 
-def _fraction_text(where, value):
-    """value, a real number, as text that reads back to the same double; ValueError naming `where`."""
+def _fraction(where, value):
+    """value, a real number, as a float; ValueError naming `where`. Its range is the module's to check."""
     if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Real):
         raise ValueError("{}: expected a number in [0, 1], got {!r}".format(where, value))
-    return repr(float(value))
+    return float(value)
 
 
-def _axis_texts(axes):
-    """The --axis texts of `axes`, a dict of axis name to (lo, hi), (lo, hi, n) or a fixed value."""
+def _axis_ranges(axes, points):
+    """`axes`, a dict of axis name to (lo, hi), (lo, hi, n) or a fixed value, as name to (lo, hi, count)."""
     if axes is None:
-        return []
+        return {}
     if not isinstance(axes, collections.abc.Mapping):
         raise ValueError("axes: expected a dict of axis name to (lo, hi), (lo, hi, n) or a value, got {!r}".format(axes))
-    texts = []
+    ranges = {}
     for name, value in axes.items():
         if name not in _INPUTS:
             raise ValueError("axes: {!r} is not an axis ({})".format(name, ", ".join(_INPUTS)))
@@ -101,27 +101,19 @@ def _axis_texts(axes):
         if isinstance(value, (tuple, list)):
             if len(value) not in (2, 3):
                 raise ValueError("{}: expected (lo, hi), (lo, hi, n) or a value, got {!r}".format(where, value))
-            text = "{}={}:{}".format(name, _fraction_text(where, value[0]), _fraction_text(where, value[1]))
-            if len(value) == 3:
-                text += ":{}".format(_whole(where + "[2]", value[2], 2, _vpscan.max_axis_points))
+            count = _whole(where + "[2]", value[2], 2, _vpscan.max_axis_points) if len(value) == 3 else points
+            ranges[name] = (_fraction(where, value[0]), _fraction(where, value[1]), count)
         else:
-            text = "{}={}".format(name, _fraction_text(where, value))
-        problem = _vpscan.check_axis(text)
-        if problem:
-            raise ValueError("axes: " + problem)
-        texts.append(text)
-    return texts
+            fixed = _fraction(where, value)
+            ranges[name] = (fixed, fixed, 1)
+    return ranges
 
 
-def _vp_range_text(vp_range):
-    """The --vp-range text of (lo, hi)."""
+def _vp_window(vp_range):
+    """(lo, hi) of vp_range as floats."""
     if not isinstance(vp_range, (tuple, list)) or len(vp_range) != 2:
         raise ValueError("vp_range: expected (lo, hi), got {!r}".format(vp_range))
-    text = "{}:{}".format(*(_fraction_text("vp_range", x) for x in vp_range))
-    problem = _vpscan.check_vp_range(text)
-    if problem:
-        raise ValueError("vp_range: " + problem)
-    return text
+    return tuple(_fraction("vp_range", x) for x in vp_range)
 
 
 def scan(points=100, slots=1000, pairing="direct", moment="strict", threads=None, axes=None, vp_range=(0.0, 1.0),
@@ -157,9 +149,9 @@ def scan(points=100, slots=1000, pairing="direct", moment="strict", threads=None
     pairing = _choice("pairing", pairing, _PAIRINGS)
     moment = _choice("moment", moment, _MOMENTS)
     threads = _vpscan.available_threads() if threads is None else _whole("threads", threads, 1, _vpscan.max_threads)
-    axis_texts = _axis_texts(axes)
-    vp_text = _vp_range_text(vp_range)
-    rows, out_of_range, settings = _vpscan.scan(points, slots, pairing, moment, axis_texts, vp_text, threads,
+    ranges = _axis_ranges(axes, points)
+    vp_lo, vp_hi = _vp_window(vp_range)
+    rows, out_of_range, settings = _vpscan.scan(points, slots, pairing, moment, ranges, vp_lo, vp_hi, threads,
                                                 bool(progress), ROW_DTYPE)
     return Scan(rows, out_of_range, settings)
 
