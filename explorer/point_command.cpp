@@ -6,6 +6,7 @@
 #include "io/error_line.hpp"
 #include "io/exact_number.hpp"
 #include "io/export_json.hpp"
+#include "model/record_fields.hpp"
 #include "model/s_vp_tp.hpp"
 
 namespace vpscan {
