@@ -4,8 +4,8 @@
 Usage: bench/rank_scaling.py [BUILD_DIR] [--points N] [--runs R] [--no-exchange]
 Times `vpexplore scan --points N --moment accurate` (default 400 points, 7 runs each) as one
 15-thread process and as vpexplore-mpi on 1 x 15, 3 x 5 and 5 x 3 ranks x threads (mpirun
---bind-to none), also with the ranks exchanging their winners every 0.05 s (the experiment switch
-VPSCAN_EXCHANGE_EVERY of vpexplore-mpi), the runs of all set-ups interleaved so that the machine's
+--bind-to none), also with the ranks exchanging their winners every 0.05 s (bench/vpexplore-mpi-exchange,
+built with the benchmarks), the runs of all set-ups interleaved so that the machine's
 load falls on all alike;
 then the same scan with --checkpoint at the default interval and at 0.1 s, for the cost of one save.
 --no-exchange leaves out the two exchanging set-ups (the slowest, two to three times the others).
@@ -49,9 +49,10 @@ def main(argv):
             build = arg
     explore = os.path.join(build, "explorer", "vpexplore")
     explore_mpi = os.path.join(build, "mpi", "vpexplore-mpi")
-    for program in (explore, explore_mpi):
+    explore_exchange = os.path.join(build, "bench", "vpexplore-mpi-exchange")
+    for program in (explore, explore_mpi) + ((explore_exchange,) if exchange else ()):
         if not os.access(program, os.X_OK):
-            fail(f"{program} is missing: build the release preset first")
+            fail(f"{program} is missing: build the ci preset (with the benchmarks) first")
     env = dict(os.environ, OMPI_ALLOW_RUN_AS_ROOT="1", OMPI_ALLOW_RUN_AS_ROOT_CONFIRM="1")
     scan = ["scan", "--points", str(points), "--moment", "accurate", "--progress", "never"]
     mpirun = ["mpirun", "--oversubscribe", "--bind-to", "none"]
@@ -60,10 +61,10 @@ def main(argv):
         "mpi 1 x 15": mpirun + ["-n", "1", explore_mpi] + scan + ["--threads", "15"],
         "mpi 3 x 5": mpirun + ["-n", "3", explore_mpi] + scan + ["--threads", "5"],
         "mpi 5 x 3": mpirun + ["-n", "5", explore_mpi] + scan + ["--threads", "3"],
-        "mpi 3 x 5, exchanging winners every 0.05 s": ["env", "VPSCAN_EXCHANGE_EVERY=0.05"] + mpirun
-        + ["-x", "VPSCAN_EXCHANGE_EVERY", "-n", "3", explore_mpi] + scan + ["--threads", "5"],
-        "mpi 5 x 3, exchanging winners every 0.05 s": ["env", "VPSCAN_EXCHANGE_EVERY=0.05"] + mpirun
-        + ["-x", "VPSCAN_EXCHANGE_EVERY", "-n", "5", explore_mpi] + scan + ["--threads", "3"],
+        "mpi 3 x 5, exchanging winners every 0.05 s": mpirun + ["-n", "3", explore_exchange] + scan
+        + ["--threads", "5"],
+        "mpi 5 x 3, exchanging winners every 0.05 s": mpirun + ["-n", "5", explore_exchange] + scan
+        + ["--threads", "3"],
         "mpi 1 x 1, scan --points 4 (start-up)": mpirun + ["-n", "1", explore_mpi, "scan", "--points", "4"],
     }
     if not exchange:

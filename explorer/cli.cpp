@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <string_view>
 #include <cstdint>
@@ -15,6 +14,9 @@
 #include "explorer/cli_arguments.hpp"
 #include "explorer/grid_options.hpp"
 #include "explorer/help_format.hpp"
+#include "explorer/option_checks.hpp"
+#include "explorer/shared_options.hpp"
+#include "frontier/frontier_limits.hpp"
 #include "io/display_text.hpp"
 #include "io/number_parse.hpp"
 
@@ -40,46 +42,6 @@ struct raw_plot {
   std::string output, size, xrange, yrange, logscale;
 };
 
-CLI::Validator count_in(std::uint64_t min, std::uint64_t max) {
-  return CLI::Validator([min, max](std::string& text) { return parse_count(text, min, max).error; }, "");
-}
-
-CLI::Validator seconds() {
-  return CLI::Validator([](std::string& text) { return parse_seconds(text).error; }, "");
-}
-
-CLI::Validator fraction() {
-  return CLI::Validator([](std::string& text) { return parse_fraction(text).error; }, "");
-}
-
-// A fraction, or "-" for points read from standard input.
-CLI::Validator fraction_or_input() {
-  return CLI::Validator([](std::string& text) { return text == "-" ? std::string() : parse_fraction(text).error; }, "");
-}
-
-// A check of the form std::string(std::string_view) as a validator.
-CLI::Validator checked_by(std::string (*check)(std::string_view)) {
-  return CLI::Validator([check](std::string& text) { return check(text); }, "");
-}
-
-CLI::Validator one_of(std::vector<std::string> choices) {
-  return CLI::Validator(
-      [choices](std::string& text) -> std::string {
-        for (const std::string& choice : choices) {
-          if (text == choice) return "";
-        }
-        std::string list;
-        for (const std::string& choice : choices) list += (list.empty() ? "" : ", ") + choice;
-        return "'" + text + "' is not one of " + list;
-      },
-      "");
-}
-
-// A file name, or - for a standard stream; an empty name is refused.
-CLI::Validator file_name() {
-  return CLI::Validator([](std::string& text) { return text.empty() ? std::string("empty file name") : ""; }, "");
-}
-
 CLI::Validator picture_size() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
@@ -101,17 +63,11 @@ CLI::Validator plot_range_text() {
       "");
 }
 
-// The --moment option of scan and point.
-void add_moment_option(CLI::App& command, std::string& moment) {
-  command
-      .add_option("--moment", moment,
-                  "Component moment: strict (the programs' formula, bit for bit) or accurate (within 1e-14 "
-                  "where the strict formula cancels) (default strict)")
-      ->type_name("strict|accurate")
-      ->check(one_of({"strict", "accurate"}));
-}
-
+// The values of options their checks have passed.
 std::uint64_t count_of(const std::string& text) { return parse_count(text, 0, UINT64_MAX).value; }
+double real_of(const std::string& text) { return parse_real(text, -HUGE_VAL, HUGE_VAL, "").value; }
+// -j: 0 (every core the process may use) when not given.
+unsigned threads_of(const std::string& text) { return text.empty() ? 0u : static_cast<unsigned>(count_of(text)); }
 
 listing_format format_of(const std::string& text) {
   if (text == "csv") return listing_format::csv;
@@ -153,33 +109,18 @@ void register_scan(CLI::App& app, raw_scan& raw) {
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->check(checked_by(check_axis_option));
-  scan->add_option("--vp-range", raw.vp_range,
-                   "Spread the slots over vp in [LO, HI] (0 <= LO < HI <= 1, HI - LO at least 1e-12; default 0:1)")
-      ->type_name("LO:HI")
-      ->check(checked_by(check_vp_range_option));
-  scan->add_option("--pairing", raw.pairing, "Completion of component 1: direct or crossed (default direct)")
-      ->type_name("direct|crossed")
-      ->check(one_of({"direct", "crossed"}));
+  add_vp_range_option(*scan, raw.vp_range,
+                      "Spread the slots over vp in [LO, HI] (0 <= LO < HI <= 1, HI - LO at least 1e-12; default 0:1)");
+  add_pairing_option(*scan, raw.pairing);
   add_moment_option(*scan, raw.moment);
-  scan->add_option("-j,--threads", raw.threads,
-                   "Worker threads, 1 to " + std::to_string(max_threads) +
-                       " (default: all cores the process may use); the result does not depend on it")
-      ->type_name("T")
-      ->check(count_in(1, max_threads));
-  scan->add_option("--format", raw.format, "Output format: tsv (the programs' listing), csv or json (default tsv)")
-      ->type_name("tsv|csv|json")
-      ->check(one_of({"tsv", "csv", "json"}));
-  scan->add_option("-o,--output", raw.output, "Write to FILE, atomically; - is standard output (the default)")
-      ->type_name("FILE")
-      ->check(file_name());
+  add_threads_option(*scan, raw.threads);
+  add_format_option(*scan, raw.format, "Output format: tsv (the programs' listing), csv or json (default tsv)");
+  add_output_option(*scan, raw.output);
   scan->add_option("--progress", raw.progress,
                    "Progress bar on standard error: auto (when it is a terminal), always or never (default auto)")
       ->type_name("auto|always|never")
       ->check(one_of({"auto", "always", "never"}));
-  scan->add_option("--plot", raw.plot,
-                   "Also draw the frontier (smallest s per vp slot) into FILE: .png, .svg or .pdf, by gnuplot")
-      ->type_name("FILE")
-      ->check(file_name());
+  add_plot_option(*scan, raw.plot, "the frontier (smallest s per vp slot)");
   scan->add_option("--checkpoint", raw.checkpoint,
                    "Save the scan's state into FILE (which must not exist yet), atomically, every --checkpoint-every "
                    "seconds and when stopped by SIGINT or SIGTERM")
@@ -222,16 +163,11 @@ void register_point(CLI::App& app, raw_point& raw) {
         ->type_name("")
         ->check(fraction());
   }
-  point->add_option("--pairing", raw.pairing, "Completion of component 1: direct or crossed (default direct)")
-      ->type_name("direct|crossed")
-      ->check(one_of({"direct", "crossed"}));
+  add_pairing_option(*point, raw.pairing);
   add_moment_option(*point, raw.moment);
-  point
-      ->add_option("--format", raw.format,
-                   "Output format: tsv (name<TAB>value lines; with -: a header line, then a row per point), csv "
-                   "(with - only) or json (one object a line) (default tsv)")
-      ->type_name("tsv|csv|json")
-      ->check(one_of({"tsv", "csv", "json"}));
+  add_format_option(*point, raw.format,
+                    "Output format: tsv (name<TAB>value lines; with -: a header line, then a row per point), csv "
+                    "(with - only) or json (one object a line) (default tsv)");
 }
 
 void register_plot(CLI::App& app, raw_plot& raw) {
@@ -291,7 +227,7 @@ scan_options scan_options_of(const raw_scan& raw) {
   options.settings =
       uniform_settings(static_cast<std::uint32_t>(count_of(raw.points)), static_cast<std::size_t>(count_of(raw.slots)),
                        raw.pairing == "crossed", moment_of(raw.moment));
-  options.threads = raw.threads.empty() ? 0u : static_cast<unsigned>(count_of(raw.threads));
+  options.threads = threads_of(raw.threads);
   options.format = format_of(raw.format);
   options.output_path = raw.output;
   options.progress = progress_of(raw.progress);
@@ -335,82 +271,48 @@ struct raw_frontier {
               plot, max_boxes = "4000000", time_limit;
 };
 
-// A finite decimal number, the whole text; false otherwise.
-bool parse_real(std::string_view text, double& value) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(value);
-}
-
-// LO:HI with LO < HI, both finite.
-bool parse_vp_range(std::string_view text, double& low, double& high) {
-  const std::size_t colon = text.find(':');
-  return colon != std::string_view::npos && parse_real(text.substr(0, colon), low) &&
-         parse_real(text.substr(colon + 1), high) && low < high;
-}
-
-CLI::Validator real_in(double min, double max, std::string what) {
-  return CLI::Validator(
-      [min, max, what](std::string& text) -> std::string {
-        double value = 0;
-        if (!parse_real(text, value)) return "'" + text + "' is not a number";
-        if (!(value >= min && value <= max)) return "'" + text + "' is not " + what;
-        return "";
-      },
-      "");
-}
-
 void register_frontier(CLI::App& app, raw_frontier& raw) {
   CLI::App* f = app.add_subcommand("frontier",
                                    "Per vp slot, the smallest s over the whole box [0, 1]^5 with a proof: a point "
                                    "attaining U and a certified lower bound L.");
-  f->add_option("--slots", raw.slots, "Slot count M, 1 to 1000000 (default 1000)")
+  f->add_option("--slots", raw.slots, "Slot count M, 1 to " + limit_text(max_frontier_slots) + " (default 1000)")
       ->type_name("M")
-      ->check(count_in(1, 1000000));
-  f->add_option("--vp-range", raw.vp_range,
-                "The slot window: slot k takes vp with trunc((vp - LO) (M - 1) / (HI - LO) + 0.5) = k (default 0:1)")
-      ->type_name("LO:HI")
-      ->check(CLI::Validator(
-          [](std::string& text) -> std::string {
-            double low = 0, high = 0;
-            return parse_vp_range(text, low, high) ? "" : "'" + text + "' is not LO:HI with LO < HI";
-          },
-          ""));
-  f->add_option("--pairing", raw.pairing, "Completion of component 1: direct or crossed (default direct)")
-      ->type_name("direct|crossed")
-      ->check(one_of({"direct", "crossed"}));
-  f->add_option("--tolerance", raw.tolerance, "Stop refining a slot when U - L <= T; 1e-11 to 1 (default 1e-9)")
+      ->check(count_in(min_frontier_slots, max_frontier_slots));
+  add_vp_range_option(
+      *f, raw.vp_range,
+      "The slot window: slot k takes vp with trunc((vp - LO) (M - 1) / (HI - LO) + 0.5) = k (default 0:1)");
+  add_pairing_option(*f, raw.pairing);
+  f->add_option("--tolerance", raw.tolerance,
+                "Stop refining a slot when U - L <= T; " + limit_text(min_frontier_tolerance) + " to " +
+                    limit_text(max_frontier_tolerance) + " (default 1e-9)")
       ->type_name("T")
-      ->check(real_in(1e-11, 1.0, "between 1e-11 and 1"));
-  f->add_option("--threads", raw.threads,
-                "Worker threads, 1 to " + std::to_string(max_threads) + " (default: all cores the process may use)")
+      ->check(real_in(min_frontier_tolerance, max_frontier_tolerance));
+  add_threads_option(*f, raw.threads);
+  f->add_option("--max-boxes", raw.max_boxes,
+                "Budget per slot: boxes evaluated, " + limit_text(min_frontier_boxes) + " to " +
+                    limit_text(max_frontier_boxes) + " (default 4000000)")
       ->type_name("N")
-      ->check(count_in(1, max_threads));
-  f->add_option("--max-boxes", raw.max_boxes, "Budget per slot: boxes evaluated, 1 to 10^12 (default 4000000)")
-      ->type_name("N")
-      ->check(count_in(1, 1000000000000));
+      ->check(count_in(min_frontier_boxes, max_frontier_boxes));
   f->add_option("--time-limit", raw.time_limit,
-                "Budget of the whole run in seconds, 0.001 to 10^7 (default none); the result then depends on timing")
+                "Budget of the whole run in seconds, " + limit_text(min_frontier_time_limit) + " to " +
+                    limit_text(max_frontier_time_limit) + " (default none); the result then depends on timing")
       ->type_name("S")
-      ->check(real_in(0.001, 1e7, "between 0.001 and 10^7"));
-  f->add_option("--format", raw.format, "Output format: tsv, csv or json (default tsv)")
-      ->type_name("tsv|csv|json")
-      ->check(one_of({"tsv", "csv", "json"}));
-  f->add_option("-o,--output", raw.output, "Write to FILE, atomically (default standard output)")->type_name("FILE");
-  f->add_option("--plot", raw.plot, "Also draw the band L..U against vp into FILE: .png, .svg or .pdf, by gnuplot")
-      ->type_name("FILE");
+      ->check(real_in(min_frontier_time_limit, max_frontier_time_limit));
+  add_format_option(*f, raw.format, "Output format: tsv, csv or json (default tsv)");
+  add_output_option(*f, raw.output);
+  add_plot_option(*f, raw.plot, "the band L..U against vp");
 }
 
 frontier_options frontier_options_of(const raw_frontier& raw) {
   frontier_options options;
   frontier_settings& s = options.settings;
   s.slots = static_cast<std::size_t>(count_of(raw.slots));
-  parse_vp_range(raw.vp_range, s.vp_low, s.vp_high);
+  parse_vp_range_option(raw.vp_range, s.vp_low, s.vp_high);
   s.crossed = raw.pairing == "crossed";
-  parse_real(raw.tolerance, s.tolerance);
-  s.threads = raw.threads.empty() ? 0u : static_cast<unsigned>(count_of(raw.threads));
+  s.tolerance = real_of(raw.tolerance);
+  s.threads = threads_of(raw.threads);
   s.max_boxes = count_of(raw.max_boxes);
-  if (!raw.time_limit.empty()) parse_real(raw.time_limit, s.time_limit);
+  if (!raw.time_limit.empty()) s.time_limit = real_of(raw.time_limit);
   options.format = format_of(raw.format);
   options.output_path = raw.output;
   options.plot_path = raw.plot;

@@ -83,6 +83,11 @@ std::string check_axis_option(std::string_view text) {
 }
 
 std::string check_vp_range_option(std::string_view text) {
+  double lo = 0.0, hi = 0.0;
+  return parse_vp_range_option(text, lo, hi);
+}
+
+std::string parse_vp_range_option(std::string_view text, double& lo_value, double& hi_value) {
   const std::vector<std::string_view> parts = split(text, ':');
   if (parts.size() != 2) return joined({quoted(text), " is not LO:HI"});
   const parsed_fraction lo = parse_fraction(parts[0]);
@@ -91,6 +96,7 @@ std::string check_vp_range_option(std::string_view text) {
   if (!hi.error.empty()) return joined({"HI: ", hi.error});
   if (!(lo.value < hi.value)) return joined({"LO ", quoted(parts[0]), " is not below HI ", quoted(parts[1])});
   if (!(hi.value - lo.value >= min_vp_width)) return joined({quoted(text), " is narrower than 1e-12"});
+  lo_value = lo.value, hi_value = hi.value;
   return {};
 }
 
@@ -103,11 +109,7 @@ std::string apply_grid_options(std::uint32_t points, const std::vector<std::stri
     settings.axes[parsed.axis] = {parsed.lo, parsed.hi, parsed.count.value_or(points)};
   }
   settings.vp_lo = 0.0, settings.vp_hi = 1.0;
-  if (!vp_range.empty()) {
-    const std::vector<std::string_view> parts = split(vp_range, ':');
-    settings.vp_lo = parse_fraction(parts[0]).value;
-    settings.vp_hi = parse_fraction(parts[1]).value;
-  }
+  if (!vp_range.empty()) parse_vp_range_option(vp_range, settings.vp_lo, settings.vp_hi);
   return command_line_problem(check_settings(settings));
 }
 

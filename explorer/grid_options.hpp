@@ -1,7 +1,8 @@
 #pragma once
 
 // The scan's grid options: --axis NAME=LO:HI[:N] or NAME=V (repeatable, per name the last wins) and
-// --vp-range LO:HI, checked one by one and then together with --points and the caps.
+// --vp-range LO:HI (the frontier's slot window too), checked one by one and then together with
+// --points and the caps.
 
 #include <cstdint>
 #include <string>
@@ -20,6 +21,9 @@ std::string check_axis_option(std::string_view text);
 
 // Why a --vp-range value is refused, or empty: LO < HI in [0, 1], HI - LO at least min_vp_width.
 std::string check_vp_range_option(std::string_view text);
+
+// Parses a --vp-range value into [lo, hi]: why it is refused (as check_vp_range_option), or empty.
+std::string parse_vp_range_option(std::string_view text, double& lo, double& hi);
 
 // Sets every axis to `points` values over [0, 1], then applies the --axis values in order (N omitted:
 // `points`) and the --vp-range value (empty: [0, 1]). Each value must have passed its check above.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "frontier/frontier_terms.hpp"
+#include "frontier/search_tuning.hpp"
 #include "model/moment.hpp"
 
 // The model's moment cases. frontier_figures is the general formula extended by continuity. Where a
@@ -20,10 +21,6 @@
 namespace vpscan {
 
 namespace {
-
-constexpr double zero_band = 1.0001 * default_eps_a;
-constexpr double small_case_shift = 1e-18;
-constexpr double equal_case_shift = 1.02e-10;
 
 // Whether the box meets |a| <= eps, |b| <= eps or |a - b| <= eps for component (a, b).
 double band_shift(const interval& a, const interval& b) {

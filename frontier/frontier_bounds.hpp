@@ -6,6 +6,7 @@
 #include <array>
 
 #include "frontier/interval.hpp"
+#include "frontier/quarter_turn.hpp"
 
 namespace vpscan {
 
@@ -30,9 +31,6 @@ struct box_bounds {
 
 // The centre of a box: the midpoint of each side, as doubles.
 std::array<double, 4> centre_of(const box4& box);
-
-// The double just above pi/2: the upper end of the angle sides of the whole box.
-inline constexpr double angle_end = 1.5707963267948968;
 
 // Bounds of s and vp over the box (see frontier_bounds.cpp for the model's special cases).
 box_bounds bound_box(const box4& box, bool crossed);

@@ -10,6 +10,8 @@
 
 #include "frontier/frontier_bounds.hpp"
 #include "frontier/frontier_terms.hpp"
+#include "frontier/quarter_turn.hpp"
+#include "frontier/search_tuning.hpp"
 #include "model/slot_rule.hpp"
 
 // What the search proves. For a fixed (a_0, b_0, beta_0, beta_1) vp does not depend on gamma_0, and
@@ -29,16 +31,15 @@
 // part are dropped.
 //
 // L_k is the smallest lower bound of a box still open, or U_k when that is smaller, minus a margin of
-// 1e-12; the slot interval is widened by 1e-13. Both are far above the rounding of a double
-// evaluation of s and vp (the accurate moment is within 1e-14 relative), so L_k also bounds the s of
-// every point whose vp, computed in doubles, falls in slot k: every grid point's s in particular.
+// 1e-12 (lower_bound_margin); the slot interval is widened by 1e-13 (slot_widening). Both are far
+// above the rounding of a double evaluation of s and vp (the accurate moment is within 1e-14
+// relative), so L_k also bounds the s of every point whose vp, computed in doubles, falls in slot k:
+// every grid point's s in particular. The search's other constants are in search_tuning.hpp.
 
 namespace vpscan {
 
 namespace {
 
-constexpr double s_margin = 1e-12;
-constexpr double vp_margin = 1e-13;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 using clock_type = std::chrono::steady_clock;
@@ -58,7 +59,6 @@ point_values values_at(const point4& x, bool crossed) {
 }
 
 // Coordinates (theta_a, theta_b, beta_0, beta_1) and their ranges.
-constexpr double quarter_turn = 1.5707963267948966;
 constexpr point4 upper_end{quarter_turn, quarter_turn, 1.0, 1.0};
 
 point4 clamp_unit(point4 x) {
@@ -68,10 +68,10 @@ point4 clamp_unit(point4 x) {
 
 // Moves x onto vp = target by Newton steps along the gradient of vp (within the box).
 point4 project(point4 x, double target, bool crossed) {
-  for (int it = 0; it < 12; ++it) {
+  for (int it = 0; it < projection_steps; ++it) {
     const point_values p = values_at(x, crossed);
     const double miss = p.vp - target;
-    if (std::fabs(miss) < 1e-16) break;
+    if (std::fabs(miss) < projection_tolerance) break;
     double norm = 0.0;
     for (std::size_t i = 0; i < 4; ++i) {
       const bool stuck =
@@ -97,8 +97,8 @@ struct descent_result {
 descent_result descend(point4 x, double target, bool crossed) {
   x = project(x, target, crossed);
   point_values p = values_at(x, crossed);
-  double step = 1e-2;
-  for (int it = 0; it < 400 && step > 1e-13; ++it) {
+  double step = descent_first_step;
+  for (int it = 0; it < descent_steps && step > descent_smallest_step; ++it) {
     double gn = 0.0, nn = 0.0;
     for (std::size_t i = 0; i < 4; ++i) {
       gn += p.s_slope[i] * p.vp_slope[i];
@@ -114,12 +114,12 @@ descent_result descend(point4 x, double target, bool crossed) {
     for (std::size_t i = 0; i < 4; ++i) trial[i] += step * direction[i];
     trial = project(clamp_unit(trial), target, crossed);
     const point_values q = values_at(trial, crossed);
-    if (q.s < p.s && std::fabs(q.vp - target) <= std::fabs(p.vp - target) + 1e-15) {
+    if (q.s < p.s && std::fabs(q.vp - target) <= std::fabs(p.vp - target) + descent_vp_slack) {
       x = trial;
       p = q;
-      step *= 2.0;
+      step *= descent_step_growth;
     } else {
-      step *= 0.25;
+      step *= descent_step_shrink;
     }
   }
   double gn = 0.0, nn = 0.0;
@@ -147,7 +147,7 @@ bool offer(incumbent& best, const point4& x, std::size_t k, const frontier_setti
 
 // Per slot, the seeds of the local descent: the best points of a coarse grid of the four coordinates.
 std::vector<std::optional<point4>> seed_points(const frontier_settings& settings) {
-  constexpr std::uint32_t n = 25;
+  constexpr std::uint32_t n = seed_grid_points;
   // The grid's values i / (n - 1), exactly 0 and 1 at the ends.
   const auto grid_value = [](std::uint32_t i, std::uint32_t count) {
     return static_cast<double>(i) / static_cast<double>(count - 1);
@@ -212,7 +212,7 @@ class slot_search {
   slot_search(const frontier_settings& settings, std::size_t k, clock_type::time_point deadline)
       : settings_(settings), k_(k), deadline_(deadline) {
     slot_ = slot_vp_range(k, settings);
-    wide_ = {next_down(slot_.lo - vp_margin), next_up(slot_.hi + vp_margin)};
+    wide_ = {next_down(slot_.lo - slot_widening), next_up(slot_.hi + slot_widening)};
   }
 
   frontier_slot run(const std::vector<std::optional<point4>>& seeds) {
@@ -222,12 +222,12 @@ class slot_search {
     improve_from_seeds(seeds);
     std::vector<open_box> heap;
     consider({{interval{0.0, angle_end}, interval{0.0, angle_end}, interval{0.0, 1.0}, interval{0.0, 1.0}}}, heap);
-    std::uint64_t next_descent = 256;
+    std::uint64_t next_descent = first_descent_boxes;
     bool stopped = false;
     while (!heap.empty()) {
       if (best_.s() - certified_lower(heap.front().bound) <= settings_.tolerance) break;
       if (boxes_ >= settings_.max_boxes ||
-          (boxes_ % 1024 == 0 && settings_.time_limit > 0.0 && clock_type::now() > deadline_)) {
+          (boxes_ % clock_check_boxes == 0 && settings_.time_limit > 0.0 && clock_type::now() > deadline_)) {
         stopped = true;
         break;
       }
@@ -236,7 +236,7 @@ class slot_search {
       heap.pop_back();
       if (top.bound > best_.s()) continue;
       if (boxes_ >= next_descent) {  // a local descent from the most promising box
-        next_descent *= 4;
+        next_descent *= descent_boxes_growth;
         descend_into(centre_of(top.box));
       }
       const std::size_t side = top.split;
@@ -265,11 +265,13 @@ class slot_search {
   static bool later(const open_box& a, const open_box& b) { return a.bound > b.bound; }
 
   // L_k if the search stopped with `open_bound` the smallest bound of a box still open.
-  double certified_lower(double open_bound) const { return next_down(std::min(open_bound, best_.s()) - s_margin); }
+  double certified_lower(double open_bound) const {
+    return next_down(std::min(open_bound, best_.s()) - lower_bound_margin);
+  }
 
   void improve_from_seeds(const std::vector<std::optional<point4>>& seeds) {
     const std::size_t m = seeds.size();
-    for (std::size_t d = 0; d <= 2; ++d) {
+    for (std::size_t d = 0; d <= seed_neighbours; ++d) {
       for (const std::size_t j : {k_ - d, k_ + d}) {
         if (j >= m || !seeds[j]) continue;
         descend_into(*seeds[j]);
@@ -280,7 +282,7 @@ class slot_search {
 
   // Descends to both edges of the slot from x and offers what it finds.
   void descend_into(const point4& x) {
-    const double inner = std::max(1e-12, 1e-9 * width(slot_));
+    const double inner = std::max(descent_edge_inset_floor, descent_edge_inset * width(slot_));
     for (const double target : {slot_.hi - inner, slot_.lo + inner}) {
       if (!std::isfinite(target)) continue;
       const descent_result d = descend(x, target, settings_.crossed);
@@ -294,7 +296,7 @@ class slot_search {
     const box_bounds b = bound_box(box, settings_.crossed);
     double bound = slot_lower_bound(b, wide_, 0.0);
     if (bound == infinity) return;
-    for (const double factor : {1.0, 0.5, 2.0}) {
+    for (const double factor : multiplier_factors) {
       if (lambda_ != 0.0) bound = std::max(bound, slot_lower_bound(b, wide_, factor * lambda_));
     }
     if (b.vp_centre.hi >= slot_.lo && b.vp_centre.lo <= slot_.hi && b.s_centre.lo < best_.s()) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "frontier/search_tuning.hpp"
+
 // Enclosures of F and F'. For t <= 0.6 the series in z = t^2 is summed to N <= 40 terms (until z^N is
 // below 2^-64), F = 2 sum_n k_{n+1} z^n and F' = 2 t sum_n (2n + 2) k_{n+2} z^n with
 // k_j = 1 / ((2j-1)(2j+1)(2j+3)); both coefficient sequences decrease, so each tail is below its
@@ -18,10 +20,7 @@ namespace vpscan {
 
 namespace {
 
-constexpr std::size_t terms = 40;
-constexpr double series_limit = 0.6;
-
-constexpr std::size_t table_size = terms + 3;
+constexpr std::size_t table_size = series_terms + 3;
 
 // k_j for j < table_size, each the nearest double.
 const std::array<double, table_size>& coefficients() {
@@ -42,10 +41,10 @@ interval log1p_of(const interval& x) {
 
 double coefficient_of(std::size_t j) { return coefficients()[j]; }
 
-// Number of series terms that brings the tail below 2^-64 of the first term (at most `terms`).
+// Number of series terms that brings the tail below 2^-64 of the first term (at most series_terms).
 std::size_t terms_for(double z) {
   std::size_t n = 1;
-  for (double p = z; n < terms && p > 0x1p-64; p *= z) ++n;
+  for (double p = z; n < series_terms && p > series_cutoff; p *= z) ++n;
   return n;
 }
 
@@ -81,7 +80,7 @@ interval series_enclosure(const series_sum& sum, double first_omitted_coefficien
   const double z = t * t;
   const double relative = 4.0 * static_cast<double>(sum.terms + 2) * 0x1p-53;
   const double power = std::pow(z, static_cast<double>(sum.terms));
-  const double tail_bound = 2.0 * first_omitted_coefficient * power / (1.0 - z) * (1.0 + 1e-10);
+  const double tail_bound = 2.0 * first_omitted_coefficient * power / (1.0 - z) * (1.0 + series_tail_guard);
   return {next_down(sum.value * (1.0 - relative)), next_up(sum.value * (1.0 + relative) + tail_bound)};
 }
 
@@ -151,16 +150,14 @@ interval series_f_prime(const interval& e) {
 }
 
 interval sin_quarter(const interval& t) {
-  constexpr double quarter = 1.5707963267948966;  // below pi/2
-  const double lo = t.lo > quarter ? 1.0 : next_down(next_down(std::sin(std::max(t.lo, 0.0))));
-  const double hi = t.hi > quarter ? 1.0 : next_up(next_up(std::sin(std::max(t.hi, 0.0))));
+  const double lo = t.lo > quarter_turn ? 1.0 : next_down(next_down(std::sin(std::max(t.lo, 0.0))));
+  const double hi = t.hi > quarter_turn ? 1.0 : next_up(next_up(std::sin(std::max(t.hi, 0.0))));
   return {std::clamp(lo, 0.0, 1.0), std::clamp(hi, 0.0, 1.0)};
 }
 
 interval cos_quarter(const interval& t) {
-  constexpr double quarter = 1.5707963267948966;
-  const double lo = t.hi > quarter ? 0.0 : next_down(next_down(std::cos(t.hi)));
-  const double hi = t.lo > quarter ? 0.0 : next_up(next_up(std::cos(std::max(t.lo, 0.0))));
+  const double lo = t.hi > quarter_turn ? 0.0 : next_down(next_down(std::cos(t.hi)));
+  const double hi = t.lo > quarter_turn ? 0.0 : next_up(next_up(std::cos(std::max(t.lo, 0.0))));
   return {std::clamp(lo, 0.0, 1.0), std::clamp(hi, 0.0, 1.0)};
 }
 

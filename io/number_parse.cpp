@@ -1,6 +1,7 @@
 #include "io/number_parse.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <initializer_list>
 #include <system_error>
 
@@ -25,6 +26,23 @@ bool all_digits(std::string_view text) {
   return true;
 }
 
+// The whole text read as a double by std::from_chars, the one reading of a real for every parser
+// below: "inf" and "nan" are numbers here, each parser decides on them; a value beyond a double's
+// range, in either direction, is `beyond`.
+struct scanned_real {
+  enum kind { number, malformed, beyond };
+  double value;
+  kind state;
+};
+
+scanned_real scan_real(std::string_view text) {
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec == std::errc::result_out_of_range) return {0, scanned_real::beyond};
+  if (ec != std::errc() || end != text.data() + text.size()) return {0, scanned_real::malformed};
+  return {value, scanned_real::number};
+}
+
 }  // namespace
 
 parsed_count parse_count(std::string_view text, std::uint64_t min, std::uint64_t max) {
@@ -47,23 +65,28 @@ parsed_count parse_count(std::string_view text, std::uint64_t min, std::uint64_t
 
 parsed_fraction parse_fraction(std::string_view text) {
   if (text.empty()) return {0, "empty value, expected a number in [0, 1]"};
-  double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec == std::errc::result_out_of_range) return {0, joined({quoted(text), " is beyond the range of a double"})};
-  if (ec != std::errc() || end != text.data() + text.size()) return {0, joined({quoted(text), " is not a number"})};
-  if (!(value >= 0.0 && value <= 1.0)) return {0, joined({quoted(text), " is not in [0, 1]"})};  // NaN too
-  return {value, ""};
+  const scanned_real r = scan_real(text);
+  if (r.state == scanned_real::beyond) return {0, joined({quoted(text), " is beyond the range of a double"})};
+  if (r.state == scanned_real::malformed) return {0, joined({quoted(text), " is not a number"})};
+  if (!(r.value >= 0.0 && r.value <= 1.0)) return {0, joined({quoted(text), " is not in [0, 1]"})};  // NaN too
+  return {r.value, ""};
 }
 
 parsed_fraction parse_seconds(std::string_view text) {
   if (text.empty()) return {0, "empty value, expected a number of seconds"};
-  double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) {
-    return {0, joined({quoted(text), " is not a number of seconds"})};
+  const scanned_real r = scan_real(text);
+  if (r.state != scanned_real::number) return {0, joined({quoted(text), " is not a number of seconds"})};
+  if (!(r.value >= 0.001 && r.value <= 1e6)) return {0, joined({quoted(text), " is not in 0.001 to 1e6 seconds"})};  // NaN too
+  return {r.value, ""};
+}
+
+parsed_fraction parse_real(std::string_view text, double min, double max, std::string_view range) {
+  const scanned_real r = scan_real(text);
+  if (text.empty() || r.state != scanned_real::number || !std::isfinite(r.value)) {
+    return {0, joined({quoted(text), " is not a number"})};
   }
-  if (!(value >= 0.001 && value <= 1e6)) return {0, joined({quoted(text), " is not in 0.001 to 1e6 seconds"})};  // NaN too
-  return {value, ""};
+  if (!(r.value >= min && r.value <= max)) return {0, joined({quoted(text), " is not between ", range})};
+  return {r.value, ""};
 }
 
 }  // namespace vpscan

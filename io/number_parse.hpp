@@ -30,4 +30,9 @@ parsed_fraction parse_fraction(std::string_view text);
 // A decimal number of seconds in [0.001, 1e6], e.g. "60" or "0.25"; anything else gives the reason.
 parsed_fraction parse_seconds(std::string_view text);
 
+// A finite decimal real number in [min, max]; `range` names that range in the reason, as in
+// "'0' is not between 1e-11 and 1". Empty, malformed, infinite, NaN and out-of-range text is
+// "'x' is not a number".
+parsed_fraction parse_real(std::string_view text, double min, double max, std::string_view range);
+
 }  // namespace vpscan

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,6 +32,14 @@ constexpr auto poll_interval = std::chrono::milliseconds(1);
 // How long rank 0 waits for the other ranks' final states after a stop; mpirun follows its SIGTERM
 // with SIGKILL after a second, and a dead rank never answers.
 constexpr auto stop_grace = std::chrono::milliseconds(500);
+// Seconds between exchanges of the winners (rank 0 merges every rank's and sends them back to all):
+// none in vpexplore-mpi. Only bench/rank_scaling.py's build, vpexplore-mpi-exchange, sets it, to
+// measure what the exchange costs.
+#ifdef VPSCAN_EXCHANGE_SECONDS
+constexpr std::optional<double> exchange_seconds = VPSCAN_EXCHANGE_SECONDS;
+#else
+constexpr std::optional<double> exchange_seconds;
+#endif
 
 int rank_count(MPI_Comm comm) {
   int size = 1;
@@ -91,8 +98,8 @@ class scan_lead {
     sweep_job own(start_.state, threads, dispenser_, &own_done_, &stop_own_);
     const auto every = std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(options_.checkpoint_every));
     auto next_save = steady::now() + every;
-    if (const char* text = std::getenv("VPSCAN_EXCHANGE_EVERY")) {  // experiment: see bench/rank_scaling.py
-      exchange_ = std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(std::atof(text)));
+    if (exchange_seconds) {
+      exchange_ = std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(*exchange_seconds));
     }
     auto next_exchange = steady::now() + exchange_.value_or(steady::duration{});
     for (;;) {

@@ -13,7 +13,7 @@ std::vector<double> axis_values(const axis_range& axis) {
 
 void fraction_column::fill(const std::vector<double>& values) {
   count = values.size();
-  for (auto* column : {&value, &sqrt_mix, &one_minus}) column->assign(count + 16, 0.0);
+  for (auto* column : {&value, &sqrt_mix, &one_minus}) column->assign(count + column_padding, 0.0);
   for (std::size_t i = 0; i < count; ++i) {
     const fraction_terms f = fraction_terms_of(values[i]);
     value[i] = f.value, sqrt_mix[i] = f.sqrt_mix, one_minus[i] = f.one_minus;

@@ -8,6 +8,7 @@
 
 #include "sweep/grid.hpp"
 #include "sweep/kernels/block_minimum.hpp"
+#include "sweep/kernels/column_padding.hpp"
 #include "sweep/kernels/component_columns.hpp"
 
 namespace vpscan {
@@ -21,7 +22,7 @@ struct gamma_chunk {
 };
 
 // The terms of one axis of fractions in [0, 1] (a weight or a mixing fraction): fraction_terms_of
-// each value, as columns with 16 entries of padding.
+// each value, as columns with column_padding entries of padding.
 struct fraction_column {
   std::vector<double> value, sqrt_mix, one_minus;
   std::size_t count = 0;

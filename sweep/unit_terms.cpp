@@ -1,13 +1,14 @@
 #include "sweep/unit_terms.hpp"
 
 #include "model/accurate_moment.hpp"
+#include "sweep/kernels/column_padding.hpp"
 
 namespace vpscan {
 
 void component_terms::fill(double a, double b, const weight_columns& weights, bool flip_cos, moment_mode mode) {
   const std::size_t n = weights.count;
   for (auto* column : {&a2_beta, &ab2_sqrt_beta, &b2_one_minus, &P, &C, &bound, &cos_term, &sin_term}) {
-    column->resize(n + 16);
+    column->resize(n + column_padding);
   }
   const bool given = mode != moment_mode::strict;
   if (given) {

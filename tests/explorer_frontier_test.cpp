@@ -102,11 +102,29 @@ TEST(ExplorerFrontier, ABudgetWarnsAndEmptySlotsAreListed) {
   EXPECT_EQ(rows[4][5], "");
 }
 
+TEST(ExplorerFrontier, DashJSetsTheThreadsAndTheRowsDoNotDependOnThem) {
+  const child_result threads = vpexplore(small_run);
+  ASSERT_EQ(threads.exit_status(), 0) << threads.err;
+  for (const char* count : {"1", "3"}) {
+    const child_result j =
+        vpexplore({"frontier", "--slots", "3", "--vp-range", "0:0.0834", "--tolerance", "1e-3", "-j", count});
+    ASSERT_EQ(j.exit_status(), 0) << j.err;
+    EXPECT_EQ(j.out, threads.out) << "-j " << count;
+  }
+}
+
 TEST(ExplorerFrontier, BadOptionsAreRefusedBeforeTheSearch) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> bad{
-      {{"--vp-range", "0.1:0.05"}, "vpexplore: --vp-range: '0.1:0.05' is not LO:HI with LO < HI"},
-      {{"--vp-range", "abc"}, "vpexplore: --vp-range: 'abc' is not LO:HI with LO < HI"},
-      {{"--vp-range", "0:inf"}, "vpexplore: --vp-range: '0:inf' is not LO:HI with LO < HI"},
+      // The slot window is checked as scan's: LO < HI within [0, 1], at least min_vp_width wide.
+      {{"--vp-range", "0.1:0.05"}, "vpexplore: --vp-range: LO '0.1' is not below HI '0.05'"},
+      {{"--vp-range", "abc"}, "vpexplore: --vp-range: 'abc' is not LO:HI"},
+      {{"--vp-range", "0:inf"}, "vpexplore: --vp-range: HI: 'inf' is not in [0, 1]"},
+      {{"--vp-range", "-5:5"}, "vpexplore: --vp-range: LO: '-5' is not in [0, 1]"},
+      {{"--vp-range", "1e-320:2e-320"}, "vpexplore: --vp-range: '1e-320:2e-320' is narrower than 1e-12"},
+      // Empty file names, as scan refuses them; -j is --threads.
+      {{"-o", ""}, "vpexplore: --output: empty file name"},
+      {{"--plot", ""}, "vpexplore: --plot: empty file name"},
+      {{"-j", "0"}, "vpexplore: --threads: '0' is below the minimum 1"},
       {{"--tolerance", "0"}, "vpexplore: --tolerance: '0' is not between 1e-11 and 1"},
       {{"--tolerance", "x"}, "vpexplore: --tolerance: 'x' is not a number"},
       {{"--slots", "0"}, "vpexplore: --slots: '0' is below the minimum 1"},

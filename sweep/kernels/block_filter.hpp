@@ -8,6 +8,7 @@
 
 #include "sweep/grid.hpp"
 #include "sweep/kernels/best_envelope.hpp"
+#include "sweep/kernels/column_padding.hpp"
 
 namespace vpscan {
 
@@ -49,7 +50,7 @@ struct block_grid {
   const double* bound1;
   const double* cos1;
   const double* sin1;
-  std::size_t columns;  // column arrays readable up to columns rounded up to a multiple of 16
+  std::size_t columns;  // column arrays readable up to columns rounded up to a multiple of column_padding
   coarse_grid coarse;
   slot_window window;  // the slot rule; window.slots is the table's size
 };

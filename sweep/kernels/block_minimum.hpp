@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "model/figures.hpp"
+#include "sweep/kernels/column_padding.hpp"
 
 namespace vpscan {
 
@@ -18,7 +19,7 @@ struct gamma_columns {
   const double* gamma1;
   const double* sqrt_mix1;
   const double* one_minus1;
-  std::size_t count;  // at least 1; arrays readable up to count rounded up to a multiple of 16
+  std::size_t count;  // at least 1; arrays readable up to count rounded up to a multiple of column_padding
 };
 
 struct block_point {

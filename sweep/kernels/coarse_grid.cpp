@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "sweep/kernels/column_padding.hpp"
+
 // Error budget. Positions are in slot units, (vp - lo) * scale + 0.5 for the window's lo and scale
 // (slots - 1) / (hi - lo); lo is folded into component 0's row, so |lo| joins the magnitude m_vp.
 // Each single-precision value is a double rounded once (relative error 2^-24, about 6e-8), and the
@@ -45,11 +47,10 @@ float position_float(double x) {
 }  // namespace
 
 void coarse_unit::prepare(const bound_terms& c0, const bound_terms& c1, const slot_window& window) {
-  constexpr std::size_t padding = 16;
   const std::size_t rows = c0.count, columns = c1.count;
   const double scale = window.scale;
   for (auto* v : {&position0_, &share0_, &cos0_, &sin0_}) v->resize(rows);
-  for (auto* v : {&position1_, &share1_, &cos1_, &sin1_}) v->assign(columns + padding, 0.0f);
+  for (auto* v : {&position1_, &share1_, &cos1_, &sin1_}) v->assign(columns + column_padding, 0.0f);
 
   // Magnitudes: for coefficients and weights in [0, 1], A = a^2 beta, B = b^2 (1 - beta) and
   // E = 2 a b sqrt(beta (1 - beta)) are at most 1, so |C| <= 1, the cosine and sine amplitudes are at

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "model/figures.hpp"
+#include "sweep/kernels/column_padding.hpp"
 
 namespace vpscan {
 
@@ -15,10 +16,10 @@ struct weight_columns {
   const double* beta;
   const double* sqrt_mix;
   const double* one_minus;
-  std::size_t count;  // arrays readable up to count rounded up to a multiple of 16
+  std::size_t count;  // arrays readable up to count rounded up to a multiple of column_padding
 };
 
-// Output columns, each with room for count rounded up to a multiple of 16.
+// Output columns, each with room for count rounded up to a multiple of column_padding.
 struct component_columns {
   double* a2_beta;
   double* ab2_sqrt_beta;
