@@ -1,15 +1,15 @@
 // Speed of the certified frontier search: the window 0:0.0834 of the default frontier at several
-// slot counts and tolerances, both pairings, on all cores; and one box enclosure. Counters: boxes
+// slot counts and tolerances, both pairings, on every thread this process may run on; and one box enclosure. Counters: boxes
 // evaluated, boxes per second, the largest gap reached and the slots left open. Wall-clock times.
 // The full goal (1000 slots to 1e-9) takes minutes: run it with vpexplore frontier (docs/performance.md).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "frontier/frontier_bounds.hpp"
 #include "frontier/frontier_search.hpp"
+#include "sweep/available_threads.hpp"
 
 namespace vpscan {
 
@@ -21,7 +21,7 @@ void frontier_window(benchmark::State& state) {
   settings.vp_high = 0.0834;
   settings.tolerance = 1.0 / static_cast<double>(state.range(1));
   settings.crossed = state.range(2) != 0;
-  settings.threads = std::max(1u, std::thread::hardware_concurrency());
+  settings.threads = available_threads();
   double boxes = 0, gap = 0, open = 0;
   for (auto _ : state) {
     const frontier_result result = search_frontier(settings);

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Times the Python module against its goals in one run and prints the figures and ratios.
 
-Usage: bench/python_ratios.py [BUILD_DIR] [--repeat N]
+Usage: bench/python_ratios.py [BUILD_DIR] [--repeat N] [--quick]
 BUILD_DIR (default ./build/release) holds python/vpscan and explorer/vpexplore. Figures are medians
 over N runs (default 9); scan() and `vpexplore scan` alternate, so that load on a shared machine
-falls on both alike. Run with Debian's /usr/bin/python3 (its numpy).
+falls on both alike. Run with the interpreter the module was built for (its numpy). --quick: 10^4
+points, one 20-point grid, one run each: a check that the script and the module still run, whose
+figures mean little.
 
 - evaluate(): 10^6 random points, strict moments, one thread (the call does not spawn any), in
   points per second; goal at least 5 * 10^6. Also the library loop alone (evaluate_into on ready
@@ -47,7 +49,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", nargs="?", default="build/release")
     parser.add_argument("--repeat", type=int, default=9)
+    parser.add_argument("--quick", action="store_true")
     args = parser.parse_args()
+    count, grids = (10**4, (20,)) if args.quick else (10**6, (100, 200))
+    if args.quick:
+        args.repeat = 1
     package = os.path.join(args.build, "python")
     vpexplore = os.path.join(args.build, "explorer", "vpexplore")
     if not os.path.isdir(os.path.join(package, "vpscan")) or not os.access(vpexplore, os.X_OK):
@@ -62,21 +68,21 @@ def main():
         load = " ".join(f.read().split()[:3])
     print("machine: {}, {} logical CPUs, load average {}".format(model, cpus, load))
 
-    n = 10**6
+    n = count
     points = np.random.default_rng(2024).random((5, n))
     vpscan.evaluate(*points)  # warm-up: page in the code and the output
     call = [seconds(lambda: vpscan.evaluate(*points)) for _ in range(args.repeat)]
     out = np.empty(n, dtype=vpscan.RECORD_DTYPE)
     loop = [seconds(lambda: _vpscan.evaluate_into(*points, False, "strict", out)) for _ in range(args.repeat)]
     rate = n / statistics.median(call)
-    print("evaluate, 10^6 strict points, one thread: {:.3f} s, {:.2e} points/s (goal >= 5e6: {})".format(
-        statistics.median(call), rate, "met" if rate >= 5e6 else "NOT met"))
+    print("evaluate, 10^{} strict points, one thread: {:.3f} s, {:.2e} points/s (goal >= 5e6: {})".format(
+        len(str(n)) - 1, statistics.median(call), rate, "met" if rate >= 5e6 else "NOT met"))
     print("  library loop alone: {:.3f} s, {:.2e} points/s; the Python front adds {:.1%}".format(
         statistics.median(loop), n / statistics.median(loop), statistics.median(call) / statistics.median(loop) - 1))
 
     with tempfile.TemporaryDirectory() as folder:
         target = os.path.join(folder, "scan.json")
-        for grid in (100, 200):
+        for grid in grids:
             command = [vpexplore, "scan", "--points", str(grid), "--format", "json", "--progress", "never", "-o", target]
             module, program = [], []
             vpscan.scan(points=grid)

@@ -2,16 +2,20 @@
 """Runs sweep_bench once (JSON), vpscan once and `vpexplore point -` on 10^6 points, and prints the
 headline figures of that one run.
 
-Usage: bench/ratios.py [BUILD_DIR] [--json FILE] [--baseline OTHER_BUILD_DIR]
+Usage: bench/ratios.py [BUILD_DIR] [--json FILE] [--baseline OTHER_BUILD_DIR] [--quick]
 BUILD_DIR defaults to ./build; --json also keeps the benchmark's raw JSON. --baseline names the build
 of another checkout (e.g. the commit before a change): its fast_full_sweep runs alternately with
 this build's, and the ratio of the medians is printed. Figures are medians over the repetitions of
-each benchmark (the reference step runs once). Errors: one line on stderr, exit 1.
+each benchmark (the reference step runs once); the thread counts are those sweep_bench runs, up to
+the threads this process may run on. --quick runs only the short benchmarks, briefly, and
+vpexplore point - on 10^4 points: a check that the script and the benchmarks still run, whose
+figures mean little. Errors: one line on stderr, exit 1.
 
        bench/ratios.py BUILD_DIR --engines OTHER_BUILD_DIR [--rounds N]
 runs the engine benchmarks of both builds in turns, N rounds (default 3), and prints the medians over
 every repetition of every round: the two engines side by side (wall time and blocks meeting the exact
-test), the thread table of both, and the machine's ceiling (independent one-thread sweeps at once).
+test), the thread table of both, and the machine's ceiling (independent one-thread sweeps at once,
+one per available thread).
 """
 
 import json
@@ -136,7 +140,15 @@ def point_stream_seconds(vpexplore, count=1000000, runs=3):
 
 ENGINE_RUNS = r"^(fast_full_sweep/crossed:0/accurate:0|parallel_sweep_200|parallel_sweep_400)/"
 CEILING_RUNS = r"^independent_sweeps_200/"
-THREADS = (1, 2, 4, 8, 15)
+# --quick: the benchmarks that take well under a second each, at a minimum time of 10 ms.
+QUICK_RUNS = r"^(zoomed_sweep/zoom:1|point_batch/accurate:0|block_filter_vector|block_filter_scalar)"
+QUICK_MIN_TIME = "0.01"
+
+
+def thread_counts(keys):
+    """The thread counts of parallel_sweep_200 among the benchmark keys, smallest first."""
+    prefix = "parallel_sweep_200/threads:"
+    return sorted(int(key[len(prefix):]) for key in keys if key.startswith(prefix))
 
 
 def single_runs(bench, pattern):
@@ -183,14 +195,18 @@ def compare(build, baseline, rounds):
             return statistics.median(r["cpu_time"] * SECONDS_PER_UNIT[r["time_unit"]] for r in runs)
         return statistics.median(r[field] for r in runs)
 
+    threads = thread_counts(samples["new"])
+    if not threads:
+        fail("parallel_sweep_200 missing from the new runs")
+    most = threads[-1]
     print(f"machine: {model}, {cpus} logical CPUs")
     print(f"load average (1, 5, 15 min) at the start of each round and at the end: {' | '.join(loads)}")
     print(f"{rounds} rounds; figures are medians over every repetition of every round")
     print()
     print(f"{'benchmark':34s} {'base s':>8s} {'new s':>8s} {'faster':>7s} {'base exact':>12s} {'new exact':>12s} "
           f"{'fewer':>7s}")
-    keys = ["fast_full_sweep/crossed:0/accurate:0"] + [f"parallel_sweep_200/threads:{t}" for t in THREADS] + \
-        ["parallel_sweep_400/threads:15"]
+    keys = ["fast_full_sweep/crossed:0/accurate:0"] + [f"parallel_sweep_200/threads:{t}" for t in threads] + \
+        [f"parallel_sweep_400/threads:{most}"]
     for key in keys:
         base, new = median("base", key, "wall"), median("new", key, "wall")
         base_exact, new_exact = median("base", key, "exact_tested"), median("new", key, "exact_tested")
@@ -200,15 +216,15 @@ def compare(build, baseline, rounds):
     print("threads, 200 points per axis: wall s, speed-up over one thread, process CPU s, blocks meeting the exact test")
     for name in ("base", "new"):
         one = median(name, "parallel_sweep_200/threads:1", "wall")
-        for t in THREADS:
+        for t in threads:
             key = f"parallel_sweep_200/threads:{t}"
             wall = median(name, key, "wall")
             print(f"  {name:4s} {t:2d} threads  {wall:8.3f} s  {one / wall:6.2f}x  {median(name, key, 'cpu'):8.2f} s  "
                   f"{median(name, key, 'exact_tested'):12.4g}")
     one = median("ceiling", "independent_sweeps_200/runs:1", "wall")
-    fifteen = median("ceiling", "independent_sweeps_200/runs:15", "wall")
-    print(f"  ceiling: 15 independent one-thread sweeps at once {fifteen:.3f} s against one alone {one:.3f} s: "
-          f"efficiency {one / fifteen:.2f}, at most {15 * one / fifteen:.1f}x on 15 threads")
+    every = median("ceiling", f"independent_sweeps_200/runs:{most}", "wall")
+    print(f"  ceiling: {most} independent one-thread sweeps at once {every:.3f} s against one alone {one:.3f} s: "
+          f"efficiency {one / every:.2f}, at most {most * one / every:.1f}x on {most} threads")
 
 
 def main(argv):
@@ -230,6 +246,9 @@ def main(argv):
         return
     json_path = None
     baseline = None
+    quick = "--quick" in args
+    if quick:
+        args.remove("--quick")
     if "--json" in args:
         at = args.index("--json")
         if at + 1 >= len(args):
@@ -254,7 +273,8 @@ def main(argv):
 
     model, cpus = machine()
     load_before = load_average()
-    done = subprocess.run([bench, "--benchmark_format=json"], capture_output=True, text=True)
+    options = [f"--benchmark_filter={QUICK_RUNS}", f"--benchmark_min_time={QUICK_MIN_TIME}"] if quick else []
+    done = subprocess.run([bench, "--benchmark_format=json"] + options, capture_output=True, text=True)
     if done.returncode != 0:
         fail(f"sweep_bench exited with {done.returncode}: {done.stderr.strip()[-200:]}")
     if json_path:
@@ -263,7 +283,8 @@ def main(argv):
     runs = summaries(json.loads(done.stdout))
     load_after_bench = load_average()
     rss = peak_rss_kib(vpscan)
-    stream = point_stream_seconds(vpexplore)
+    stream_points = 10**4 if quick else 10**6
+    stream = point_stream_seconds(vpexplore, stream_points, 1 if quick else 3)
     compared = against_baseline(bench, baseline) if baseline else {}
 
     def get(key):
@@ -271,29 +292,31 @@ def main(argv):
             fail(f"benchmark {key} missing from the run")
         return runs[key]
 
-    reference = get("reference_one_step/crossed:0")
-    projected = reference["projected_full_sweep_s"]
-    fast = {(c, a): seconds(get(f"fast_full_sweep/crossed:{c}/accurate:{a}")) for c in (0, 1) for a in (0, 1)}
-    parallel = {t: seconds(get(f"parallel_sweep_200/threads:{t}")) for t in (1, 2, 4, 8)}
-
     print(f"machine: {model}, {cpus} logical CPUs")
     print(f"load average: {load_before} before the benchmarks, {load_after_bench} after")
     print()
-    print("reference engine, one outer step (10^8 points, run once):")
-    print(f"  step time                       {seconds(reference):10.2f} s")
-    print(f"  points per second               {reference['points_per_second']:10.3e}")
-    print(f"  projected full sweep (x100)     {projected:10.0f} s")
-    print("fast engine, full default sweep (10^10 points, one thread, median of 7):")
-    for (c, a), t in fast.items():
-        label = f"{'crossed' if c else 'direct'}, {'accurate' if a else 'strict'}"
-        print(f"  {label:30s}  {t:10.3f} s")
-    print(f"  speed-up over reference (direct, strict)  {projected / fast[(0, 0)]:10.0f} x")
-    print(f"  accurate / strict, direct       {fast[(0, 1)] / fast[(0, 0)]:10.2f}")
-    print(f"  accurate / strict, crossed      {fast[(1, 1)] / fast[(1, 0)]:10.2f}")
-    print("parallel engine, 200 points per axis (3.2e11 points, median of 3):")
-    for t, time in parallel.items():
-        print(f"  {t} thread{'s' if t > 1 else ' '}                       {time:10.3f} s   speed-up "
-              f"{parallel[1] / time:5.2f}")
+    if not runs:
+        fail("sweep_bench ran no benchmark")
+    if not quick:
+        reference = get("reference_one_step/crossed:0")
+        projected = reference["projected_full_sweep_s"]
+        fast = {(c, a): seconds(get(f"fast_full_sweep/crossed:{c}/accurate:{a}")) for c in (0, 1) for a in (0, 1)}
+        parallel = {t: seconds(get(f"parallel_sweep_200/threads:{t}")) for t in thread_counts(runs)}
+        print("reference engine, one outer step (10^8 points, run once):")
+        print(f"  step time                       {seconds(reference):10.2f} s")
+        print(f"  points per second               {reference['points_per_second']:10.3e}")
+        print(f"  projected full sweep (x100)     {projected:10.0f} s")
+        print("fast engine, full default sweep (10^10 points, one thread, median of 7):")
+        for (c, a), t in fast.items():
+            label = f"{'crossed' if c else 'direct'}, {'accurate' if a else 'strict'}"
+            print(f"  {label:30s}  {t:10.3f} s")
+        print(f"  speed-up over reference (direct, strict)  {projected / fast[(0, 0)]:10.0f} x")
+        print(f"  accurate / strict, direct       {fast[(0, 1)] / fast[(0, 0)]:10.2f}")
+        print(f"  accurate / strict, crossed      {fast[(1, 1)] / fast[(1, 0)]:10.2f}")
+        print("parallel engine, 200 points per axis (3.2e11 points, median of 3):")
+        for t, time in parallel.items():
+            print(f"  {t} thread{'s' if t > 1 else ' '}                       {time:10.3f} s   speed-up "
+                  f"{parallel[1] / time:5.2f}")
     filters = [k for k in runs if k.startswith("block_filter_vector")]
     if filters:
         print("block filter kernel on 64 units of the default grid against its final best (median of 5):")
@@ -317,8 +340,8 @@ def main(argv):
         if batch:
             print(f"point_batch, 10^6 records ({'accurate' if accurate else 'strict'})  {seconds(batch):8.3f} s "
                   f"({batch['points_per_second']:.3e} points/s)")
-    print(f"vpexplore point - on 10^6 points, csv, end to end (median of 3)  {stream:8.3f} s "
-          f"({1e6 / stream:.3e} points/s)")
+    print(f"vpexplore point - on 10^{len(str(stream_points)) - 1} points, csv, end to end (median of {1 if quick else 3})  "
+          f"{stream:8.3f} s ({stream_points / stream:.3e} points/s)")
     if compared:
         print("fast engine against the baseline build, run alternately (median of 5 x 7):")
     for key, ((wall, cpu), (base_wall, base_cpu)) in compared.items():

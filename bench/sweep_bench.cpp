@@ -1,7 +1,8 @@
 // Speed of the sweep engines: the reference engine on one outer step, the fast engine on the full
 // default grid (both pairings, both moment modes), a zoomed scan against the full box, the parallel
-// engine by thread count (with the filter's tallies, blocks that met the exact test and blocks
-// swept, as counters) next to the machine's ceiling (independent one-thread sweeps at once), the
+// engine by thread count up to the threads this process may run on (with the filter's tallies,
+// blocks that met the exact test and blocks swept, as counters) next to the machine's ceiling
+// (as many independent one-thread sweeps at once), the
 // block filter kernel and the evaluation of many single points. All times are wall-clock;
 // bench/ratios.py turns one run into the headline ratios.
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "model/point_array.hpp"
+#include "sweep/available_threads.hpp"
 #include "sweep/fast_sweep.hpp"
 #include "sweep/filter_counts.hpp"
 #include "sweep/grid.hpp"
@@ -44,6 +46,19 @@ void keep(const sweep_result& result) {
   benchmark::DoNotOptimize(out_of_range);
   const s_vp_tp* first = result.table.at(0);
   benchmark::DoNotOptimize(first);
+}
+
+// Thread counts 1, 2, 4, ... below the threads this process may run on, then that number itself.
+void up_to_available_threads(benchmark::internal::Benchmark* bench) {
+  const unsigned most = available_threads();
+  for (unsigned threads = 1; threads < most; threads *= 2) bench->Arg(threads);
+  bench->Arg(most);
+}
+
+// One thread, then the threads this process may run on (when more than one).
+void one_and_available_threads(benchmark::internal::Benchmark* bench) {
+  bench->Arg(1);
+  if (available_threads() > 1) bench->Arg(available_threads());
 }
 
 // The reference engine on the single outer step i0 = 50 of the default grid (points^4 = 10^8 points).
@@ -111,26 +126,22 @@ void parallel_scan(benchmark::State& state, std::uint32_t points) {
       benchmark::Counter(grid_size(points), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// 200 values per axis (3.2e11 points) on 1, 2, 4, 8 and 15 threads.
+// 200 values per axis (3.2e11 points) on 1, 2, 4, ... and all available threads.
 void parallel_sweep_200(benchmark::State& state) { parallel_scan(state, 200); }
 BENCHMARK(parallel_sweep_200)
     ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(15)
+    ->Apply(up_to_available_threads)
     ->Iterations(1)
     ->Repetitions(3)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kSecond);
 
-// 400 values per axis (1.0e13 points) on 15 threads.
+// 400 values per axis (1.0e13 points) on all available threads.
 void parallel_sweep_400(benchmark::State& state) { parallel_scan(state, 400); }
 BENCHMARK(parallel_sweep_400)
     ->ArgName("threads")
-    ->Arg(15)
+    ->Arg(static_cast<std::int64_t>(available_threads()))
     ->Iterations(1)
     ->Repetitions(3)
     ->UseRealTime()
@@ -138,8 +149,8 @@ BENCHMARK(parallel_sweep_400)
     ->Unit(benchmark::kSecond);
 
 // The machine's own ceiling: range(0) independent one-thread sweeps at 200 values per axis, run at
-// once on their own threads, each with its own table. With 15 of them the wall time against one
-// alone is the best any 15-thread scan could do here.
+// once on their own threads, each with its own table. With one per available thread, the wall time
+// against one alone is the best any scan on all those threads could do here.
 void independent_sweeps_200(benchmark::State& state) {
   const sweep_settings settings = uniform_settings(200, default_slots);
   const auto runs = static_cast<std::size_t>(state.range(0));
@@ -151,8 +162,7 @@ void independent_sweeps_200(benchmark::State& state) {
 }
 BENCHMARK(independent_sweeps_200)
     ->ArgName("runs")
-    ->Arg(1)
-    ->Arg(15)
+    ->Apply(one_and_available_threads)
     ->Iterations(1)
     ->Repetitions(3)
     ->UseRealTime()
