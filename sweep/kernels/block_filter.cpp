@@ -212,11 +212,17 @@ HWY_EXPORT(surviving_blocks);
 HWY_EXPORT(envelope_segments);
 }  // namespace block_filter_simd
 
-std::size_t envelope_segments() { return HWY_DYNAMIC_DISPATCH(block_filter_simd::envelope_segments)(); }
+std::size_t envelope_segments() {
+  using namespace block_filter_simd;  // see surviving_blocks
+  return HWY_DYNAMIC_DISPATCH(envelope_segments)();
+}
 
 filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, std::size_t row_end,
                                  const double* best_s, std::size_t slots, block_index* out) {
-  return HWY_DYNAMIC_DISPATCH(block_filter_simd::surviving_blocks)(grid, row_begin, row_end, best_s, slots, out);
+  // HWY_DYNAMIC_DISPATCH names the kernel as its HWY_EXPORT did, unqualified: with one target
+  // compiled (-march=native) it reads HWY_NAMESPACE::surviving_blocks, found through this directive.
+  using namespace block_filter_simd;
+  return HWY_DYNAMIC_DISPATCH(surviving_blocks)(grid, row_begin, row_end, best_s, slots, out);
 }
 
 filter_progress surviving_blocks_scalar(const block_grid& grid, std::size_t row_begin, std::size_t row_end,

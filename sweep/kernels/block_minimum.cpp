@@ -66,7 +66,10 @@ HWY_EXPORT(block_minimum);
 
 block_point block_minimum(const mixing_parts& parts0, double p0, const mixing_parts& parts1, double p1,
                           const gamma_columns& gammas) {
-  return HWY_DYNAMIC_DISPATCH(block_minimum_simd::block_minimum)(parts0, p0, parts1, p1, gammas);
+  // HWY_DYNAMIC_DISPATCH names the kernel as its HWY_EXPORT did, unqualified: with one target
+  // compiled (-march=native) it reads HWY_NAMESPACE::block_minimum, found through this directive.
+  using namespace block_minimum_simd;
+  return HWY_DYNAMIC_DISPATCH(block_minimum)(parts0, p0, parts1, p1, gammas);
 }
 
 block_point block_minimum_scalar(const mixing_parts& parts0, double p0, const mixing_parts& parts1, double p1,

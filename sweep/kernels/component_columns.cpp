@@ -62,7 +62,10 @@ HWY_EXPORT(fill_component_columns);
 
 void fill_component_columns(double a, double b, bool flip_cos, bool moments_given, const weight_columns& weights,
                             const component_columns& out) {
-  HWY_DYNAMIC_DISPATCH(component_columns_simd::fill_component_columns)(a, b, flip_cos, moments_given, weights, out);
+  // HWY_DYNAMIC_DISPATCH names the kernel as its HWY_EXPORT did, unqualified: with one target
+  // compiled (-march=native) it reads HWY_NAMESPACE::fill_component_columns, found through this directive.
+  using namespace component_columns_simd;
+  HWY_DYNAMIC_DISPATCH(fill_component_columns)(a, b, flip_cos, moments_given, weights, out);
 }
 
 void fill_component_columns_scalar(double a, double b, bool flip_cos, bool moments_given, const weight_columns& w,
