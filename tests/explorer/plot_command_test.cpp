@@ -62,7 +62,6 @@ class temp_dir {
   std::string path_;
 };
 
-
 bool exists(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;

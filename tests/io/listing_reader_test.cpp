@@ -27,7 +27,6 @@ const std::string csv_listing = std::string(csv_header) + "\n" +
                                 "1,0.001001,0.25,0,0,1,1,0.5,0.5,0.25,0.25\n"
                                 "83,0.0834088,3.5e-06,0,0,1,1,0.5,0.5,0.25,0.25\n";
 
-
 const std::string good_json = json_listing(
     {json_row("0", "-1.2e-17", "0.5"), json_row("1", "0.001001", "0.25"), json_row("83", "0.0834088", "3.5E-6")});
 

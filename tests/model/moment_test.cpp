@@ -29,7 +29,6 @@ struct moment_row {
   bool exact;  // bit for bit; otherwise to the twelve significant digits of want
 };
 
-
 const double a_near_half = 0.50000000005;
 
 // Rows marked inexact either start from inputs that are not representable (0.2, 0.3, 1e-10, ...), so the

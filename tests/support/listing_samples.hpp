@@ -18,8 +18,7 @@ inline std::string row(const std::string& slot, const std::string& vp, const std
 }
 
 inline const std::string small_listing = header + row("0", "-1.2e-17", "0.5") + row("1", "0.001001", "0.25") +
-                                  row("2", "0.002002", "0.125") + row("83", "0.0834088", "3.5e-06");
-
+                                         row("2", "0.002002", "0.125") + row("83", "0.0834088", "3.5e-06");
 
 inline std::string json_row(const std::string& slot, const std::string& vp, const std::string& s) {
   return R"({"slot": )" + slot + R"(, "vp": )" + vp + R"(, "s": )" + s +

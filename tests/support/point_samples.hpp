@@ -11,7 +11,7 @@ namespace vpscan {
 
 // The record's field names and values in the order vpexplore point prints them.
 inline const std::vector<std::string> field_names{"s",      "vp",     "a_0",     "a_1",     "b_0", "b_1",
-                                           "beta_0", "beta_1", "gamma_0", "gamma_1", "P_0", "P_1"};
+                                                  "beta_0", "beta_1", "gamma_0", "gamma_1", "P_0", "P_1"};
 
 inline std::vector<double> fields_of(const s_vp_tp& r) {
   return {r.s, r.vp, r.a[0], r.a[1], r.b[0], r.b[1], r.beta[0], r.beta[1], r.gamma[0], r.gamma[1], r.P[0], r.P[1]};

@@ -15,8 +15,7 @@ TEST(AxisValue, EndsAreExactValuesNeverDecreaseAndTheUnitAxisIsTheIndexQuotient)
   for (const std::uint32_t count : {2u, 3u, 7u, 99u, 100u, 1001u}) {
     for (std::uint32_t i = 0; i < count; ++i) {
       const double q = static_cast<double>(i) / static_cast<double>(count - 1);
-      ASSERT_EQ(bits(axis_value({0.0, 1.0, count}, i)), bits(q))
-          << i << " of " << count;
+      ASSERT_EQ(bits(axis_value({0.0, 1.0, count}, i)), bits(q)) << i << " of " << count;
     }
   }
   const axis_range ranges[] = {{0.2, 0.6, 7},

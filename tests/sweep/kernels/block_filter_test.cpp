@@ -37,7 +37,6 @@ using ::vpscan::show;
 
 class BlockFilter : public testing::TestWithParam<std::uint32_t> {};
 
-
 // A best table of `slots` entries and the NaN sentinel after them.
 std::vector<double> with_sentinel(std::vector<double> best) {
   best.push_back(nan);
@@ -217,7 +216,6 @@ TEST_P(BlockFilter, SurvivingBlocksMatchTheExactScalarDecision) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, BlockFilter, testing::ValuesIn(kernel_points), points_name);
-
 
 // Pinning a target must reach the kernels, or every comparison above compares one target with itself.
 TEST(BlockFilter, DispatchFollowsThePinnedTarget) {

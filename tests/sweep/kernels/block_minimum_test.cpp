@@ -22,7 +22,6 @@ using ::vpscan::show;
 
 class BlockMinimum : public testing::TestWithParam<std::uint32_t> {};
 
-
 // The rows (or columns) whose blocks are checked: all of them on small grids, a spread on large ones.
 std::vector<std::uint32_t> checked_indices(std::uint32_t n) {
   std::vector<std::uint32_t> at;
