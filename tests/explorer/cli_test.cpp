@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/explorer_support.hpp"
 #include "tests/support/gnuplot_available.hpp"
+#include "tests/support/terminal.hpp"
 
 namespace vpscan {
 
@@ -203,6 +205,21 @@ TEST(ExplorerCommandLine, BadInputCreatesNoOutputFileAndKeepsAnOldOne) {
   EXPECT_EQ(read_file(old), "old contents\n");
 }
 
+// The scan's closing summary names its thread count, and is written only to a terminal: a scan run
+// with standard error on a pseudo-terminal, its summary line and its listing.
+std::pair<std::string, std::string> summary_and_listing(const std::vector<std::string>& args) {
+  const terminal tty(80);
+  if (tty.path().empty()) return {"no pseudo-terminal", ""};
+  child_options options;
+  options.environment = inherited_environment_with("TERM=dumb");
+  options.stderr_path = tty.path();
+  const child_result run = vpexplore(args, options);
+  EXPECT_EQ(run.exit_status(), 0);
+  const std::string err = tty.written();
+  const std::size_t summary = err.find("vpexplore: swept ");
+  return {summary == std::string::npos ? err : err.substr(summary), run.out};
+}
+
 TEST(ExplorerCommandLine, ShortFormsMeanTheLongOnes) {
   for (const char* command : {"scan", "point", "plot"}) {
     EXPECT_EQ(vpexplore({command, "-h"}).out, vpexplore({command, "--help"}).out);
@@ -213,6 +230,22 @@ TEST(ExplorerCommandLine, ShortFormsMeanTheLongOnes) {
   EXPECT_EQ(short_form.exit_status(), 0);
   EXPECT_EQ(short_form.out, vpexplore({"scan", "--points", "4", "--slots", "30", "--threads", "2"}).out);
   EXPECT_EQ(vpexplore({"scan", "--points", "4", "--slots", "30", "-j2"}).out, short_form.out);
+  // The listing does not depend on the thread count; the summary shows the count each form set. Two
+  // counts, so that neither can pass by being the default of all cores.
+  const std::vector<std::string> scan{"scan", "--points", "4", "--slots", "30", "--progress", "always"};
+  for (const auto& [count, forms] : {std::pair{"2", std::vector<std::vector<std::string>>{{"-j", "2"}, {"-j2"}}},
+                                     std::pair{"3", std::vector<std::vector<std::string>>{{"-j", "3"}, {"-j3"}}}}) {
+    const auto [long_summary, long_listing] = summary_and_listing(with(scan, {"--threads", count}));
+    if (long_summary == "no pseudo-terminal") GTEST_SKIP() << long_summary;
+    EXPECT_TRUE(long_summary.ends_with(std::string(" on ") + count + " threads\n")) << long_summary;
+    EXPECT_EQ(long_listing, short_form.out);
+    for (const std::vector<std::string>& form : forms) {
+      SCOPED_TRACE(form.front());
+      const auto [summary, listing] = summary_and_listing(with(scan, form));
+      EXPECT_TRUE(summary.ends_with(std::string(" on ") + count + " threads\n")) << summary;
+      EXPECT_EQ(listing, short_form.out);
+    }
+  }
 }
 
 TEST(ExplorerCommandLine, ARepeatedOptionTakesItsLastValue) {
@@ -224,10 +257,21 @@ TEST(ExplorerCommandLine, ARepeatedOptionTakesItsLastValue) {
   EXPECT_EQ(twice.err, "");
   EXPECT_EQ(twice.out, once.out);
 
-  const child_result point = vpexplore({"point", "0", "1", "0.5", "0.5", "0.5", "--format", "json", "--format", "tsv",
-                                        "--moment", "accurate", "--moment", "strict"});
-  EXPECT_EQ(point.exit_status(), 0);
-  EXPECT_EQ(point.out, vpexplore({"point", "0", "1", "0.5", "0.5", "0.5"}).out);
+  // a_0 and b_0 close but not within 1e-10: the general formula is ill-conditioned there, and the
+  // strict and accurate moments give different records.
+  const std::vector<std::string> point{"point", "0.3", "0.3000001", "0.5", "0.5", "0.5"};
+  const child_result strict = vpexplore(with(point, {"--moment", "strict"}));
+  const child_result accurate = vpexplore(with(point, {"--moment", "accurate"}));
+  ASSERT_EQ(strict.exit_status(), 0);
+  ASSERT_NE(strict.out, accurate.out) << "the point must tell the moments apart";
+  const child_result last_strict =
+      vpexplore(with(point, {"--format", "json", "--format", "tsv", "--moment", "accurate", "--moment", "strict"}));
+  EXPECT_EQ(last_strict.exit_status(), 0);
+  EXPECT_EQ(last_strict.out, strict.out);
+  EXPECT_EQ(last_strict.out, vpexplore(point).out);
+  const child_result last_accurate = vpexplore(with(point, {"--moment", "strict", "--moment", "accurate"}));
+  EXPECT_EQ(last_accurate.exit_status(), 0);
+  EXPECT_EQ(last_accurate.out, accurate.out);
 }
 
 TEST(ExplorerCommandLine, EveryWordAfterTwoDashesIsAListing) {

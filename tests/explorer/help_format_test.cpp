@@ -1,10 +1,6 @@
 // vpexplore's help: the caps and defaults it shows, the version, and the text wrapped to COLUMNS, to
 // 80 off a terminal and to a terminal's own width.
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/explorer_support.hpp"
+#include "tests/support/terminal.hpp"
 
 namespace vpscan {
 
@@ -101,38 +98,6 @@ TEST(ExplorerHelp, IsWrappedToTheWidthAndEightyOffATerminal) {
     }
   }
 }
-
-// A pseudo-terminal of `columns` columns made for one test; the help written to it is read back.
-class terminal {
- public:
-  explicit terminal(unsigned short columns) : master_(::posix_openpt(O_RDWR | O_NOCTTY)) {
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = columns;
-    if (::ioctl(master_, TIOCSWINSZ, &size) == 0 && ::ptsname(master_) != nullptr) path_ = ::ptsname(master_);
-  }
-  ~terminal() {
-    if (master_ >= 0) ::close(master_);
-  }
-  terminal(const terminal&) = delete;
-  terminal& operator=(const terminal&) = delete;
-
-  const std::string& path() const { return path_; }  // empty when no pseudo-terminal could be made
-  // What was written to the terminal so far, its \r\n line ends made \n.
-  std::string written() const {
-    ::fcntl(master_, F_SETFL, O_NONBLOCK);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    std::erase(text, '\r');
-    return text;
-  }
-
- private:
-  int master_;
-  std::string path_;
-};
 
 TEST(ExplorerHelp, OnATerminalTakesItsWidth) {
   const terminal narrow(50);

@@ -169,7 +169,12 @@ child_result run_child(const std::string& path, const child_options& options) {
   pipe_ends out;
   if (options.out == child_stdout::pipe || options.out == child_stdout::reader_gone_early) out = make_pipe();
   if (options.out == child_stdout::file) out.write = open_fd(options.stdout_path, O_WRONLY | O_CREAT | O_TRUNC);
-  pipe_ends err = make_pipe();
+  pipe_ends err;
+  if (options.stderr_path.empty()) {
+    err = make_pipe();
+  } else {
+    err.write = open_fd(options.stderr_path, O_WRONLY | O_NOCTTY);
+  }
 
   const pid_t pid = start({argv.data(),
                            options.environment ? envp.data() : environ,

@@ -32,12 +32,13 @@ struct child_options {
   std::string stdin_path{};  // for child_stdin::file
   child_stdout out = child_stdout::pipe;
   std::string stdout_path{};       // for child_stdout::file
+  std::string stderr_path{};       // when set, standard error is written there (opened, not created) and not collected
   long long file_size_limit = -1;  // when >= 0, RLIMIT_FSIZE in bytes (SIGXFSZ ignored: writes fail with EFBIG)
 };
 
 struct child_result {
   std::string out;      // empty unless out is child_stdout::pipe
-  std::string err;      // empty for a child from start_detached
+  std::string err;      // empty for a child from start_detached or with stderr_path set
   int wait_status = 0;  // as waitpid reports it
 
   int exit_status() const;    // -1 when the child did not exit
