@@ -33,11 +33,12 @@ namespace vpscan {
 
 namespace {
 
+// A fresh empty folder of the paths given as strings, removed at the end of the test.
 class temp_dir {
  public:
   temp_dir() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/plot_test-XXXXXX";
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/plot_command_test-XXXXXX";
     path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
   }
   ~temp_dir() {
