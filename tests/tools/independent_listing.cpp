@@ -1,4 +1,4 @@
-// Writes the full-grid listing from the independent oracle record (tests/independent_model.hpp),
+// Writes the full-grid listing from the independent oracle record (tests/support/independent_model.hpp),
 // with its own plain sweep, slot rule and listing, the outer steps split over threads and merged in
 // sweep order; it shares no code with the engines. Used to check the committed listings:
 // independent_listing direct|crossed [points] [threads]
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/independent_model.hpp"
+#include "tests/support/independent_model.hpp"
 
 namespace {
 

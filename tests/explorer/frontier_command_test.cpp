@@ -1,0 +1,148 @@
+// vpexplore frontier: its formats, its listed points re-evaluated by vpexplore point, its errors.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdlib>
+#include <sstream>
+
+#include "tests/support/explorer_support.hpp"
+
+namespace vpscan {
+
+namespace {
+
+const std::vector<std::string> small_run{"frontier",    "--slots", "3",         "--vp-range", "0:0.0834",
+                                         "--tolerance", "1e-3",    "--threads", "2"};
+
+// The csv rows as fields.
+std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+    if (!line.empty() && line.back() == ',') fields.emplace_back();
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+TEST(ExplorerFrontier, ListedPointsReevaluateToUInsideTheirSlot) {
+  const child_result run = vpexplore(with(small_run, {"--format", "csv"}));
+  ASSERT_EQ(run.exit_status(), 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto rows = csv_rows(run.out);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0][0], "slot");
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const std::vector<std::string>& r = rows[i];
+    ASSERT_EQ(r.size(), 17u);
+    EXPECT_EQ(r[3], "certified");
+    const double lo = std::strtod(r[1].c_str(), nullptr), hi = std::strtod(r[2].c_str(), nullptr);
+    const double lower = std::strtod(r[4].c_str(), nullptr), upper = std::strtod(r[5].c_str(), nullptr);
+    EXPECT_LE(lower, upper);
+    EXPECT_LE(upper - lower, 1e-3);
+    // a_0, b_0, beta_0, beta_1, gamma_0 are columns 8, 10, 12, 13, 14.
+    const child_result point =
+        vpexplore({"point", r[8], r[10], r[12], r[13], r[14], "--moment", "accurate", "--format", "json"});
+    ASSERT_EQ(point.exit_status(), 0);
+    double s = 0, vp = 0;
+    for (const auto& [name, value] : parse_flat_json(point.out)) {
+      if (name == "s") s = std::strtod(value.c_str(), nullptr);
+      if (name == "vp") vp = std::strtod(value.c_str(), nullptr);
+    }
+    EXPECT_EQ(bits(s), bits(upper));
+    EXPECT_EQ(bits(vp), bits(std::strtod(r[7].c_str(), nullptr)));
+    EXPECT_GE(vp, lo);
+    EXPECT_LE(vp, hi);
+  }
+}
+
+TEST(ExplorerFrontier, FormatsCarryTheSameRows) {
+  scratch_folder folder;
+  const std::string json_path = (folder.path() / "f.json").string();
+  const child_result json = vpexplore(with(small_run, {"--format", "json", "-o", json_path}));
+  ASSERT_EQ(json.exit_status(), 0) << json.err;
+  EXPECT_EQ(json.out, "");
+  const std::string text = read_file(json_path);
+  for (const char* key : {"\"slots\": 3", "\"vp_range\": [0, 0.083400000000000002]", "\"pairing\": \"direct\"",
+                          "\"moment\": \"accurate\"", "\"tolerance\": 0.001", "\"time_limit\": null", "\"rows\": ["}) {
+    EXPECT_NE(text.find(key), std::string::npos) << key;
+  }
+  const child_result tsv = vpexplore(small_run);
+  ASSERT_EQ(tsv.exit_status(), 0);
+  std::istringstream lines(tsv.out);
+  std::string header;
+  std::getline(lines, header);
+  EXPECT_EQ(header, "# slot vp_low vp_high status L U gap vp a_0 a_1 b_0 b_1 beta_0 beta_1 gamma_0 gamma_1 boxes");
+  const child_result csv = vpexplore(with(small_run, {"--format", "csv"}));
+  std::string tsv_rows = tsv.out.substr(tsv.out.find('\n') + 1), csv_body = csv.out.substr(csv.out.find('\n') + 1);
+  for (char& c : tsv_rows) c = c == '\t' ? ',' : c;
+  EXPECT_EQ(tsv_rows, csv_body);  // the same numbers: the run does not depend on the format
+}
+
+TEST(ExplorerFrontier, ABudgetWarnsAndEmptySlotsAreListed) {
+  const child_result run = vpexplore({"frontier", "--slots", "4", "--vp-range", "0.06:0.09", "--max-boxes", "30",
+                                      "--threads", "1", "--format", "csv"});
+  ASSERT_EQ(run.exit_status(), 0);
+  EXPECT_NE(run.err.find("vpexplore: warning: "), std::string::npos);
+  EXPECT_NE(run.err.find("slots did not reach the tolerance (largest gap "), std::string::npos);
+  const auto rows = csv_rows(run.out);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[1][3], "open");
+  EXPECT_EQ(rows[4][3], "empty");
+  EXPECT_EQ(rows[4][4], "inf");
+  EXPECT_EQ(rows[4][5], "");
+}
+
+TEST(ExplorerFrontier, DashJSetsTheThreadsAndTheRowsDoNotDependOnThem) {
+  const child_result threads = vpexplore(small_run);
+  ASSERT_EQ(threads.exit_status(), 0) << threads.err;
+  for (const char* count : {"1", "3"}) {
+    const child_result j =
+        vpexplore({"frontier", "--slots", "3", "--vp-range", "0:0.0834", "--tolerance", "1e-3", "-j", count});
+    ASSERT_EQ(j.exit_status(), 0) << j.err;
+    EXPECT_EQ(j.out, threads.out) << "-j " << count;
+  }
+}
+
+TEST(ExplorerFrontier, BadOptionsAreRefusedBeforeTheSearch) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> bad{
+      // The slot window is checked as scan's: LO < HI within [0, 1], at least min_vp_width wide.
+      {{"--vp-range", "0.1:0.05"}, "vpexplore: --vp-range: LO '0.1' is not below HI '0.05'"},
+      {{"--vp-range", "abc"}, "vpexplore: --vp-range: 'abc' is not LO:HI"},
+      {{"--vp-range", "0:inf"}, "vpexplore: --vp-range: HI: 'inf' is not in [0, 1]"},
+      {{"--vp-range", "-5:5"}, "vpexplore: --vp-range: LO: '-5' is not in [0, 1]"},
+      {{"--vp-range", "1e-320:2e-320"}, "vpexplore: --vp-range: '1e-320:2e-320' is narrower than 1e-12"},
+      // Empty file names, as scan refuses them; -j is --threads.
+      {{"-o", ""}, "vpexplore: --output: empty file name"},
+      {{"--plot", ""}, "vpexplore: --plot: empty file name"},
+      {{"-j", "0"}, "vpexplore: --threads: '0' is below the minimum 1"},
+      {{"--tolerance", "0"}, "vpexplore: --tolerance: '0' is not between 1e-11 and 1"},
+      {{"--tolerance", "x"}, "vpexplore: --tolerance: 'x' is not a number"},
+      {{"--slots", "0"}, "vpexplore: --slots: '0' is below the minimum 1"},
+      {{"--max-boxes", "0"}, "vpexplore: --max-boxes: '0' is below the minimum 1"},
+      {{"--time-limit", "-1"}, "vpexplore: --time-limit: '-1' is not between 0.001 and 10^7"},
+      {{"--format", "xml"}, "vpexplore: --format: 'xml' is not one of tsv, csv, json"},
+      {{"--plot", "band.gif"}, ""},
+  };
+  for (const auto& [args, message] : bad) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const child_result run = vpexplore(with({"frontier"}, args));
+    EXPECT_EQ(run.exit_status(), 2);
+    EXPECT_EQ(run.out, "");
+    if (!message.empty()) {
+      EXPECT_EQ(run.err.substr(0, run.err.find('\n')), message);
+    }
+  }
+  scratch_folder folder;
+  const child_result missing = vpexplore({"frontier", "-o", (folder.path() / "no" / "f.tsv").string()});
+  EXPECT_EQ(missing.exit_status(), 1);
+  EXPECT_NE(missing.err.find("vpexplore: cannot write "), std::string::npos);
+}
+
+}  // namespace
+
+}  // namespace vpscan

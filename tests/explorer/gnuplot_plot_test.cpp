@@ -1,0 +1,211 @@
+// How pictures are drawn: coinciding curves stay apart by dash, marker and width; lines break at
+// empty slots; fonts and lines grow with the size; white background; the legend off the plot area;
+// chosen axis ranges and a logarithmic s axis. Checked in the gnuplot script and in real renders.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "explorer/child_process.hpp"
+#include "explorer/gnuplot_plot.hpp"
+#include "explorer/plot_command.hpp"
+#include "tests/support/explorer_support.hpp"
+#include "tests/support/gnuplot_available.hpp"
+
+namespace vpscan {
+
+namespace {
+
+plot_figure figure_with(std::size_t curves, std::vector<curve_point> points = {{0, 0.0, 0.5}, {1, 0.001, 0.25}}) {
+  plot_figure figure;
+  for (std::size_t i = 0; i < curves; ++i) figure.series.push_back({"curve " + std::to_string(i), points});
+  return figure;
+}
+
+// The word after each `key` in `text` (up to a blank or the line's end).
+std::vector<std::string> all_of(const std::string& text, const std::string& key) {
+  std::vector<std::string> found;
+  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+    const std::size_t from = at + key.size();
+    found.push_back(text.substr(from, text.find_first_of(" \n", from) - from));
+  }
+  return found;
+}
+
+// The script's plot command, where the curves' styles are.
+std::string plot_line(const std::string& script) { return script.substr(script.find("\nplot ")); }
+
+// The lines of the inline data block $d<index>.
+std::vector<std::string> data_lines(const std::string& script, std::size_t index) {
+  const std::string start = "$d" + std::to_string(index) + " << EOD\n";
+  const std::size_t from = script.find(start) + start.size();
+  const std::string block = script.substr(from, script.find("EOD\n", from) - from);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < block.size();) {
+    const std::size_t end = block.find('\n', at);
+    lines.push_back(block.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+TEST(PlotStyle, CoincidingCurvesDifferInDashMarkerAndWidth) {
+  const std::string script = gnuplot_script(figure_with(4));
+  const std::vector<std::string> dashes = all_of(plot_line(script), "dashtype ");
+  const std::vector<std::string> markers = all_of(plot_line(script), "pointtype ");
+  const std::vector<std::string> widths = all_of(plot_line(script), "linewidth ");
+  ASSERT_EQ(dashes.size(), 4u);
+  EXPECT_EQ(std::set<std::string>(dashes.begin(), dashes.end()).size(), 4u) << script;
+  EXPECT_EQ(std::set<std::string>(markers.begin(), markers.end()).size(), 4u) << script;
+  ASSERT_EQ(widths.size(), 4u);
+  for (std::size_t i = 1; i < widths.size(); ++i) {
+    EXPECT_LT(std::stod(widths[i]), std::stod(widths[i - 1])) << "a later curve is thinner, drawn over an earlier one";
+  }
+}
+
+TEST(PlotStyle, LinesBreakWhereSlotsAreEmpty) {
+  const std::vector<curve_point> points = {
+      {0, 0.0, 0.5}, {1, 0.001, 0.4}, {3, 0.003, 0.3}, {4, 0.004, 0.2}, {9, 0.009, 0.1}};
+  EXPECT_EQ(data_lines(gnuplot_script(figure_with(1, points)), 0),
+            (std::vector<std::string>{"0 0.5", "0.001 0.4", "", "0.003 0.3", "0.004 0.2", "", "0.009 0.1"}));
+  // Consecutive slots, and points whose slots are not known (all 0), stay joined.
+  const std::vector<curve_point> unknown = {{0, 0.0, 0.5}, {0, 0.002, 0.4}, {0, 0.007, 0.3}};
+  EXPECT_EQ(data_lines(gnuplot_script(figure_with(1, unknown)), 0),
+            (std::vector<std::string>{"0 0.5", "0.002 0.4", "0.007 0.3"}));
+}
+
+TEST(PlotStyle, FontsAndLinesScaleWithTheSizeOnAWhiteBackground) {
+  struct size_case {
+    int width, height;
+    picture_format format;
+    std::string terminal;
+  };
+  for (const size_case& c : {
+           size_case{900, 600, picture_format::png,
+                     "set terminal pngcairo noenhanced background rgb \"white\" size 900,600 font \"Sans,11.0\" "
+                     "linewidth 1.00\n"},
+           size_case{2400, 1600, picture_format::svg,
+                     "set terminal svg noenhanced background rgb \"white\" size 2400,1600 font \"Sans,29.3\" "
+                     "linewidth 2.67\n"},
+           size_case{1800, 600, picture_format::pdf,
+                     "set terminal pdfcairo noenhanced size 18.00in,6.00in font \"Sans,11.0\" linewidth 1.00\n"},
+       }) {
+    plot_figure figure = figure_with(1);
+    figure.width = c.width;
+    figure.height = c.height;
+    figure.format = c.format;
+    const std::string script = gnuplot_script(figure);
+    EXPECT_NE(script.find(c.terminal), std::string::npos) << script;
+    EXPECT_NE(script.find("set key outside"), std::string::npos) << "the legend stays off the plot area";
+  }
+  plot_figure small = figure_with(1), big = figure_with(1);
+  big.width = 2700;
+  big.height = 1800;
+  EXPECT_EQ(all_of(gnuplot_script(small), "pointsize "), std::vector<std::string>{"1.10"});
+  EXPECT_EQ(all_of(gnuplot_script(big), "pointsize "), std::vector<std::string>{"3.30"});
+}
+
+TEST(PlotStyle, AxisRangesAndLogScaleOnlyWhenAsked) {
+  plot_figure figure = figure_with(1);
+  const std::string plain = gnuplot_script(figure);
+  for (const char* setting : {"range", "logscale"}) EXPECT_EQ(plain.find(setting), std::string::npos) << setting;
+  figure.axes = {plot_range{0, 0.05}, plot_range{1e-4, 0.1}, true};
+  const std::string chosen = gnuplot_script(figure);
+  for (const char* line : {"set xrange [0:0.05]\n", "set yrange [1e-04:0.1]\n", "set logscale y\n"}) {
+    EXPECT_NE(chosen.find(line), std::string::npos) << line << chosen;
+  }
+  plot_range range;
+  EXPECT_TRUE(parse_plot_range("-1e-3:2.5e-2", range));
+  EXPECT_EQ(range.lo, -1e-3);
+  EXPECT_EQ(range.hi, 2.5e-2);
+  for (const char* bad :
+       {"", ":", "1:", ":1", "1:1", "2:1", "a:1", "0:nan", "-inf:0", "+1:2", "1 :2", "0:1:2", "0x1:2"}) {
+    range = {7, 8};
+    EXPECT_FALSE(parse_plot_range(bad, range)) << bad;
+    EXPECT_EQ(range.lo, 7) << bad;
+  }
+  EXPECT_EQ(check_plot_axes({std::nullopt, plot_range{0, 1}, true}),
+            "--yrange must lie above 0 with --logscale y (it starts at 0)");
+  EXPECT_EQ(check_plot_axes({std::nullopt, plot_range{0, 1}, false}), "");
+}
+
+// --- real renders ----------------------------------------------------------------------------------
+
+// Runs a short Python program (standard library only) on `path`; its standard output.
+std::string inspect(const std::string& python, const std::string& code, const std::string& path) {
+  std::string report;
+  const child_outcome outcome =
+      run_filter({python, "-c", code, path}, "", [&](const char* data, std::size_t n) { report.append(data, n); });
+  return outcome.spawn_error == 0 && outcome.exit_status == 0 ? report : "failed: " + outcome.error_output;
+}
+
+// "WIDTH HEIGHT FILL" of the SVG's background rectangle, then per curve the number of line pieces.
+const char* const svg_report = R"(import sys, xml.dom.minidom as m
+d = m.parse(sys.argv[1])
+r = d.getElementsByTagName('rect')[0]
+print(r.getAttribute('width'), r.getAttribute('height'), r.getAttribute('fill'))
+for g in d.getElementsByTagName('g'):
+    if g.getAttribute('id').startswith('gnuplot_plot_'):
+        print(g.getAttribute('id'), sum(p.getAttribute('d').count('M') for p in g.getElementsByTagName('path')))
+)";
+
+class PlotPicture : public ::testing::Test {
+ protected:
+  std::string file(const std::string& name) const { return (folder.path() / name).string(); }
+  void listing(const std::string& name, const std::vector<int>& slots) const {
+    std::string text = "# slot vp s a_0 a_1 b_0 b_1 beta_0 beta_1 gamma_0 gamma_1\n";
+    for (int k : slots) {
+      text += std::to_string(k) + "\t" + std::to_string(k / 999.0) + "\t" + std::to_string(0.05 - k / 2000.0) +
+              "\t0\t1\t1\t0\t0.5\t0.5\t0.5\t0.5\n";
+    }
+    write_file(file(name), text);
+  }
+  scratch_folder folder;
+};
+
+TEST_F(PlotPicture, SvgHasAWhiteBackgroundOneCurveEachAndBreaksAtGaps) {
+  REQUIRE_GNUPLOT();
+  listing("joined.tsv", {0, 1, 2, 3});
+  listing("broken.tsv", {0, 1, 5, 6});
+  const child_result run = vpexplore({"plot", file("joined.tsv"), file("broken.tsv"), "--size", "1200x800", "-o",
+                                      file("p.svg"), "--xrange", "0:0.01", "--yrange", "1e-3:0.1", "--logscale", "y"});
+  ASSERT_EQ(run.exit_status(), 0) << run.err;
+  const std::string report = inspect("python3", svg_report, file("p.svg"));
+  ASSERT_TRUE(report.starts_with("1200 800 #ffffff\n")) << report;
+  const std::vector<std::string> pieces = all_of(report, "gnuplot_plot_");
+  ASSERT_EQ(pieces, (std::vector<std::string>{"1", "2"})) << "one group per curve: " << report;
+  const std::vector<std::string> counts = all_of(report, "gnuplot_plot_1 ");
+  const std::vector<std::string> broken = all_of(report, "gnuplot_plot_2 ");
+  ASSERT_TRUE(counts.size() == 1 && broken.size() == 1) << report;
+  EXPECT_EQ(std::stoi(broken[0]), std::stoi(counts[0]) + 1) << "the broken curve is drawn in one more piece";
+}
+
+TEST_F(PlotPicture, PngIsOpaqueWhite) {
+  REQUIRE_GNUPLOT();
+  listing("a.tsv", {0, 1, 2});
+  ASSERT_EQ(vpexplore({"plot", file("a.tsv"), "-o", file("p.png"), "--size", "200x100"}).exit_status(), 0);
+  const std::string png = read_file(file("p.png"));
+  ASSERT_GE(png.size(), 26u);
+  EXPECT_EQ(png[25], 2) << "colour type RGB: no alpha channel";
+  // The corner pixel, where /usr/bin/python3 has PIL (Debian's python3-pil, which matplotlib needs).
+  const std::string corner =
+      inspect("/usr/bin/python3", "import sys\nfrom PIL import Image\nprint(Image.open(sys.argv[1]).getpixel((0, 0)))",
+              file("p.png"));
+  if (corner.starts_with("failed")) GTEST_SKIP() << "no PIL: " << corner;
+  EXPECT_EQ(corner, "(255, 255, 255)\n");
+}
+
+TEST_F(PlotPicture, LogScaleNeedsARangeAboveZero) {
+  listing("a.tsv", {0, 1});
+  const child_result run =
+      vpexplore({"plot", file("a.tsv"), "-o", file("p.svg"), "--yrange", "0:0.1", "--logscale", "y"});
+  EXPECT_EQ(run.exit_status(), 2);
+  EXPECT_EQ(run.err, "vpexplore: --yrange must lie above 0 with --logscale y (it starts at 0)\n");
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"a.tsv"});
+}
+
+}  // namespace
+
+}  // namespace vpscan

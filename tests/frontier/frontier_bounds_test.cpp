@@ -1,0 +1,125 @@
+// Box bounds of the certified frontier: s and vp enclosed for sampled points (accurate moment) and
+// against an mpmath reference table.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "frontier/frontier_bounds.hpp"
+#include "frontier/frontier_search.hpp"
+#include "frontier/frontier_terms.hpp"
+#include "model/s_vp_tp.hpp"
+
+namespace vpscan {
+
+namespace {
+
+constexpr double quarter = 1.5707963267948966;
+
+// A box of angles that surely holds asin(a_0), asin(b_0), and the two weights exactly.
+box4 box_around(double a0, double b0, double beta0, double beta1) {
+  box4 box;
+  const double angles[2] = {std::asin(a0), std::asin(b0)};
+  for (std::size_t i = 0; i < 2; ++i) {
+    box.side[i] = {std::max(0.0, angles[i] * (1 - 1e-15) - 1e-300),
+                   std::min(angle_end, angles[i] * (1 + 1e-15) + 1e-300)};
+  }
+  box.side[2] = point_interval(beta0);
+  box.side[3] = point_interval(beta1);
+  return box;
+}
+
+struct table_row {
+  double a0, b0, beta0, beta1;
+  bool crossed;
+  double s, vp;
+};
+
+std::vector<table_row> read_table() {
+  std::ifstream in(FRONTIER_TABLE_PATH);
+  std::vector<table_row> rows;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    table_row r{};
+    std::string pairing, s, vp;
+    fields >> r.a0 >> r.b0 >> r.beta0 >> r.beta1 >> pairing >> s >> vp;
+    r.crossed = pairing == "crossed";
+    r.s = std::strtod(s.c_str(), nullptr);
+    r.vp = std::strtod(vp.c_str(), nullptr);
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+TEST(FrontierBounds, ThinBoxesHoldTheMpmathReference) {
+  const std::vector<table_row> rows = read_table();
+  ASSERT_GE(rows.size(), 40u);
+  for (const table_row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a0 << " " << r.b0 << " " << r.beta0 << " " << r.beta1 << " " << r.crossed);
+    const box_bounds b = bound_box(box_around(r.a0, r.b0, r.beta0, r.beta1), r.crossed);
+    EXPECT_LE(b.s.lo, r.s);
+    EXPECT_GE(b.s.hi, r.s);
+    EXPECT_LE(b.vp.lo, r.vp);
+    EXPECT_GE(b.vp.hi, r.vp);
+    EXPECT_LT(width(b.s) + width(b.vp), 1e-9);  // thin: only the equal-coefficient band widens them
+    // The double forms, and the record at the closed-form best gamma, agree with the reference.
+    const frontier_values<double> f = frontier_figures_at(r.a0, r.b0, r.beta0, r.beta1, r.crossed);
+    EXPECT_NEAR(f.s, r.s, 2.5e-10);
+    EXPECT_NEAR(f.vp, r.vp, 2.5e-10);
+    const s_vp_tp rec = frontier_record(r.a0, r.b0, r.beta0, r.beta1, r.crossed);
+    EXPECT_NEAR(rec.s, r.s, 1e-13);
+    EXPECT_NEAR(rec.vp, r.vp, 1e-13);
+  }
+}
+
+// Random boxes of many sizes, some on the diagonal a_0 = b_0 and some at the faces; every sampled
+// point's record (accurate moment, best gamma and random gamma) lies in the enclosures, and its s is
+// above the slot bound for random slots and multipliers whenever its vp is in the slot.
+TEST(FrontierBounds, SampledPointsLieInTheEnclosures) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr double slack = 1e-12;  // the double evaluation's rounding
+  for (int trial = 0; trial < 3000; ++trial) {
+    const bool crossed = trial % 2 == 1;
+    const double w = std::pow(10.0, -7.0 * unit(rng));
+    box4 box;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const double top = k < 2 ? quarter : 1.0;
+      double c = unit(rng) * top;
+      if (trial % 5 == 0) c = k % 2 == 0 ? 0.0 : top;  // faces
+      box.side[k] = {std::max(0.0, c - w * unit(rng)), std::min(k < 2 ? angle_end : 1.0, c + w * unit(rng))};
+    }
+    if (trial % 3 == 0) box.side[1] = box.side[0];  // astride the diagonal
+    const box_bounds b = bound_box(box, crossed);
+    const interval slot{unit(rng) * 0.09 - 0.005, 0.0};
+    const interval window{slot.lo, slot.lo + 0.02 * unit(rng)};
+    const double lambda = 3.0 * unit(rng) - 1.0;
+    const double bound = slot_lower_bound(b, window, lambda);
+    for (int n = 0; n < 8; ++n) {
+      double x[4];
+      for (std::size_t k = 0; k < 4; ++k) x[k] = box.side[k].lo + (box.side[k].hi - box.side[k].lo) * unit(rng);
+      const double a0 = sin_quarter(x[0]), b0 = sin_quarter(x[1]);
+      const s_vp_tp best = frontier_record(a0, b0, x[2], x[3], crossed);
+      const s_vp_tp other(a0, b0, x[2], x[3], unit(rng), crossed, moment_mode::accurate);
+      SCOPED_TRACE(::testing::Message() << trial << ": " << a0 << " " << b0 << " " << x[2] << " " << x[3]);
+      EXPECT_GE(best.s, b.s.lo - slack);
+      EXPECT_LE(best.s, b.s.hi + slack);
+      EXPECT_GE(other.s, b.s.lo - slack);
+      EXPECT_GE(best.vp, b.vp.lo - slack);
+      EXPECT_LE(best.vp, b.vp.hi + slack);
+      if (best.vp >= window.lo && best.vp <= window.hi) {
+        EXPECT_GE(best.s, bound - slack);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace vpscan

@@ -1,0 +1,182 @@
+// vpexplore-mpi under mpirun: the bytes of the single-process scan for every rank and thread count,
+// over shared memory and over TCP; a killed rank and a stopped job leave a checkpoint that resumes.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <variant>
+
+#include "io/checkpoint.hpp"
+#include "tests/support/explorer_support.hpp"
+
+namespace vpscan {
+
+namespace {
+
+// mpirun as root on an oversubscribed machine, with `ranks` processes of vpexplore-mpi.
+std::vector<std::string> mpirun_args(int ranks, const std::vector<std::string>& mca, const std::vector<std::string>& args) {
+  std::vector<std::string> all{"--oversubscribe", "--bind-to", "none", "-n", std::to_string(ranks)};
+  all.insert(all.end(), mca.begin(), mca.end());
+  all.push_back(VPEXPLORE_MPI_PATH);
+  all.insert(all.end(), args.begin(), args.end());
+  return all;
+}
+
+child_options mpirun_options(const std::vector<std::string>& arguments) {
+  child_options options;
+  options.arguments = arguments;
+  std::vector<std::string> env = inherited_environment_with("OMPI_ALLOW_RUN_AS_ROOT=1");
+  env.push_back("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1");
+  options.environment = env;
+  return options;
+}
+
+child_result mpirun(int ranks, const std::vector<std::string>& args, const std::vector<std::string>& mca = {}) {
+  return run_child(MPIRUN_PATH, mpirun_options(mpirun_args(ranks, mca, args)));
+}
+
+// The pid of the process of rank `rank` among mpirun's children, or 0.
+pid_t rank_process(pid_t mpirun_pid, int rank) {
+  const std::string wanted = "OMPI_COMM_WORLD_RANK=" + std::to_string(rank);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    if (parent != mpirun_pid) continue;
+    std::ifstream environ(entry.path() / "environ");
+    for (std::string item; std::getline(environ, item, '\0');) {
+      if (item == wanted) return static_cast<pid_t>(std::stoi(name));
+    }
+  }
+  return 0;
+}
+
+pid_t start_mpirun(int ranks, const std::vector<std::string>& args) {
+  const child_options options = mpirun_options(mpirun_args(ranks, {}, args));
+  std::vector<std::string> with_env{"env"};
+  with_env.insert(with_env.end(), options.environment->end() - 2, options.environment->end());
+  with_env.push_back(MPIRUN_PATH);
+  with_env.insert(with_env.end(), options.arguments.begin(), options.arguments.end());
+  return start_detached("/usr/bin/env", std::vector<std::string>(with_env.begin() + 1, with_env.end()));
+}
+
+// Each rank and thread count gets other settings, so that both pairings, both moments, the three
+// formats and a zoomed box all meet several rank counts.
+TEST(MpiScan, EveryRankAndThreadCountGivesTheSingleProcessBytes) {
+  const struct {
+    int ranks;
+    const char* threads;
+    std::vector<std::string> settings;
+  } cases[] = {
+      {1, "1", {"--points", "14", "--slots", "300"}},
+      {1, "2", {"--points", "13", "--pairing", "crossed", "--moment", "accurate", "--format", "json"}},
+      {2, "1", {"--points", "15", "--slots", "700", "--pairing", "crossed", "--format", "csv"}},
+      {2, "2", {"--points", "16", "--moment", "accurate"}},
+      {3, "1", {"--points", "12", "--slots", "1", "--moment", "accurate", "--pairing", "crossed"}},
+      {3, "2", {"--points", "17", "--slots", "2000", "--format", "json"}},
+      {3, "2",  // a zoomed box with a vp window
+       {"--points", "12", "--axis", "a_0=0:0.1:9", "--axis", "b_0=0:0.15:7", "--axis", "beta_1=0.9:1", "--vp-range",
+        "0.07:0.0834", "--slots", "200", "--moment", "accurate", "--format", "json"}},
+      {4, "1", {"--points", "11", "--pairing", "crossed", "--format", "csv"}},
+      {4, "2", {"--points", "18", "--slots", "500", "--moment", "accurate"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"scan", "--threads", c.threads};
+    args.insert(args.end(), c.settings.begin(), c.settings.end());
+    SCOPED_TRACE(std::to_string(c.ranks) + " ranks: " + ::testing::PrintToString(args));
+    const child_result single = vpexplore(args);
+    ASSERT_EQ(single.exit_status(), 0) << single.err;
+    const child_result spread = mpirun(c.ranks, args);
+    EXPECT_EQ(spread.exit_status(), 0) << spread.err;
+    EXPECT_EQ(spread.out, single.out);
+    EXPECT_EQ(spread.err, "");
+  }
+}
+
+// Between nodes the ranks talk over TCP: the same bytes.
+TEST(MpiScan, OverTcpGivesTheSingleProcessBytes) {
+  const std::vector<std::string> args{"scan", "--points", "20", "--threads", "2", "--moment", "accurate"};
+  const child_result single = vpexplore(args);
+  const child_result spread = mpirun(3, args, {"--mca", "btl", "self,tcp"});
+  EXPECT_EQ(spread.exit_status(), 0) << spread.err;
+  EXPECT_EQ(spread.out, single.out);
+}
+
+// A rank killed mid-run ends the job with a non-zero status and no output file; the last checkpoint
+// is intact and resumes, on other rank and thread counts, to the single-process bytes. A job stopped
+// by SIGUSR1 (what the Slurm script sends: mpirun forwards it at once, while its SIGTERM reaches the
+// ranks only a second later) saves a fresh checkpoint of all ranks, more than the last periodic one,
+// which plain vpexplore resumes.
+void expect_resumable_after_interruption(bool kill_rank) {
+  {
+    SCOPED_TRACE(kill_rank ? "rank 1 killed" : "mpirun stopped by SIGUSR1");
+    const std::vector<std::string> grid{"--points", kill_rank ? "150" : "200", "--slots", "400", "--moment", "accurate"};
+    std::vector<std::string> single_args{"scan", "--threads", "4"};
+    single_args.insert(single_args.end(), grid.begin(), grid.end());
+    const child_result single = vpexplore(single_args);
+    ASSERT_EQ(single.exit_status(), 0) << single.err;
+    const scratch_folder folder;
+    const auto checkpoint = folder.path() / "scan.ckpt";
+    const auto output = folder.path() / "scan.tsv";
+    std::vector<std::string> args{"scan", "--threads", "1", "--checkpoint", checkpoint.string(),
+                                  "--checkpoint-every", kill_rank ? "0.02" : "0.2", "-o", output.string()};
+    args.insert(args.end(), grid.begin(), grid.end());
+    const pid_t pid = start_mpirun(3, args);  // env execs mpirun: the same pid
+    ASSERT_TRUE(wait_for_progress(checkpoint));
+    const std::uint64_t seen = checkpoint_at(checkpoint)->finished.count();
+    if (kill_rank) {
+      const pid_t victim = rank_process(pid, 1);
+      ASSERT_NE(victim, 0);
+      ::kill(victim, SIGKILL);
+    } else {
+      ::kill(pid, SIGUSR1);
+    }
+    const child_result ended = wait_for(pid);
+    EXPECT_NE(ended.wait_status, 0) << describe_wait_status(ended.wait_status);
+    EXPECT_FALSE(std::filesystem::exists(output));
+    const std::optional<sweep_state> saved = checkpoint_at(checkpoint);
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(saved->complete());
+    if (!kill_rank) {
+      EXPECT_GT(saved->finished.count(), seen) << "the stop saves a fresh checkpoint";
+    }
+
+    const child_result resumed =
+        kill_rank ? mpirun(2, {"scan", "--resume", checkpoint.string(), "--threads", "2", "-o", output.string()})
+                  : vpexplore({"scan", "--resume", checkpoint.string(), "--threads", "3", "-o", output.string()});
+    ASSERT_EQ(resumed.exit_status(), 0) << resumed.err;
+    EXPECT_EQ(read_file(output), single.out);
+  }
+}
+
+TEST(MpiScan, KilledRankLeavesAResumableCheckpoint) { expect_resumable_after_interruption(true); }
+TEST(MpiScan, StoppedJobSavesAFreshCheckpoint) { expect_resumable_after_interruption(false); }
+
+// An option refused on rank 0 ends every rank: one line of ours, a non-zero status, no hang.
+TEST(MpiScan, RefusedScanEndsEveryRank) {
+  const scratch_folder folder;
+  const std::string missing = (folder.path() / "missing.ckpt").string();
+  const child_result refused = mpirun(3, {"scan", "--resume", missing});
+  EXPECT_EQ(refused.exit_status(), 2);
+  EXPECT_NE(refused.err.find("vpexplore: cannot resume " + missing + ": No such file or directory\n"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(refused.out, "");
+}
+
+}  // namespace
+
+}  // namespace vpscan
