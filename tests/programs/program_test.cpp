@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -19,7 +20,9 @@
 #include "sweep/reference_sweep.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/listing_text.hpp"
+#include "tests/support/private_nodes.hpp"
 #include "tests/support/reference_text.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace vpscan {
 
@@ -174,7 +177,10 @@ TEST(ProgramOutput, RealStreamsCarryWhatTheInProcessRunWrites) {
 }
 
 TEST(ProgramOutput, FullDiskGivesExit1AndOneErrorLine) {
-  const child_result got = run_probe(child_stdout::file, "/dev/full");
+  const scratch_folder folder;
+  const std::filesystem::path full = folder.path() / "full";
+  if (!make_char_device(full, 1, 7)) GTEST_SKIP() << "a full device needs mknod (root)";
+  const child_result got = run_probe(child_stdout::file, full.string());
   ASSERT_TRUE(WIFEXITED(got.wait_status) && WEXITSTATUS(got.wait_status) == 1) << describe_wait_status(got.wait_status);
   EXPECT_EQ(got.err, expected_run().err + "vpscan: write error: No space left on device\n");
 }
