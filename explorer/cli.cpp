@@ -64,8 +64,8 @@ CLI::Validator plot_range_text() {
 }
 
 // The values of options their checks have passed.
-std::uint64_t count_of(const std::string& text) { return parse_count(text, 0, UINT64_MAX).value; }
-double real_of(const std::string& text) { return parse_real(text, -HUGE_VAL, HUGE_VAL, "").value; }
+std::uint64_t count_of(const std::string& text) { return parse_count(text, 0, UINT64_MAX).value_or(0); }
+double real_of(const std::string& text) { return parse_real(text, -HUGE_VAL, HUGE_VAL, "").value_or(0); }
 // -j: 0 (every core the process may use) when not given.
 unsigned threads_of(const std::string& text) { return text.empty() ? 0u : static_cast<unsigned>(count_of(text)); }
 
@@ -233,7 +233,7 @@ scan_options scan_options_of(const raw_scan& raw) {
   options.progress = progress_of(raw.progress);
   options.plot_path = raw.plot;
   options.checkpoint_path = raw.checkpoint;
-  options.checkpoint_every = parse_seconds(raw.checkpoint_every).value;
+  options.checkpoint_every = parse_seconds(raw.checkpoint_every).value_or(0);
   options.resume_path = raw.resume;
   return options;
 }
@@ -243,7 +243,7 @@ point_options point_options_of(const raw_point& raw) {
   options.from_input = raw.values[0] == "-";
   double* fields[] = {&options.a_0, &options.b_0, &options.beta_0, &options.beta_1, &options.gamma_0};
   for (std::size_t i = 0; i < raw.values.size(); ++i) {
-    if (!options.from_input) *fields[i] = parse_fraction(raw.values[i]).value;
+    if (!options.from_input) *fields[i] = parse_fraction(raw.values[i]).value_or(0);
   }
   options.crossed = raw.pairing == "crossed";
   options.moment = moment_of(raw.moment);

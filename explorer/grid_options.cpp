@@ -50,9 +50,9 @@ std::string parse_axis_option(std::string_view text, axis_option& out) {
   if (parts.size() > 3) return joined({prefix, quoted(range), " is not LO:HI[:N] or V"});
   double values[2] = {};
   for (std::size_t i = 0; i < std::min<std::size_t>(parts.size(), 2); ++i) {
-    const parsed_fraction v = parse_fraction(parts[i]);
-    if (!v.error.empty()) return joined({prefix, v.error});
-    values[i] = v.value;
+    const checked<double> v = parse_fraction(parts[i]);
+    if (!v.ok()) return joined({prefix, v.error()});
+    values[i] = *v;
   }
   out.axis = *axis;
   if (parts.size() == 1) {
@@ -68,9 +68,9 @@ std::string parse_axis_option(std::string_view text, axis_option& out) {
     return joined({prefix, "LO ", quoted(parts[0]), " is above HI ", quoted(parts[1])});
   }
   if (parts.size() == 3) {
-    const parsed_count n = parse_count(parts[2], 2, max_axis_points);
-    if (!n.error.empty()) return joined({prefix, "N: ", n.error});
-    out.count = static_cast<std::uint32_t>(n.value);
+    const checked<std::uint64_t> n = parse_count(parts[2], 2, max_axis_points);
+    if (!n.ok()) return joined({prefix, "N: ", n.error()});
+    out.count = static_cast<std::uint32_t>(*n);
   }
   return {};
 }
@@ -90,13 +90,13 @@ std::string check_vp_range_option(std::string_view text) {
 std::string parse_vp_range_option(std::string_view text, double& lo_value, double& hi_value) {
   const std::vector<std::string_view> parts = split(text, ':');
   if (parts.size() != 2) return joined({quoted(text), " is not LO:HI"});
-  const parsed_fraction lo = parse_fraction(parts[0]);
-  if (!lo.error.empty()) return joined({"LO: ", lo.error});
-  const parsed_fraction hi = parse_fraction(parts[1]);
-  if (!hi.error.empty()) return joined({"HI: ", hi.error});
-  if (!(lo.value < hi.value)) return joined({"LO ", quoted(parts[0]), " is not below HI ", quoted(parts[1])});
-  if (!(hi.value - lo.value >= min_vp_width)) return joined({quoted(text), " is narrower than 1e-12"});
-  lo_value = lo.value, hi_value = hi.value;
+  const checked<double> lo = parse_fraction(parts[0]);
+  if (!lo.ok()) return joined({"LO: ", lo.error()});
+  const checked<double> hi = parse_fraction(parts[1]);
+  if (!hi.ok()) return joined({"HI: ", hi.error()});
+  if (!(*lo < *hi)) return joined({"LO ", quoted(parts[0]), " is not below HI ", quoted(parts[1])});
+  if (!(*hi - *lo >= min_vp_width)) return joined({quoted(text), " is narrower than 1e-12"});
+  lo_value = *lo, hi_value = *hi;
   return {};
 }
 

@@ -1,7 +1,5 @@
 #include "explorer/listing_outputs.hpp"
 
-#include <cstring>
-
 #include "explorer/plot_command.hpp"
 #include "io/error_line.hpp"
 #include "io/same_file.hpp"
@@ -43,18 +41,18 @@ int listing_outputs::open(std::ostream& err) {
   return 0;
 }
 
-int listing_outputs::write_listing(std::ostream& out, const std::function<int(std::ostream&)>& write,
+int listing_outputs::write_listing(std::ostream& out, const std::function<std::string(std::ostream&)>& write,
                                    std::ostream& err) {
   if (!file_) {
-    if (const int error = write(out); error != 0) {
-      report_line(err, std::string("write error: ") + std::strerror(error));
+    if (const std::string error = write(out); !error.empty()) {
+      report_line(err, "write error: " + error);
       return 1;
     }
     return 0;
   }
   stdio_ostream stream(file_->stream());
-  if (const int error = write(stream); error != 0) {
-    return report_write_failure(err, output_path_ + ": " + std::strerror(error));
+  if (const std::string error = write(stream); !error.empty()) {
+    return report_write_failure(err, output_path_ + ": " + error);
   }
   if (const std::string problem = file_->commit(); !problem.empty()) return report_write_failure(err, problem);
   return 0;

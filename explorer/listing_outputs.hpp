@@ -26,9 +26,9 @@ class listing_outputs {
   // The open picture, or null without --plot.
   atomic_file* picture() { return picture_ ? &*picture_ : nullptr; }
 
-  // Writes the listing through `write` (which returns 0 or the errno of a failed write) into `out`
-  // or the file, committing the file. Returns 0, or 1 after one line on `err`.
-  int write_listing(std::ostream& out, const std::function<int(std::ostream&)>& write, std::ostream& err);
+  // Writes the listing through `write` (which returns the reason a write failed, empty on success)
+  // into `out` or the file, committing the file. Returns 0, or 1 after one line on `err`.
+  int write_listing(std::ostream& out, const std::function<std::string(std::ostream&)>& write, std::ostream& err);
 
  private:
   std::string output_path_, plot_path_;

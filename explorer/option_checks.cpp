@@ -8,24 +8,24 @@
 namespace vpscan {
 
 CLI::Validator count_in(std::uint64_t min, std::uint64_t max) {
-  return CLI::Validator([min, max](std::string& text) { return parse_count(text, min, max).error; }, "");
+  return CLI::Validator([min, max](std::string& text) { return parse_count(text, min, max).error(); }, "");
 }
 
 CLI::Validator real_in(double min, double max) {
   const std::string range = limit_text(min) + " and " + limit_text(max);
-  return CLI::Validator([min, max, range](std::string& text) { return parse_real(text, min, max, range).error; }, "");
+  return CLI::Validator([min, max, range](std::string& text) { return parse_real(text, min, max, range).error(); }, "");
 }
 
 CLI::Validator seconds() {
-  return CLI::Validator([](std::string& text) { return parse_seconds(text).error; }, "");
+  return CLI::Validator([](std::string& text) { return parse_seconds(text).error(); }, "");
 }
 
 CLI::Validator fraction() {
-  return CLI::Validator([](std::string& text) { return parse_fraction(text).error; }, "");
+  return CLI::Validator([](std::string& text) { return parse_fraction(text).error(); }, "");
 }
 
 CLI::Validator fraction_or_input() {
-  return CLI::Validator([](std::string& text) { return text == "-" ? std::string() : parse_fraction(text).error; }, "");
+  return CLI::Validator([](std::string& text) { return text == "-" ? std::string() : parse_fraction(text).error(); }, "");
 }
 
 CLI::Validator checked_by(std::string (*check)(std::string_view)) {

@@ -1,11 +1,12 @@
 #include "explorer/point_command.hpp"
 
 #include <cerrno>
-#include <cstring>
+#include <string>
 
 #include "io/error_line.hpp"
 #include "io/exact_number.hpp"
 #include "io/export_json.hpp"
+#include "io/write_failure.hpp"
 #include "model/record_fields.hpp"
 #include "model/s_vp_tp.hpp"
 
@@ -25,8 +26,9 @@ int run_point(const point_options& options, std::ostream& out, std::ostream& err
     for (const record_field& field : record_fields) out << field.name << '\t' << exact_number(field.of(r)) << '\n';
   }
   out.flush();
-  if (out) return 0;
-  report_line(err, std::string("write error: ") + std::strerror(errno != 0 ? errno : EIO));
+  const std::string error = stream_failure(out);
+  if (error.empty()) return 0;
+  report_line(err, "write error: " + error);
   return 1;
 }
 

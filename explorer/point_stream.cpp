@@ -8,11 +8,15 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "io/error_line.hpp"
+#include "io/checked.hpp"
 #include "io/number_parse.hpp"
+#include "io/write_failure.hpp"
 #include "model/point_array.hpp"
 #include "model/record_fields.hpp"
 #include "sweep/grid.hpp"
@@ -21,8 +25,8 @@ namespace vpscan {
 
 namespace {
 
-// One input line as a point; false with the reason when it is bad. `blank` when it holds no point.
-bool parse_point_line(std::string_view line, model_point& point, bool& blank, std::string& reason) {
+// One input line as a point, none when it holds no point (blank or a comment), or the reason it is bad.
+checked<std::optional<model_point>> parse_point_line(std::string_view line) {
   if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
   std::array<std::string_view, 5> fields;
   std::size_t found = 0;
@@ -38,22 +42,18 @@ bool parse_point_line(std::string_view line, model_point& point, bool& blank, st
     ++found;
     at = end;
   }
-  blank = found == 0;
-  if (blank) return true;
+  if (found == 0) return std::optional<model_point>();
   if (found != fields.size()) {
-    reason = "expected 5 numbers (a_0 b_0 beta_0 beta_1 gamma_0), found " + std::to_string(found);
-    return false;
+    return failure{"expected 5 numbers (a_0 b_0 beta_0 beta_1 gamma_0), found " + std::to_string(found)};
   }
+  model_point point{};
   double* values[] = {&point.a_0, &point.b_0, &point.beta_0, &point.beta_1, &point.gamma_0};
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    const parsed_fraction v = parse_fraction(fields[i]);
-    if (!v.error.empty()) {
-      reason = std::string(axis_names[i]) + ": " + v.error;
-      return false;
-    }
-    *values[i] = v.value;
+    const checked<double> v = parse_fraction(fields[i]);
+    if (!v.ok()) return failure{std::string(axis_names[i]) + ": " + v.error()};
+    *values[i] = *v;
   }
-  return true;
+  return std::optional<model_point>(point);
 }
 
 // Appends x in %.17g (the C locale's, as exact_number writes it); JSON lines write null for NaN
@@ -103,7 +103,7 @@ int run_point_stream(const point_options& options, int input, const std::string&
   std::vector<model_point> batch;
   std::vector<s_vp_tp> records;
   errno = 0;
-  // Evaluates the batch, writes its rows and whatever text is pending; false when the write failed.
+  // Evaluates the batch, writes its rows and whatever text is pending; the reason when the write failed.
   const auto flush_batch = [&] {
     evaluate_points(batch, options.crossed, options.moment, records);
     batch.clear();
@@ -111,10 +111,10 @@ int run_point_stream(const point_options& options, int input, const std::string&
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     text.clear();
-    return static_cast<bool>(out);
+    return stream_failure(out);
   };
-  const auto write_failed = [&] {
-    report_line(err, std::string("write error: ") + std::strerror(errno != 0 ? errno : EIO));
+  const auto write_failed = [&](const std::string& reason) {
+    report_line(err, "write error: " + reason);
     return 1;
   };
 
@@ -127,7 +127,7 @@ int run_point_stream(const point_options& options, int input, const std::string&
     if (n < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
-      if (!flush_batch()) return write_failed();
+      if (const std::string failed = flush_batch(); !failed.empty()) return write_failed(failed);
       report_line(err, input_name + ": " + std::strerror(error));
       return 1;
     }
@@ -147,21 +147,21 @@ int run_point_stream(const point_options& options, int input, const std::string&
         line = pending;
       }
       ++line_number;
-      model_point point{};
-      bool blank = false;
-      std::string reason;
-      if (!parse_point_line(line, point, blank, reason)) {
-        if (!flush_batch()) return write_failed();
-        report_line(err, input_name + ":" + std::to_string(line_number) + ": " + reason);
+      const checked<std::optional<model_point>> point = parse_point_line(line);
+      if (!point.ok()) {
+        if (const std::string failed = flush_batch(); !failed.empty()) return write_failed(failed);
+        report_line(err, input_name + ":" + std::to_string(line_number) + ": " + point.error());
         return 2;
       }
-      if (!blank) batch.push_back(point);
-      if (batch.size() == batch_points && !flush_batch()) return write_failed();
+      if (*point) batch.push_back(**point);
+      if (batch.size() == batch_points) {
+        if (const std::string failed = flush_batch(); !failed.empty()) return write_failed(failed);
+      }
       pending.clear();
       chunk.remove_prefix(newline + 1);
     }
     // Before the next read may wait: everything read so far is written.
-    if (!flush_batch()) return write_failed();
+    if (const std::string failed = flush_batch(); !failed.empty()) return write_failed(failed);
   }
   return 0;
 }

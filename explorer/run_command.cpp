@@ -20,15 +20,15 @@ namespace vpscan {
 
 namespace {
 
-// Writes all of `text` to standard output. Returns 0, or the errno of the write that failed.
-int write_standard_output(std::string_view text) {
+// Writes all of `text` to standard output. Empty on success, else the reason the write that failed gives.
+std::string write_standard_output(std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
+    if (n <= 0) return std::strerror(n < 0 ? errno : EIO);
     text.remove_prefix(static_cast<std::size_t>(n));
   }
-  return 0;
+  return {};
 }
 
 }  // namespace
@@ -42,8 +42,8 @@ int run_command(const parsed_command& command, const std::function<int(const sca
           std::cerr << parsed.help_hint << '\n' << std::flush;
           return 2;
         } else if constexpr (std::is_same_v<T, help_request>) {
-          if (const int error = write_standard_output(parsed.text); error != 0) {
-            report_line(std::cerr, std::string("write error: ") + std::strerror(error));
+          if (const std::string error = write_standard_output(parsed.text); !error.empty()) {
+            report_line(std::cerr, "write error: " + error);
             return 1;
           }
           return 0;

@@ -33,6 +33,8 @@ class checked {
   const T& operator*() const { return *value_; }
   T* operator->() { return &*value_; }
   const T* operator->() const { return &*value_; }
+  // The value, or `fallback` when !ok().
+  T value_or(T fallback) const { return value_.value_or(std::move(fallback)); }
 
  private:
   std::optional<T> value_;

@@ -3,10 +3,11 @@
 #include <cerrno>
 
 #include "io/exact_number.hpp"
+#include "io/write_failure.hpp"
 
 namespace vpscan {
 
-int export_csv(std::ostream& out, const sweep_result& result) {
+std::string export_csv(std::ostream& out, const sweep_result& result) {
   errno = 0;
   out << csv_header << '\n';
   for (std::size_t k = 0; k < result.table.size(); ++k) {
@@ -17,7 +18,7 @@ int export_csv(std::ostream& out, const sweep_result& result) {
     out << '\n';
   }
   out.flush();
-  return out ? 0 : (errno != 0 ? errno : EIO);
+  return stream_failure(out);
 }
 
 }  // namespace vpscan

@@ -4,13 +4,14 @@
 // numbers in %.17g.
 
 #include <ostream>
+#include <string>
 
 #include "io/listing_columns.hpp"
 #include "sweep/slot_table.hpp"
 
 namespace vpscan {
 
-// Writes header and rows. Returns 0, or the errno of the first write that failed.
-int export_csv(std::ostream& out, const sweep_result& result);
+// Writes header and rows. Empty on success, else the reason the failed write gives (write_failure_reason).
+std::string export_csv(std::ostream& out, const sweep_result& result);
 
 }  // namespace vpscan

@@ -5,13 +5,14 @@
 
 #include "io/exact_number.hpp"
 #include "io/listing_columns.hpp"
+#include "io/write_failure.hpp"
 #include "model/mode_names.hpp"
 
 namespace vpscan {
 
 std::string json_number(double x) { return std::isfinite(x) ? exact_number(x) : "null"; }
 
-int export_json(std::ostream& out, const sweep_settings& settings, const sweep_result& result) {
+std::string export_json(std::ostream& out, const sweep_settings& settings, const sweep_result& result) {
   errno = 0;
   out << '{';
   if (uniform_axes(settings)) out << "\n  \"points\": " << settings.axes[axis_a_0].count << ',';
@@ -38,7 +39,7 @@ int export_json(std::ostream& out, const sweep_settings& settings, const sweep_r
   }
   out << (first ? "]\n}\n" : "\n  ]\n}\n");
   out.flush();
-  return out ? 0 : (errno != 0 ? errno : EIO);
+  return stream_failure(out);
 }
 
 }  // namespace vpscan

@@ -7,14 +7,15 @@
 // "gamma_1": ...} per occupied slot in slot order, numbers in %.17g.
 
 #include <ostream>
+#include <string>
 
 #include "sweep/grid.hpp"
 #include "sweep/slot_table.hpp"
 
 namespace vpscan {
 
-// Writes the object. Returns 0, or the errno of the first write that failed.
-int export_json(std::ostream& out, const sweep_settings& settings, const sweep_result& result);
+// Writes the object. Empty on success, else the reason the failed write gives (write_failure_reason).
+std::string export_json(std::ostream& out, const sweep_settings& settings, const sweep_result& result);
 
 // A JSON number for x in %.17g; null for NaN and infinities, which JSON cannot carry.
 std::string json_number(double x);

@@ -10,6 +10,7 @@
 
 #include "io/exact_number.hpp"
 #include "io/export_json.hpp"
+#include "io/write_failure.hpp"
 #include "model/mode_names.hpp"
 #include "model/record_fields.hpp"
 
@@ -122,8 +123,8 @@ void write_json(std::ostream& out, const frontier_settings& s, const frontier_re
 
 }  // namespace
 
-int write_frontier_listing(std::ostream& out, listing_format format, const frontier_settings& settings,
-                           const frontier_result& result) {
+std::string write_frontier_listing(std::ostream& out, listing_format format, const frontier_settings& settings,
+                                   const frontier_result& result) {
   errno = 0;
   switch (format) {
     case listing_format::tsv:
@@ -137,7 +138,7 @@ int write_frontier_listing(std::ostream& out, listing_format format, const front
       break;
   }
   out.flush();
-  return out ? 0 : (errno != 0 ? errno : EIO);
+  return stream_failure(out);
 }
 
 }  // namespace vpscan

@@ -7,15 +7,16 @@
 // null (json).
 
 #include <ostream>
+#include <string>
 
 #include "frontier/frontier_search.hpp"
 #include "io/listing_format.hpp"
 
 namespace vpscan {
 
-// Writes `result` of the search under `settings` in `format`. Returns 0, or the errno of the first
-// failed write.
-int write_frontier_listing(std::ostream& out, listing_format format, const frontier_settings& settings,
-                           const frontier_result& result);
+// Writes `result` of the search under `settings` in `format`. Empty on success, else the reason the
+// failed write gives (write_failure_reason).
+std::string write_frontier_listing(std::ostream& out, listing_format format, const frontier_settings& settings,
+                                   const frontier_result& result);
 
 }  // namespace vpscan

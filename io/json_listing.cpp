@@ -520,13 +520,14 @@ class source_iterator {
 
 }  // namespace
 
-std::string read_json_listing(listing_source& in, const std::string& name, curve& out, std::vector<listing_row>* rows) {
-  listing_sax sax(in, name, out, rows);
+checked<listing_read> read_json_listing(listing_source& in, const std::string& name, bool with_rows) {
+  listing_read read;
+  listing_sax sax(in, name, read.curve, with_rows ? &read.rows : nullptr);
   const bool ok =
       json::sax_parse(source_iterator(&in), source_iterator(), &sax, json::input_format_t::json, true, false);
   if (!ok || !sax.problem().empty())
-    return sax.problem().empty() ? at_line(name, in.line(), "invalid JSON") : sax.problem();
-  return {};
+    return failure{sax.problem().empty() ? at_line(name, in.line(), "invalid JSON") : sax.problem()};
+  return read;
 }
 
 }  // namespace vpscan

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "io/write_failure.hpp"
+
 namespace vpscan {
 
 void write_listing_header(std::ostream& out) { out << listing_header << '\n' << std::flush; }
@@ -12,10 +14,10 @@ void write_listing_row(std::ostream& out, std::size_t k, const s_vp_tp& r) {
   out << '\n' << std::flush;
 }
 
-int write_listing(std::ostream& out, const slot_table& table) {
-  int error = 0;
+std::string write_listing(std::ostream& out, const slot_table& table) {
+  std::string error;
   const auto note_failure = [&] {
-    if (!out && error == 0) error = errno != 0 ? errno : EIO;
+    if (error.empty()) error = stream_failure(out);
   };
   errno = 0;
   write_listing_header(out);

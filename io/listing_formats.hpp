@@ -1,26 +1,32 @@
 #pragma once
 
-// The listing readers of each format, behind read_listing. Each fills out.points (and out.scan when
-// the format describes its scan) and returns the reason a listing is refused, "NAME:LINE: reason".
+// The listing readers of each format, behind read_listing. Each returns what the listing holds, or the
+// reason it is refused, "NAME:LINE: reason".
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "io/checked.hpp"
 #include "io/curve.hpp"
 #include "io/listing_rows.hpp"
 #include "io/listing_source.hpp"
 
 namespace vpscan {
 
+// What a listing holds: its curve's points (and scan, when the format describes its scan; the title
+// is left empty) and, when asked for, every row's columns.
+struct listing_read {
+  vpscan::curve curve;
+  std::vector<listing_row> rows;  // empty unless asked for
+};
+
 // The tsv listing (header `listing_header`, tab-separated) or the csv one (header `csv_header`, commas).
-std::string read_text_listing(listing_source& in, const std::string& name, bool csv, curve& out,
-                              std::vector<listing_row>* rows = nullptr);
+checked<listing_read> read_text_listing(listing_source& in, const std::string& name, bool csv, bool with_rows = false);
 
 // The JSON scan output: its description and its rows, streamed.
-std::string read_json_listing(listing_source& in, const std::string& name, curve& out,
-                              std::vector<listing_row>* rows = nullptr);
+checked<listing_read> read_json_listing(listing_source& in, const std::string& name, bool with_rows = false);
 
 // "NAME:LINE: reason".
 std::string at_line(const std::string& name, std::size_t line, std::string_view reason);

@@ -48,6 +48,7 @@ class listing_source {
   // The line of the byte get() returned last (1 before the first).
   std::size_t line() const { return line_of_last_; }
   // Why the input ended early: a failed read ("Input/output error") or a limit; empty at a true end.
+  // A stream's state, not an action's reason: peek() and get() stay byte for byte and readers ask here.
   const std::string& problem() const { return problem_; }
   // Bytes taken so far.
   std::uint64_t bytes() const { return taken_; }

@@ -6,8 +6,8 @@
 
 namespace vpscan {
 
-int write_scan_listing(std::ostream& out, listing_format format, const sweep_settings& settings,
-                       const sweep_result& result) {
+std::string write_scan_listing(std::ostream& out, listing_format format, const sweep_settings& settings,
+                               const sweep_result& result) {
   switch (format) {
     case listing_format::csv:
       return export_csv(out, result);

@@ -4,6 +4,7 @@
 // (io/export_json.hpp).
 
 #include <ostream>
+#include <string>
 
 #include "io/listing_format.hpp"
 #include "sweep/grid.hpp"
@@ -11,9 +12,9 @@
 
 namespace vpscan {
 
-// Writes `result` of the scan of `settings` in `format`. Returns 0, or the errno of the first write
-// that failed.
-int write_scan_listing(std::ostream& out, listing_format format, const sweep_settings& settings,
-                       const sweep_result& result);
+// Writes `result` of the scan of `settings` in `format`. Empty on success, else the reason the first
+// failed write gives (write_failure_reason).
+std::string write_scan_listing(std::ostream& out, listing_format format, const sweep_settings& settings,
+                               const sweep_result& result);
 
 }  // namespace vpscan

@@ -79,37 +79,37 @@ std::string slot_order_problem(bool first_row, std::uint64_t previous, std::uint
   return "slot " + std::to_string(slot) + " follows slot " + std::to_string(previous) + ": slots must increase";
 }
 
-std::string read_text_listing(listing_source& in, const std::string& name, bool csv, curve& out,
-                              std::vector<listing_row>* rows) {
+checked<listing_read> read_text_listing(listing_source& in, const std::string& name, bool csv, bool with_rows) {
   const std::string_view header = csv ? std::string_view(csv_header) : std::string_view(listing_header);
+  listing_read read;
   std::string line;
   std::size_t line_number = 0;
   for (;;) {
     line.clear();
     int c = 0;
     while ((c = in.get()) >= 0 && c != '\n') line.push_back(static_cast<char>(c));
-    if (!in.problem().empty()) return at_line(name, in.line(), in.problem());
+    if (!in.problem().empty()) return failure{at_line(name, in.line(), in.problem())};
     if (c < 0 && line.empty()) break;  // the end, after a newline
     ++line_number;
-    if (c < 0) return at_line(name, line_number, "the listing ends inside a row (no newline at its end)");
+    if (c < 0) return failure{at_line(name, line_number, "the listing ends inside a row (no newline at its end)")};
     if (line_number == 1) {
-      if (line != header) return at_line(name, 1, "expected the listing header '" + std::string(header) + "'");
+      if (line != header) return failure{at_line(name, 1, "expected the listing header '" + std::string(header) + "'")};
       continue;
     }
     curve_point point;
     listing_row row;
     if (std::string reason = parse_row(line, csv ? ',' : '\t', point, row); !reason.empty())
-      return at_line(name, line_number, reason);
-    const bool first_row = out.points.empty();
-    if (std::string reason = slot_order_problem(first_row, first_row ? 0 : out.points.back().slot, point.slot);
+      return failure{at_line(name, line_number, reason)};
+    const bool first_row = read.curve.points.empty();
+    if (std::string reason = slot_order_problem(first_row, first_row ? 0 : read.curve.points.back().slot, point.slot);
         !reason.empty()) {
-      return at_line(name, line_number, reason);
+      return failure{at_line(name, line_number, reason)};
     }
-    out.points.push_back(point);
-    if (rows != nullptr) rows->push_back(row);
+    read.curve.points.push_back(point);
+    if (with_rows) read.rows.push_back(row);
   }
-  if (line_number == 0) return name + ": empty file, expected a listing";
-  return {};
+  if (line_number == 0) return failure{name + ": empty file, expected a listing"};
+  return read;
 }
 
 }  // namespace vpscan

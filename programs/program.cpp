@@ -1,6 +1,6 @@
 #include "programs/program.hpp"
 
-#include <cstring>
+#include <string>
 
 #include "io/listing.hpp"
 #include "sweep/fast_sweep.hpp"
@@ -13,10 +13,10 @@ int run_program(const program_definition& program, std::uint32_t points, std::si
   sweep_result result = fast_sweep(uniform_settings(points, slots, program.crossed), [&err](std::uint32_t) {
     err << "RIV1" << '\n' << std::flush;
   });
-  const int error = write_listing(out, result.table);
+  const std::string error = write_listing(out, result.table);
   result.table.release();
-  if (error != 0) {
-    err << program.name << ": write error: " << std::strerror(error) << '\n' << std::flush;
+  if (!error.empty()) {
+    err << program.name << ": write error: " << error << '\n' << std::flush;
     return 1;
   }
   return 0;

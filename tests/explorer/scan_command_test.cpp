@@ -248,7 +248,7 @@ TEST(ExplorerScan, OutOfRangeCountGoesToTheWarningAndTheJson) {
 
   const sweep_result empty{slot_table(7), 123};
   std::ostringstream json;
-  EXPECT_EQ(export_json(json, uniform_settings(3, 7, true), empty), 0);
+  EXPECT_EQ(export_json(json, uniform_settings(3, 7, true), empty), "");
   EXPECT_EQ(
       json.str(),
       "{\n  \"points\": 3,\n  \"slots\": 7,\n  \"pairing\": \"crossed\",\n  \"moment\": \"strict\",\n"

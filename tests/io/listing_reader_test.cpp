@@ -226,14 +226,14 @@ TEST(ListingReader, RefusesJsonNoScanWrites) {
 TEST(ListingReader, ZoomedJsonKeepsItsWholeDescription) {
   for (const sweep_settings& settings : {zoomed_settings(), uniform_settings(12, 50, false)}) {
     std::ostringstream json;
-    ASSERT_EQ(export_json(json, settings, sweep_result{slot_table(settings.slots), 0}), 0);
+    ASSERT_EQ(export_json(json, settings, sweep_result{slot_table(settings.slots), 0}), "");
     curve c;
     ASSERT_EQ(parse_into(json.str(), "zoom.json", c), "");
     EXPECT_EQ(c.scan, scan_description(settings)) << json.str();
   }
   // "points" (written for a uniform grid) must agree with "axes".
   std::ostringstream uniform;
-  ASSERT_EQ(export_json(uniform, uniform_settings(12, 50, false), sweep_result{slot_table(50), 0}), 0);
+  ASSERT_EQ(export_json(uniform, uniform_settings(12, 50, false), sweep_result{slot_table(50), 0}), "");
   std::string mismatched = uniform.str();
   mismatched.replace(mismatched.find("\"points\": 12"), 12, "\"points\": 13");
   curve refused;

@@ -14,7 +14,7 @@ namespace vpscan {
 // What write_listing writes for `table`; the write must succeed.
 inline std::string listing_text(const slot_table& table) {
   std::ostringstream out;
-  EXPECT_EQ(write_listing(out, table), 0);
+  EXPECT_EQ(write_listing(out, table), "");
   return out.str();
 }
 

@@ -39,5 +39,5 @@ int main(int argc, char** argv) {
   for (std::thread& t : pool) t.join();
   sweep_result all = std::move(parts[0]);
   for (std::uint32_t i0 = 1; i0 < points; ++i0) merge_later(all, std::move(parts[i0]));
-  return write_listing(std::cout, all.table) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+  return write_listing(std::cout, all.table).empty() ? EXIT_SUCCESS : EXIT_FAILURE;
 }
