@@ -2,9 +2,12 @@
 
 // How io/ reports failure, in one of two forms and no other:
 //   - an action (write, replace, compare, check) returns std::string: empty on success, else a
-//     one-line reason ("path: No such file or directory") that a caller can show as it is;
+//     one-line reason ("path: No such file or directory") that a caller can show as it is; a writer
+//     to a stream it did not open gives the reason alone ("No space left on device"), and its caller
+//     names the output;
 //   - a function that produces a value returns checked<T>: the value, or the one-line reason.
-// A reason is never empty; the text in it is raw (report_line escapes it when it is shown).
+// No errno, no bool with out-parameters. A reason is never empty; the text in it is raw (report_line
+// escapes it when it is shown). The command line turns a reason into one message and an exit status.
 
 #include <optional>
 #include <string>
