@@ -42,25 +42,12 @@ struct raw_plot {
   std::string output, size, xrange, yrange, logscale;
 };
 
-CLI::Validator picture_size() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        int width = 0, height = 0;
-        if (parse_picture_size(text, width, height)) return "";
-        return "'" + text + "' is not WIDTHxHEIGHT with each side " + std::to_string(min_picture_side) + " to " +
-               std::to_string(max_picture_side);
-      },
-      "");
+CLI::Validator picture_size_text() {
+  return CLI::Validator([](std::string& text) -> std::string { return parse_picture_size(text).error(); }, "");
 }
 
 CLI::Validator plot_range_text() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        plot_range range;
-        if (parse_plot_range(text, range)) return "";
-        return "'" + text + "' is not LO:HI with two finite numbers, LO below HI";
-      },
-      "");
+  return CLI::Validator([](std::string& text) -> std::string { return parse_plot_range(text).error(); }, "");
 }
 
 // The values of options their checks have passed.
@@ -194,7 +181,7 @@ void register_plot(CLI::App& app, raw_plot& raw) {
                        std::to_string(max_picture_side) + " (default " + std::to_string(default_picture_width) + "x" +
                        std::to_string(default_picture_height) + ")")
       ->type_name("WxH")
-      ->check(picture_size());
+      ->check(picture_size_text());
   plot->add_option("--xrange", raw.xrange, "Show vp from LO to HI only (default: all the data)")
       ->type_name("LO:HI")
       ->check(plot_range_text());
@@ -256,10 +243,12 @@ plot_request plot_request_of(const raw_plot& raw) {
   request.inputs = raw.inputs;
   request.titles = raw.titles;
   request.picture.output = raw.output;
-  if (!raw.size.empty()) parse_picture_size(raw.size, request.picture.width, request.picture.height);
+  if (!raw.size.empty()) {
+    const picture_size size = parse_picture_size(raw.size).value_or(picture_size{});
+    request.picture.width = size.width, request.picture.height = size.height;
+  }
   for (const auto& [text, range] : {std::pair{&raw.xrange, &request.axes.x}, std::pair{&raw.yrange, &request.axes.y}}) {
-    if (!text->empty() && parse_plot_range(*text, range->emplace())) continue;
-    range->reset();
+    if (const checked<plot_range> parsed = parse_plot_range(*text); !text->empty() && parsed.ok()) *range = *parsed;
   }
   request.axes.log_y = raw.logscale == "y";
   return request;
@@ -307,7 +296,8 @@ frontier_options frontier_options_of(const raw_frontier& raw) {
   frontier_options options;
   frontier_settings& s = options.settings;
   s.slots = static_cast<std::size_t>(count_of(raw.slots));
-  parse_vp_range_option(raw.vp_range, s.vp_low, s.vp_high);
+  const vp_window_option window = parse_vp_range_option(raw.vp_range).value_or(vp_window_option{});
+  s.vp_low = window.lo, s.vp_high = window.hi;
   s.crossed = raw.pairing == "crossed";
   s.tolerance = real_of(raw.tolerance);
   s.threads = threads_of(raw.threads);

@@ -34,82 +34,79 @@ std::string joined(std::initializer_list<std::string_view> parts) {
 
 std::string quoted(std::string_view text) { return joined({"'", text, "'"}); }
 
-// Parses one --axis value into `out`; the reason it is refused, or empty.
-std::string parse_axis_option(std::string_view text, axis_option& out) {
+// Parses one --axis value, or says why it is refused.
+checked<axis_option> parse_axis_option(std::string_view text) {
+  const auto refused = [](std::string reason) { return failure{std::move(reason)}; };
+  axis_option out;
   const std::size_t equals = text.find('=');
-  if (equals == std::string_view::npos) return joined({quoted(text), " is not NAME=LO:HI[:N] or NAME=V"});
+  if (equals == std::string_view::npos) return refused(joined({quoted(text), " is not NAME=LO:HI[:N] or NAME=V"}));
   const std::string_view name = text.substr(0, equals);
   std::optional<std::size_t> axis;
   for (std::size_t a = 0; a < axis_count; ++a) {
     if (name == axis_names[a]) axis = a;
   }
-  if (!axis) return joined({quoted(name), " is not an axis (a_0, b_0, beta_0, beta_1 or gamma_0)"});
+  if (!axis) return refused(joined({quoted(name), " is not an axis (a_0, b_0, beta_0, beta_1 or gamma_0)"}));
   const std::string prefix = joined({name, ": "});
   const std::string_view range = text.substr(equals + 1);
   const std::vector<std::string_view> parts = split(range, ':');
-  if (parts.size() > 3) return joined({prefix, quoted(range), " is not LO:HI[:N] or V"});
+  if (parts.size() > 3) return refused(joined({prefix, quoted(range), " is not LO:HI[:N] or V"}));
   double values[2] = {};
   for (std::size_t i = 0; i < std::min<std::size_t>(parts.size(), 2); ++i) {
     const checked<double> v = parse_fraction(parts[i]);
-    if (!v.ok()) return joined({prefix, v.error()});
+    if (!v.ok()) return refused(joined({prefix, v.error()}));
     values[i] = *v;
   }
   out.axis = *axis;
   if (parts.size() == 1) {
     out.lo = out.hi = values[0];
     out.count = 1;
-    return {};
+    return out;
   }
   out.lo = values[0], out.hi = values[1];
   if (!(out.lo < out.hi)) {
     if (out.lo == out.hi) {
-      return joined({prefix, "the range ", quoted(range), " holds one value; fix the axis with ", name, "=", parts[0]});
+      return refused(
+          joined({prefix, "the range ", quoted(range), " holds one value; fix the axis with ", name, "=", parts[0]}));
     }
-    return joined({prefix, "LO ", quoted(parts[0]), " is above HI ", quoted(parts[1])});
+    return refused(joined({prefix, "LO ", quoted(parts[0]), " is above HI ", quoted(parts[1])}));
   }
   if (parts.size() == 3) {
     const checked<std::uint64_t> n = parse_count(parts[2], 2, max_axis_points);
-    if (!n.ok()) return joined({prefix, "N: ", n.error()});
+    if (!n.ok()) return refused(joined({prefix, "N: ", n.error()}));
     out.count = static_cast<std::uint32_t>(*n);
   }
-  return {};
+  return out;
 }
 
 }  // namespace
 
-std::string check_axis_option(std::string_view text) {
-  axis_option parsed;
-  return parse_axis_option(text, parsed);
-}
+std::string check_axis_option(std::string_view text) { return parse_axis_option(text).error(); }
 
-std::string check_vp_range_option(std::string_view text) {
-  double lo = 0.0, hi = 0.0;
-  return parse_vp_range_option(text, lo, hi);
-}
+std::string check_vp_range_option(std::string_view text) { return parse_vp_range_option(text).error(); }
 
-std::string parse_vp_range_option(std::string_view text, double& lo_value, double& hi_value) {
+checked<vp_window_option> parse_vp_range_option(std::string_view text) {
+  const auto refused = [](std::string reason) { return failure{std::move(reason)}; };
   const std::vector<std::string_view> parts = split(text, ':');
-  if (parts.size() != 2) return joined({quoted(text), " is not LO:HI"});
+  if (parts.size() != 2) return refused(joined({quoted(text), " is not LO:HI"}));
   const checked<double> lo = parse_fraction(parts[0]);
-  if (!lo.ok()) return joined({"LO: ", lo.error()});
+  if (!lo.ok()) return refused(joined({"LO: ", lo.error()}));
   const checked<double> hi = parse_fraction(parts[1]);
-  if (!hi.ok()) return joined({"HI: ", hi.error()});
-  if (!(*lo < *hi)) return joined({"LO ", quoted(parts[0]), " is not below HI ", quoted(parts[1])});
-  if (!(*hi - *lo >= min_vp_width)) return joined({quoted(text), " is narrower than 1e-12"});
-  lo_value = *lo, hi_value = *hi;
-  return {};
+  if (!hi.ok()) return refused(joined({"HI: ", hi.error()}));
+  if (!(*lo < *hi)) return refused(joined({"LO ", quoted(parts[0]), " is not below HI ", quoted(parts[1])}));
+  if (!(*hi - *lo >= min_vp_width)) return refused(joined({quoted(text), " is narrower than 1e-12"}));
+  return vp_window_option{*lo, *hi};
 }
 
 std::string apply_grid_options(std::uint32_t points, const std::vector<std::string>& axes, const std::string& vp_range,
                                sweep_settings& settings) {
   for (axis_range& axis : settings.axes) axis = {0.0, 1.0, points};
   for (const std::string& text : axes) {
-    axis_option parsed;
-    parse_axis_option(text, parsed);
+    const axis_option parsed = parse_axis_option(text).value_or(axis_option{});
     settings.axes[parsed.axis] = {parsed.lo, parsed.hi, parsed.count.value_or(points)};
   }
-  settings.vp_lo = 0.0, settings.vp_hi = 1.0;
-  if (!vp_range.empty()) parse_vp_range_option(vp_range, settings.vp_lo, settings.vp_hi);
+  const vp_window_option window =
+      vp_range.empty() ? vp_window_option{} : parse_vp_range_option(vp_range).value_or(vp_window_option{});
+  settings.vp_lo = window.lo, settings.vp_hi = window.hi;
   return command_line_problem(check_settings(settings));
 }
 

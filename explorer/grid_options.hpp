@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/checked.hpp"
 #include "sweep/grid.hpp"
 #include "sweep/grid_check.hpp"
 #include "sweep/grid_limits.hpp"
@@ -22,8 +23,13 @@ std::string check_axis_option(std::string_view text);
 // Why a --vp-range value is refused, or empty: LO < HI in [0, 1], HI - LO at least min_vp_width.
 std::string check_vp_range_option(std::string_view text);
 
-// Parses a --vp-range value into [lo, hi]: why it is refused (as check_vp_range_option), or empty.
-std::string parse_vp_range_option(std::string_view text, double& lo, double& hi);
+// The window a --vp-range value names.
+struct vp_window_option {
+  double lo = 0.0, hi = 1.0;
+};
+
+// Parses a --vp-range value, or says why it is refused (as check_vp_range_option).
+checked<vp_window_option> parse_vp_range_option(std::string_view text);
 
 // Sets every axis to `points` values over [0, 1], then applies the --axis values in order (N omitted:
 // `points`) and the --vp-range value (empty: [0, 1]). Each value must have passed its check above.

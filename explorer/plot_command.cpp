@@ -28,34 +28,40 @@ std::string joined(const std::vector<std::string>& phrases) {
   return out;
 }
 
+// 'text', built by appending: GCC 12 warns falsely (-Wrestrict) on operator+ chains of short strings.
+std::string quoted_value(std::string_view text) { return std::string(1, '\'').append(text).append(1, '\''); }
+
 }  // namespace
 
-bool parse_picture_size(std::string_view text, int& width, int& height) {
+checked<picture_size> parse_picture_size(std::string_view text) {
+  const failure refused{quoted_value(text)
+                            .append(" is not WIDTHxHEIGHT with each side ")
+                            .append(std::to_string(min_picture_side))
+                            .append(" to ")
+                            .append(std::to_string(max_picture_side))};
   const std::size_t x = text.find('x');
-  if (x == std::string_view::npos) return false;
+  if (x == std::string_view::npos) return refused;
   int w = 0, h = 0;
   const auto whole = [](std::string_view part, int& out) {
     const auto result = std::from_chars(part.data(), part.data() + part.size(), out);
     return !part.empty() && part[0] != '-' && result.ec == std::errc() && result.ptr == part.data() + part.size();
   };
-  if (!whole(text.substr(0, x), w) || !whole(text.substr(x + 1), h) || !side_ok(w) || !side_ok(h)) return false;
-  width = w;
-  height = h;
-  return true;
+  if (!whole(text.substr(0, x), w) || !whole(text.substr(x + 1), h) || !side_ok(w) || !side_ok(h)) return refused;
+  return picture_size{w, h};
 }
 
-bool parse_plot_range(std::string_view text, plot_range& range) {
+checked<plot_range> parse_plot_range(std::string_view text) {
+  const failure refused{quoted_value(text).append(" is not LO:HI with two finite numbers, LO below HI")};
   const std::size_t colon = text.find(':', 1);  // not the sign of a negative lower end
-  if (colon == std::string_view::npos) return false;
+  if (colon == std::string_view::npos) return refused;
   const auto number = [](std::string_view part, double& out) {
     if (part.empty() || part[0] == '+') return false;
     const auto result = std::from_chars(part.data(), part.data() + part.size(), out);
     return result.ec == std::errc() && result.ptr == part.data() + part.size() && std::isfinite(out);
   };
   double lo = 0, hi = 0;
-  if (!number(text.substr(0, colon), lo) || !number(text.substr(colon + 1), hi) || !(lo < hi)) return false;
-  range = {lo, hi};
-  return true;
+  if (!number(text.substr(0, colon), lo) || !number(text.substr(colon + 1), hi) || !(lo < hi)) return refused;
+  return plot_range{lo, hi};
 }
 
 std::string check_plot_axes(const plot_axes& axes) {

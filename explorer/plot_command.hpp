@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "explorer/gnuplot_plot.hpp"
-#include "io/curve.hpp"
 #include "io/atomic_file.hpp"
+#include "io/checked.hpp"
+#include "io/curve.hpp"
 
 namespace vpscan {
 
@@ -35,12 +36,17 @@ struct plot_request {
   plot_axes axes;  // --xrange, --yrange, --logscale y
 };
 
-// Parses "WIDTHxHEIGHT" (e.g. "1000x700", each 16 to max_picture_side). False, outputs untouched, otherwise.
-bool parse_picture_size(std::string_view text, int& width, int& height);
+// A picture's size in pixels.
+struct picture_size {
+  int width = default_picture_width;
+  int height = default_picture_height;
+};
 
-// Parses "LO:HI", two finite numbers with LO < HI ("0:0.05", "-1e-3:2.5e-2"). False, `range`
-// untouched, otherwise.
-bool parse_plot_range(std::string_view text, plot_range& range);
+// Parses "WIDTHxHEIGHT" (e.g. "1000x700", each min_picture_side to max_picture_side), or says why not.
+checked<picture_size> parse_picture_size(std::string_view text);
+
+// Parses "LO:HI", two finite numbers with LO < HI ("0:0.05", "-1e-3:2.5e-2"), or says why not.
+checked<plot_range> parse_plot_range(std::string_view text);
 
 // Why `axes` cannot be drawn (a logarithmic s axis whose chosen range reaches 0 or below), or empty.
 std::string check_plot_axes(const plot_axes& axes);

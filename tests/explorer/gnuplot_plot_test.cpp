@@ -116,15 +116,16 @@ TEST(PlotStyle, AxisRangesAndLogScaleOnlyWhenAsked) {
   for (const char* line : {"set xrange [0:0.05]\n", "set yrange [1e-04:0.1]\n", "set logscale y\n"}) {
     EXPECT_NE(chosen.find(line), std::string::npos) << line << chosen;
   }
-  plot_range range;
-  EXPECT_TRUE(parse_plot_range("-1e-3:2.5e-2", range));
-  EXPECT_EQ(range.lo, -1e-3);
-  EXPECT_EQ(range.hi, 2.5e-2);
+  const checked<plot_range> range = parse_plot_range("-1e-3:2.5e-2");
+  ASSERT_TRUE(range.ok()) << range.error();
+  EXPECT_EQ(range->lo, -1e-3);
+  EXPECT_EQ(range->hi, 2.5e-2);
   for (const char* bad :
        {"", ":", "1:", ":1", "1:1", "2:1", "a:1", "0:nan", "-inf:0", "+1:2", "1 :2", "0:1:2", "0x1:2"}) {
-    range = {7, 8};
-    EXPECT_FALSE(parse_plot_range(bad, range)) << bad;
-    EXPECT_EQ(range.lo, 7) << bad;
+    const checked<plot_range> refused = parse_plot_range(bad);
+    EXPECT_FALSE(refused.ok()) << bad;
+    EXPECT_EQ(refused.error(),
+              std::string("'").append(bad).append("' is not LO:HI with two finite numbers, LO below HI"));
   }
   EXPECT_EQ(check_plot_axes({std::nullopt, plot_range{0, 1}, true}),
             "--yrange must lie above 0 with --logscale y (it starts at 0)");

@@ -158,16 +158,15 @@ TEST(PlotFigure, ZoomedScansSayWhatWasZoomed) {
 }
 
 TEST(PlotFigure, PictureSizeParsing) {
-  int w = 1, h = 1;
-  EXPECT_TRUE(parse_picture_size("1000x700", w, h));
-  EXPECT_EQ(w, 1000);
-  EXPECT_EQ(h, 700);
+  const checked<picture_size> size = parse_picture_size("1000x700");
+  ASSERT_TRUE(size.ok()) << size.error();
+  EXPECT_EQ(size->width, 1000);
+  EXPECT_EQ(size->height, 700);
   for (const char* bad : {"", "1000", "x700", "1000x", "1000x700x3", "-10x700", "+10x700", "10x700", "1000x10001",
                           "1000X700", "1000 x700", "1e3x700"}) {
-    w = h = 1;
-    EXPECT_FALSE(parse_picture_size(bad, w, h)) << bad;
-    EXPECT_EQ(w, 1);
-    EXPECT_EQ(h, 1);
+    const checked<picture_size> refused = parse_picture_size(bad);
+    EXPECT_FALSE(refused.ok()) << bad;
+    EXPECT_EQ(refused.error(), std::string("'").append(bad).append("' is not WIDTHxHEIGHT with each side 16 to 10000"));
   }
 }
 
@@ -199,7 +198,9 @@ TEST_F(PlotRender, PngHasTheAskedSize) {
   for (const auto& [size, width, height] : {std::tuple{"", 900u, 600u}, std::tuple{"1000x700", 1000u, 700u}}) {
     plot_request r = request("frontier.PNG");
     if (*size != '\0') {
-      ASSERT_TRUE(parse_picture_size(size, r.picture.width, r.picture.height));
+      const checked<picture_size> parsed = parse_picture_size(size);
+      ASSERT_TRUE(parsed.ok()) << parsed.error();
+      r.picture.width = parsed->width, r.picture.height = parsed->height;
     }
     ASSERT_EQ(run(r), 0) << errors.str();
     EXPECT_EQ(errors.str(), "");
