@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <string_view>
 #include <cstdint>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "explorer/cli_arguments.hpp"
@@ -144,9 +144,8 @@ void register_point(CLI::App& app, raw_point& raw) {
       ->type_name("")
       ->required()
       ->check(fraction_or_input());
-  const char* what[] = {"a_0", "b_0", "beta_0", "beta_1", "gamma_0"};
   for (std::size_t i = 1; i < raw.values.size(); ++i) {
-    point->add_option(point_value_names[i], raw.values[i], std::string(what[i]) + ", in [0, 1]")
+    point->add_option(point_value_names[i], raw.values[i], std::string(axis_names[i]) + ", in [0, 1]")
         ->type_name("")
         ->check(fraction());
   }
@@ -248,7 +247,7 @@ plot_request plot_request_of(const raw_plot& raw) {
     request.picture.width = size.width, request.picture.height = size.height;
   }
   for (const auto& [text, range] : {std::pair{&raw.xrange, &request.axes.x}, std::pair{&raw.yrange, &request.axes.y}}) {
-    if (const checked<plot_range> parsed = parse_plot_range(*text); !text->empty() && parsed.ok()) *range = *parsed;
+    if (!text->empty()) *range = parse_plot_range(*text).value_or(plot_range{});
   }
   request.axes.log_y = raw.logscale == "y";
   return request;

@@ -1,9 +1,9 @@
 #include "explorer/grid_options.hpp"
 
-#include <initializer_list>
 #include <optional>
 
 #include "io/number_parse.hpp"
+#include "io/reason_text.hpp"
 
 namespace vpscan {
 
@@ -24,15 +24,6 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     start = at + 1;
   }
 }
-
-// Built by appending: GCC 12 warns falsely (-Wrestrict) on operator+ chains of short strings.
-std::string joined(std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (const std::string_view part : parts) text.append(part);
-  return text;
-}
-
-std::string quoted(std::string_view text) { return joined({"'", text, "'"}); }
 
 // Parses one --axis value, or says why it is refused.
 checked<axis_option> parse_axis_option(std::string_view text) {

@@ -7,6 +7,7 @@
 
 #include "io/error_line.hpp"
 #include "io/listing_reader.hpp"
+#include "io/reason_text.hpp"
 #include "io/same_file.hpp"
 
 namespace vpscan {
@@ -22,19 +23,16 @@ bool is_moment_phrase(const std::string& phrase) { return phrase.ends_with(" mom
 
 bool side_ok(int side) { return side >= min_picture_side && side <= max_picture_side; }
 
-std::string joined(const std::vector<std::string>& phrases) {
+std::string phrase_list(const std::vector<std::string>& phrases) {
   std::string out;
   for (const std::string& p : phrases) out += (out.empty() ? "" : ", ") + p;
   return out;
 }
 
-// 'text', built by appending: GCC 12 warns falsely (-Wrestrict) on operator+ chains of short strings.
-std::string quoted_value(std::string_view text) { return std::string(1, '\'').append(text).append(1, '\''); }
-
 }  // namespace
 
 checked<picture_size> parse_picture_size(std::string_view text) {
-  const failure refused{quoted_value(text)
+  const failure refused{quoted(text)
                             .append(" is not WIDTHxHEIGHT with each side ")
                             .append(std::to_string(min_picture_side))
                             .append(" to ")
@@ -51,7 +49,7 @@ checked<picture_size> parse_picture_size(std::string_view text) {
 }
 
 checked<plot_range> parse_plot_range(std::string_view text) {
-  const failure refused{quoted_value(text).append(" is not LO:HI with two finite numbers, LO below HI")};
+  const failure refused{quoted(text).append(" is not LO:HI with two finite numbers, LO below HI")};
   const std::size_t colon = text.find(':', 1);  // not the sign of a negative lower end
   if (colon == std::string_view::npos) return refused;
   const auto number = [](std::string_view part, double& out) {
@@ -89,7 +87,7 @@ plot_figure figure_of(const std::vector<curve>& curves, int width, int height, p
                        [&](const curve& c) { return std::find(c.scan.begin(), c.scan.end(), phrase) == c.scan.end(); });
   });
   plot_figure figure;
-  figure.title = "smallest s per vp slot" + (common.empty() ? std::string() : ": " + joined(common));
+  figure.title = "smallest s per vp slot" + (common.empty() ? std::string() : ": " + phrase_list(common));
   figure.x_label = "vp";
   figure.y_label = "smallest s";
   figure.width = width;
@@ -108,7 +106,7 @@ plot_figure figure_of(const std::vector<curve>& curves, int width, int height, p
     std::erase_if(own, [&](const std::string& phrase) {
       return std::find(common.begin(), common.end(), phrase) != common.end();
     });
-    figure.series.push_back({c.title + (own.empty() ? std::string() : " (" + joined(own) + ")"), c.points});
+    figure.series.push_back({c.title + (own.empty() ? std::string() : " (" + phrase_list(own) + ")"), c.points});
   }
   return figure;
 }

@@ -43,7 +43,7 @@ struct frontier_result {
   bool timed_out = false;   // the time limit stopped some slots early
 };
 
-// Slot of a vp value under the window's rule, the scan's own (sweep/slot_table.hpp slot_index):
+// Slot of a vp value under the window's rule, the scan's own (model/slot_rule.hpp slot_index):
 // trunc((vp - vp_low) * ((M - 1) / (vp_high - vp_low)) + 0.5), empty outside [0, M).
 std::optional<std::size_t> frontier_slot_of(double vp, const frontier_settings& settings);
 

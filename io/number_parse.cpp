@@ -2,22 +2,14 @@
 
 #include <charconv>
 #include <cmath>
-#include <initializer_list>
 #include <string>
 #include <system_error>
+
+#include "io/reason_text.hpp"
 
 namespace vpscan {
 
 namespace {
-
-// Built by appending: GCC 12 warns falsely (-Wrestrict) on operator+ chains of short strings.
-std::string joined(std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (const std::string_view part : parts) text.append(part);
-  return text;
-}
-
-std::string quoted(std::string_view text) { return joined({"'", text, "'"}); }
 
 bool all_digits(std::string_view text) {
   if (text.empty()) return false;

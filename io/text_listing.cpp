@@ -7,19 +7,12 @@
 
 #include "io/listing_columns.hpp"
 #include "io/listing_formats.hpp"
+#include "io/reason_text.hpp"
 #include "sweep/grid_limits.hpp"
 
 namespace vpscan {
 
 namespace {
-
-// Built by appending: GCC 12 warns falsely (-Wrestrict) on operator+ chains of short strings.
-std::string quoted(std::string_view field) {
-  std::string text = "'";
-  text.append(field);
-  text.push_back('\'');
-  return text;
-}
 
 // The reason `field` is not a finite number, or empty with `out` set.
 std::string number_problem(std::string_view name, std::string_view field, double& out) {

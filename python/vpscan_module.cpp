@@ -24,6 +24,7 @@
 #include <tuple>
 #include <vector>
 
+#include "io/listing_columns.hpp"
 #include "io/listing_reader.hpp"
 #include "io/listing_rows.hpp"
 #include "io/progress_bar.hpp"
@@ -40,7 +41,7 @@ namespace py = pybind11;
 namespace vpscan {
 namespace {
 
-static_assert(sizeof(listing_row) == (1 + listing_value_count) * 8);
+static_assert(sizeof(listing_row) == listing_column_count * 8);
 
 // The record's field names, s to P_1.
 py::tuple record_field_names() {
@@ -52,11 +53,10 @@ py::tuple record_field_names() {
 
 // The columns of a listing row: slot, then vp, s, a_0, ..., gamma_1.
 py::tuple listing_column_names() {
-  py::tuple out(1 + listing_value_count);
-  out[0] = py::str("slot");
-  for (std::size_t c = 0; c < listing_value_count; ++c) {
-    const std::string_view name = listing_field_name(c);
-    out[1 + c] = py::str(name.data(), name.size());
+  py::tuple out(listing_column_count);
+  for (std::size_t i = 0; i < listing_column_count; ++i) {
+    const std::string_view name = listing_column_name(i);
+    out[i] = py::str(name.data(), name.size());
   }
   return out;
 }
