@@ -1,6 +1,7 @@
 // Speed of the certified frontier search: the window 0:0.0834 of the default frontier at several
-// slot counts and tolerances, both pairings, on every thread this process may run on; and one box enclosure. Counters: boxes
-// evaluated, boxes per second, the largest gap reached and the slots left open. Wall-clock times.
+// slot counts and tolerances, both pairings, on every thread this process may run on; and one box
+// enclosure. Counters: boxes evaluated, boxes per second, the largest gap reached and the slots left
+// open. Wall-clock times.
 // The full goal (1000 slots to 1e-9) takes minutes: run it with vpexplore frontier (docs/performance.md).
 
 #include <benchmark/benchmark.h>
