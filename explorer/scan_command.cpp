@@ -10,6 +10,7 @@
 
 #include "explorer/listing_outputs.hpp"
 #include "explorer/plot_command.hpp"
+#include "explorer/scan_stop.hpp"
 #include "io/atomic_file.hpp"
 #include "io/error_line.hpp"
 #include "io/interrupt.hpp"
@@ -58,14 +59,19 @@ scan_outcome sweep_here(const scan_options& options, const scan_start& start, st
     }
   }
   const sweep_state done = job.state();
-  if (bar) {
+  const bool stopped = cancel != nullptr && cancel->load();
+  if (bar && stopped) bar->stop();
+  if (bar && !stopped) {
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - began;
     std::vector<std::uint32_t> counts;
     for (const auto& axis : axes) counts.push_back(axis.count);
     bar->stop(sweep_summary(counts, wall.count(), threads));
   }
-  if (checkpointing) save_checkpoint(start.checkpoint_path, done, err);
-  if (cancel != nullptr && cancel->load()) return 128 + caught_signal();
+  const bool saved = !checkpointing || save_checkpoint(start.checkpoint_path, done, err);
+  if (stopped) {
+    report_stopped_scan(err, options, start.checkpoint_path, done.finished.count(), units, saved, "vpexplore");
+    return 128 + caught_signal();
+  }
   return done.winners.to_result(done.settings, done.out_of_range);
 }
 

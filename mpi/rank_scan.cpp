@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "explorer/scan_stop.hpp"
 #include "io/checkpoint.hpp"
 #include "io/error_line.hpp"
 #include "io/interrupt.hpp"
@@ -135,7 +136,11 @@ class scan_lead {
     for (int r = 1; r < ranks_; ++r) send_words({end_scan}, r, command_tag, comm_);
     finish_sends(true);
     if (bar) bar->stop();
-    if (!start_.checkpoint_path.empty()) save_checkpoint(start_.checkpoint_path, done, err_);
+    const bool saved = start_.checkpoint_path.empty() || save_checkpoint(start_.checkpoint_path, done, err_);
+    if (stopping_ && !start_.checkpoint_path.empty()) {
+      report_stopped_scan(err_, options_, start_.checkpoint_path, done.finished.count(), done.finished.size(), saved,
+                          "mpirun -n " + std::to_string(ranks_) + " vpexplore-mpi");
+    }
     if (stopping_) return 128 + signal_;
     return done.winners.to_result(done.settings, done.out_of_range);
   }

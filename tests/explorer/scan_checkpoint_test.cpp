@@ -7,7 +7,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -18,6 +20,7 @@
 #include "explorer/scan_checkpoint.hpp"
 #include "io/checkpoint.hpp"
 #include "tests/support/explorer_support.hpp"
+#include "tests/support/terminal.hpp"
 
 namespace vpscan {
 
@@ -49,11 +52,21 @@ double cpu_seconds(pid_t pid) {
   return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// The names in `folder`, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 const std::vector<std::string> grid{"--points", "150", "--slots", "400", "--moment", "accurate"};
 
 // A run killed without warning (SIGKILL) leaves its last periodic checkpoint, and one stopped by
 // SIGTERM a fresh one saved on the way out; either resumes, on other thread counts, to the bytes of
-// a run that was never interrupted.
+// a run that was never interrupted. The stopped one says so on its terminal, never with the summary
+// of a finished scan, and names the command that continues it, which the shell runs as it is shown
+// (in a folder whose name needs quoting).
 TEST(ExplorerCheckpoint, InterruptedScanResumesToTheSameBytes) {
   const double cpu_before = children_cpu_seconds();
   const child_result whole = vpexplore(with(with({"scan"}, grid), {"--threads", "4"}));
@@ -66,12 +79,18 @@ TEST(ExplorerCheckpoint, InterruptedScanResumesToTheSameBytes) {
   } cases[] = {{SIGKILL, "0.02", "3"}, {SIGTERM, "1000", "2"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signal_number);
-    const scratch_folder folder;
-    const auto checkpoint = folder.path() / "scan.ckpt";
-    const auto output = folder.path() / "scan.tsv";
+    const scratch_folder scratch;
+    const auto folder = scratch.path() / "its scan's folder";
+    std::filesystem::create_directory(folder);
+    const auto checkpoint = folder / "scan.ckpt";
+    const auto output = folder / "scan.tsv";
+    const terminal tty(100);
+    ASSERT_FALSE(tty.path().empty());
     const pid_t pid = start_detached(
-        VPEXPLORE_PATH, with(with({"scan"}, grid), {"--threads", "1", "--checkpoint", checkpoint.string(),
-                                                    "--checkpoint-every", c.every, "-o", output.string()}));
+        VPEXPLORE_PATH,
+        with(with({"scan"}, grid), {"--threads", "1", "--checkpoint", checkpoint.string(), "--checkpoint-every",
+                                    c.every, "-o", output.string()}),
+        tty.path());
     if (c.signal_number == SIGTERM) {
       // Only the empty state is saved before the signal: wait until it exists, then until the scan
       // has done some of its work (a fifth of the whole run's CPU time, whatever the machine's load
@@ -89,13 +108,34 @@ TEST(ExplorerCheckpoint, InterruptedScanResumesToTheSameBytes) {
     EXPECT_GT(saved->finished.count(), 0u);
     EXPECT_FALSE(saved->complete()) << "the run should be stopped mid-way";
     if (c.signal_number == SIGTERM) {
-      EXPECT_EQ(folder.names(), std::vector<std::string>{"scan.ckpt"}) << "the output's temporary file is removed";
+      EXPECT_EQ(names_in(folder), std::vector<std::string>{"scan.ckpt"}) << "the output's temporary file is removed";
+      const std::string said = tty.written();
+      EXPECT_EQ(said.find("swept"), std::string::npos) << said;
+      const std::string units = std::to_string(saved->finished.count()) + " of " +
+                                std::to_string(saved->finished.size()) + " units done); its checkpoint is saved in " +
+                                checkpoint.string() + "\n";
+      EXPECT_NE(said.find("vpexplore: scan interrupted at "), std::string::npos) << said;
+      EXPECT_NE(said.find(units), std::string::npos) << said;
+      const std::string lead = "vpexplore: continue it with: ";
+      const std::size_t at = said.find(lead);
+      ASSERT_NE(at, std::string::npos) << said;
+      const std::string command = said.substr(at + lead.size(), said.find('\n', at) - at - lead.size());
+      const std::string quoted_folder = "'" + scratch.path().string() + "/its scan'\\''s folder";
+      EXPECT_EQ(command, "vpexplore scan --resume " + quoted_folder + "/scan.ckpt' -o " + quoted_folder +
+                             "/scan.tsv' --threads 1 --checkpoint-every 1000");
+      // The shell runs it as shown, with the built vpexplore first on the PATH.
+      const std::string bin = std::filesystem::path(VPEXPLORE_PATH).parent_path().string();
+      child_options shell;
+      shell.arguments = {"-c", "PATH=\"$1:$PATH\" && " + command, "sh", bin};
+      const child_result resumed = run_child("/bin/sh", shell);
+      ASSERT_EQ(resumed.exit_status(), 0) << resumed.err;
+      EXPECT_EQ(read_file(output), whole.out);
+    } else {
+      const child_result resumed =
+          vpexplore({"scan", "--resume", checkpoint.string(), "--threads", c.resume_threads, "-o", output.string()});
+      ASSERT_EQ(resumed.exit_status(), 0) << resumed.err;
+      EXPECT_EQ(read_file(output), whole.out);
     }
-
-    const child_result resumed =
-        vpexplore({"scan", "--resume", checkpoint.string(), "--threads", c.resume_threads, "-o", output.string()});
-    ASSERT_EQ(resumed.exit_status(), 0) << resumed.err;
-    EXPECT_EQ(read_file(output), whole.out);
     ASSERT_TRUE(checkpoint_at(checkpoint));
     EXPECT_TRUE(checkpoint_at(checkpoint)->complete()) << "a resumed scan keeps checkpointing into its file";
   }

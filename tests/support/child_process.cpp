@@ -192,7 +192,8 @@ child_result run_child(const std::string& path, const child_options& options) {
   return result;
 }
 
-pid_t start_detached(const std::string& path, const std::vector<std::string>& arguments) {
+pid_t start_detached(const std::string& path, const std::vector<std::string>& arguments,
+                     const std::string& stderr_path) {
   std::vector<std::string> argument_strings{path};
   argument_strings.insert(argument_strings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv = pointers_to(argument_strings);
@@ -205,7 +206,10 @@ pid_t start_detached(const std::string& path, const std::vector<std::string>& ar
   if (log < 0) fail(errno, "mkostemp");
   const owned_fd log_fd(log);
   ::unlink(pattern.c_str());
-  return start({argv.data(), environ, {input.read.get(), log_fd.get(), log_fd.get()}, -1, -1});
+  owned_fd err_fd;
+  if (!stderr_path.empty()) err_fd = open_fd(stderr_path, O_WRONLY | O_NOCTTY);
+  return start({argv.data(), environ, {input.read.get(), log_fd.get(), stderr_path.empty() ? log_fd.get() : err_fd.get()},
+                -1, -1});
 }
 
 child_result wait_for(pid_t pid) {

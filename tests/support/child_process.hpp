@@ -49,8 +49,10 @@ struct child_result {
 child_result run_child(const std::string& path, const child_options& options = {});
 
 // Starts `path` with `arguments`, standard input at its end and the output discarded (into an
-// unlinked file of its own); returns its pid.
-pid_t start_detached(const std::string& path, const std::vector<std::string>& arguments);
+// unlinked file of its own), or with standard error written to `stderr_path` (opened, not created:
+// a file of the test's own or a pseudo-terminal); returns its pid.
+pid_t start_detached(const std::string& path, const std::vector<std::string>& arguments,
+                     const std::string& stderr_path = {});
 
 // Waits for a child from start_detached; out and err stay empty.
 child_result wait_for(pid_t pid);

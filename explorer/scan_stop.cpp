@@ -1,0 +1,70 @@
+#include "explorer/scan_stop.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "explorer/shell_word.hpp"
+#include "io/curve.hpp"
+#include "io/error_line.hpp"
+
+namespace vpscan {
+
+namespace {
+
+const char* format_name(listing_format format) {
+  switch (format) {
+    case listing_format::csv:
+      return "csv";
+    case listing_format::json:
+      return "json";
+    case listing_format::tsv:
+      break;
+  }
+  return "tsv";
+}
+
+const char* progress_name(progress_mode mode) {
+  switch (mode) {
+    case progress_mode::always:
+      return "always";
+    case progress_mode::never:
+      return "never";
+    case progress_mode::automatic:
+      break;
+  }
+  return "auto";
+}
+
+}  // namespace
+
+std::string resume_command(const scan_options& options, const std::string& checkpoint, std::string_view program) {
+  std::string command = std::string(program) + " scan --resume " + shell_word(checkpoint);
+  const auto add = [&command](std::string_view option, const std::string& value) {
+    command += ' ';
+    command += option;
+    command += ' ';
+    command += shell_word(value);
+  };
+  if (!options.output_path.empty() && options.output_path != "-") add("-o", options.output_path);
+  if (options.format != listing_format::tsv) add("--format", format_name(options.format));
+  if (!options.plot_path.empty()) add("--plot", options.plot_path);
+  if (options.threads != 0) add("--threads", std::to_string(options.threads));
+  if (options.progress != progress_mode::automatic) add("--progress", progress_name(options.progress));
+  if (options.checkpoint_every != scan_options{}.checkpoint_every)
+    add("--checkpoint-every", number_text(options.checkpoint_every));
+  return command;
+}
+
+void report_stopped_scan(std::ostream& err, const scan_options& options, const std::string& checkpoint,
+                         std::uint64_t units_done, std::uint64_t units, bool saved, std::string_view program) {
+  char share[32];
+  const double done = units == 0 ? 1.0 : static_cast<double>(units_done) / static_cast<double>(units);
+  std::snprintf(share, sizeof share, "%.1f%%", std::floor(done * 1000.0) / 10.0);
+  report_line(err, std::string("scan interrupted at ") + share + " (" + std::to_string(units_done) + " of " +
+                       std::to_string(units) + " units done); " +
+                       (saved ? "its checkpoint is saved in " + checkpoint
+                              : checkpoint + " holds its last saved checkpoint"));
+  report_line(err, "continue it with: " + resume_command(options, checkpoint, program));
+}
+
+}  // namespace vpscan
