@@ -292,6 +292,9 @@ class slot_search {
 
   void consider(const box4& box, std::vector<open_box>& heap) {
     ++boxes_;
+    if (settings_.progress != nullptr && boxes_ % frontier_progress::progress_boxes == 0) {
+      settings_.progress->boxes.fetch_add(frontier_progress::progress_boxes, std::memory_order_relaxed);
+    }
     if (outside_fundamental_part(box)) return;
     const box_bounds b = bound_box(box, settings_.crossed);
     double bound = slot_lower_bound(b, wide_, 0.0);
@@ -363,6 +366,11 @@ frontier_result search_frontier(const frontier_settings& settings) {
   const auto work = [&] {
     for (std::size_t k = next.fetch_add(1); k < settings.slots; k = next.fetch_add(1)) {
       result.slots[k] = slot_search(settings, k, deadline).run(seeds);
+      if (settings.progress != nullptr) {
+        settings.progress->boxes.fetch_add(result.slots[k].boxes % frontier_progress::progress_boxes,
+                                           std::memory_order_relaxed);
+        settings.progress->slots_done.fetch_add(1, std::memory_order_relaxed);
+      }
     }
   };
   const unsigned count = std::max(1u, std::min<unsigned>(settings.threads, static_cast<unsigned>(settings.slots)));

@@ -3,6 +3,7 @@
 // The certified frontier: per vp slot, a point of the model's box [0, 1]^5 with vp in the slot and
 // s = U, and a proven lower bound L of s over every point of the box with vp in the slot.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +14,13 @@
 
 namespace vpscan {
 
+// Counters the search adds to while it runs, for a progress display to read; it never reads them.
+struct frontier_progress {
+  std::atomic<std::uint64_t> slots_done{0};  // slots whose search has ended
+  std::atomic<std::uint64_t> boxes{0};  // boxes evaluated in all slots: added every progress_boxes and at a slot's end
+  static constexpr std::uint64_t progress_boxes = 4096;
+};
+
 struct frontier_settings {
   std::size_t slots = 1000;  // M, at least 1
   double vp_low = 0.0;       // the slot window [vp_low, vp_high], vp_low < vp_high
@@ -22,6 +30,7 @@ struct frontier_settings {
   unsigned threads = 1;               // at least 1
   std::uint64_t max_boxes = 4000000;  // per slot: the budget of boxes evaluated
   double time_limit = 0.0;            // seconds for the whole search; 0: none
+  frontier_progress* progress = nullptr;  // counted into while searching; none: not counted
 };
 
 enum class slot_status { certified, open, empty };

@@ -190,6 +190,23 @@ TEST(FrontierSearch, ABudgetLeavesSoundOpenSlotsAndEmptySlotsAreProven) {
   for (const auto& [slot, s] : grid_minimum(settings, 8)) EXPECT_LE(result.slots[slot].lower, s) << slot;
 }
 
+// The progress counters end at the slot count and the boxes of every slot, and counting changes no bound.
+TEST(FrontierSearch, ProgressCountsEverySlotAndBox) {
+  frontier_progress progress;
+  frontier_settings settings = small_settings(false);
+  settings.progress = &progress;
+  const frontier_result counted = search_frontier(settings);
+  EXPECT_EQ(progress.slots_done.load(), settings.slots);
+  EXPECT_EQ(progress.boxes.load(), counted.boxes);
+  EXPECT_GT(counted.boxes, frontier_progress::progress_boxes) << "the periodic additions are exercised";
+  const frontier_result& plain = small_run(false);
+  ASSERT_EQ(counted.slots.size(), plain.slots.size());
+  for (std::size_t k = 0; k < plain.slots.size(); ++k) {
+    EXPECT_EQ(counted.slots[k].lower, plain.slots[k].lower) << k;
+    EXPECT_EQ(counted.slots[k].upper(), plain.slots[k].upper()) << k;
+  }
+}
+
 }  // namespace
 
 }  // namespace vpscan
