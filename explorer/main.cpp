@@ -10,9 +10,11 @@
 #include "explorer/scan_command.hpp"
 #include "io/error_line.hpp"
 #include "io/interrupt.hpp"
+#include "io/standard_descriptors.hpp"
 
 int main(int argc, char** argv) try {
   using namespace vpscan;
+  hold_standard_descriptors();
   return run_command(parse_command_line(argc, argv), [](const scan_options& options) {
     const int status = run_scan(options, std::cout, std::cerr);
     end_by_caught_signal();  // a checkpointed scan stopped by SIGINT or SIGTERM, its checkpoint saved

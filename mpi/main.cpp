@@ -13,6 +13,7 @@
 #include "explorer/run_command.hpp"
 #include "explorer/scan_command.hpp"
 #include "io/error_line.hpp"
+#include "io/standard_descriptors.hpp"
 #include "mpi/rank_scan.hpp"
 
 namespace vpscan {
@@ -37,6 +38,7 @@ int lead(const parsed_command& command, MPI_Comm comm) {
 
 int main(int argc, char** argv) {
   using namespace vpscan;
+  hold_standard_descriptors();  // before MPI_Init, which opens descriptors of its own
   int provided = 0;
   MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
   int rank = 0;

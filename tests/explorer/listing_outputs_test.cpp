@@ -415,6 +415,24 @@ TEST(ExplorerOutputFile, StandardOutputThatCannotBeWrittenEndsWithOneLineAndStat
   }
 }
 
+// A closed standard error is held by the program before it opens anything, so the output file never
+// takes its number: the progress bar and the warnings go nowhere, and the file holds the listing alone.
+TEST(ExplorerOutputFile, ClosedStandardErrorNeverReachesTheOutputFile) {
+  const scratch_folder folder;
+  const auto target = folder.path() / "out";
+  const std::vector<std::string> frontier = {"frontier", "--slots", "3", "--max-boxes", "1000"};  // warns: slots open
+  for (const std::vector<std::string>& args : {with(small_scan, {"--progress", "always"}), frontier}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const child_result plain = vpexplore(args);
+    ASSERT_EQ(plain.exit_status(), 0) << plain.err;
+    child_options closed;
+    closed.stderr_closed = true;
+    const child_result written = vpexplore(with(args, {"-o", target.string()}), closed);
+    EXPECT_EQ(written.exit_status(), 0);
+    EXPECT_EQ(read_file(target), plain.out);
+  }
+}
+
 }  // namespace
 
 }  // namespace vpscan

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -129,11 +131,25 @@ pid_t start(child_plan plan) {
 }
 
 // Reads both descriptors to end of file, whichever has data first; -1 stands for one already done.
-void drain(int out_fd, std::string& out, int err_fd, std::string& err) {
+// With a positive `kill_after` (seconds), the child `pid` is killed by SIGKILL once that has passed.
+void drain(int out_fd, std::string& out, int err_fd, std::string& err, pid_t pid, double kill_after) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kill_after);
+  bool killed = kill_after <= 0;
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    if (::poll(fds, 2, -1) < 0) {
+    int wait_ms = -1;
+    if (!killed) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        ::kill(pid, SIGKILL);
+        killed = true;
+      } else {
+        wait_ms = static_cast<int>(left.count()) + 1;
+      }
+    }
+    const int ready = ::poll(fds, 2, wait_ms);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       fail(errno, "poll");
     }
@@ -170,10 +186,10 @@ child_result run_child(const std::string& path, const child_options& options) {
   if (options.out == child_stdout::pipe || options.out == child_stdout::reader_gone_early) out = make_pipe();
   if (options.out == child_stdout::file) out.write = open_fd(options.stdout_path, O_WRONLY | O_CREAT | O_TRUNC);
   pipe_ends err;
-  if (options.stderr_path.empty()) {
-    err = make_pipe();
-  } else {
+  if (!options.stderr_path.empty()) {
     err.write = open_fd(options.stderr_path, O_WRONLY | O_NOCTTY);
+  } else if (!options.stderr_closed) {
+    err = make_pipe();
   }
 
   const pid_t pid = start({argv.data(),
@@ -187,7 +203,16 @@ child_result run_child(const std::string& path, const child_options& options) {
   if (options.out == child_stdout::reader_gone_early) out.read.reset();
 
   child_result result;
-  drain(out.read.get(), result.out, err.read.get(), result.err);
+  drain(out.read.get(), result.out, err.read.get(), result.err, pid, options.kill_after_seconds);
+  if (options.kill_after_seconds > 0 && (out.read.get() < 0 && err.read.get() < 0)) {
+    // Nothing to drain: the deadline is kept by polling the child itself.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.kill_after_seconds);
+    while (::waitpid(pid, &result.wait_status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) ::kill(pid, SIGKILL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return result;
+  }
   if (wait_pid(pid, result.wait_status) < 0) fail(errno, "waitpid");
   return result;
 }

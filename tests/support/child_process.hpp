@@ -33,7 +33,9 @@ struct child_options {
   child_stdout out = child_stdout::pipe;
   std::string stdout_path{};       // for child_stdout::file
   std::string stderr_path{};       // when set, standard error is written there (opened, not created) and not collected
+  bool stderr_closed = false;      // descriptor 2 closed (err stays empty)
   long long file_size_limit = -1;  // when >= 0, RLIMIT_FSIZE in bytes (SIGXFSZ ignored: writes fail with EFBIG)
+  double kill_after_seconds = 0;   // when > 0, a child still running that long is killed by SIGKILL
 };
 
 struct child_result {
