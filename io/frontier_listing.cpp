@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "io/exact_number.hpp"
+#include "io/frontier_columns.hpp"
 #include "io/export_json.hpp"
 #include "io/write_failure.hpp"
 #include "model/mode_names.hpp"
@@ -17,33 +18,6 @@
 namespace vpscan {
 
 namespace {
-
-// Whether listing field c holds s, which a frontier row carries as U.
-constexpr bool holds_s(std::size_t c) { return record_fields[listing_field_order[c]].scalar == &s_vp_tp::s; }
-
-// The point's columns after U and gap: the listing's fields but s.
-constexpr std::size_t point_column_count = [] {
-  std::size_t count = 0;
-  for (std::size_t c = 0; c < listing_value_count; ++c) {
-    if (!holds_s(c)) ++count;
-  }
-  return count;
-}();
-
-constexpr std::array<std::string_view, 7> bound_columns = {"slot", "vp_low", "vp_high", "status", "L", "U", "gap"};
-constexpr std::size_t status_column = 3;
-
-// The column names of a row, in order: the bounds, the point's columns, "boxes".
-constexpr auto frontier_columns = [] {
-  std::array<std::string_view, bound_columns.size() + point_column_count + 1> columns{};
-  std::size_t at = 0;
-  for (const std::string_view name : bound_columns) columns[at++] = name;
-  for (std::size_t c = 0; c < listing_value_count; ++c) {
-    if (!holds_s(c)) columns[at++] = listing_field_name(c);
-  }
-  columns[at] = "boxes";
-  return columns;
-}();
 
 const char* status_name(slot_status status) {
   switch (status) {
@@ -69,23 +43,19 @@ std::vector<std::string> row_fields(const frontier_slot& k) {
     f.push_back(exact_number(k.gap()));
     const auto values = listing_values(r);
     for (std::size_t c = 0; c < listing_value_count; ++c) {
-      if (!holds_s(c)) f.push_back(exact_number(values[c]));
+      if (!frontier_holds_s(c)) f.push_back(exact_number(values[c]));
     }
   } else {
     f.emplace_back();                                                                   // U
     f.push_back(k.status == slot_status::empty ? std::string(1, '0') : std::string());  // gap
-    f.resize(f.size() + point_column_count);
+    f.resize(f.size() + frontier_point_column_count);
   }
   f.push_back(std::to_string(k.boxes));
   return f;
 }
 
 void write_delimited(std::ostream& out, const frontier_result& result, char separator, bool hash_header) {
-  if (hash_header) out << "# ";
-  for (std::size_t i = 0; i < frontier_columns.size(); ++i) {
-    out << (i == 0 ? "" : hash_header ? " " : ",") << frontier_columns[i];
-  }
-  out << '\n';
+  out << frontier_header(!hash_header) << '\n';
   for (const frontier_slot& k : result.slots) {
     const std::vector<std::string> f = row_fields(k);
     for (std::size_t i = 0; i < f.size(); ++i) out << (i == 0 ? "" : std::string(1, separator)) << f[i];
@@ -110,7 +80,7 @@ void write_json(std::ostream& out, const frontier_settings& s, const frontier_re
       const std::string& v = f[c];
       const bool finite = !v.empty() && v != "inf" && v != "-inf" && v != "nan" && v != "-nan";
       out << (c == 0 ? "" : ", ") << '"' << frontier_columns[c] << "\": ";
-      if (c == status_column) {
+      if (c == frontier_status_column) {
         out << '"' << v << '"';
       } else {
         out << (finite ? v : std::string("null"));

@@ -10,6 +10,7 @@
 #include <set>
 #include <system_error>
 
+#include "io/json_source.hpp"
 #include "io/listing_columns.hpp"
 #include "io/listing_formats.hpp"
 #include "sweep/grid.hpp"
@@ -175,21 +176,6 @@ std::optional<std::size_t> row_column(const std::string& key) {
 constexpr std::size_t max_description_depth = 2;
 constexpr std::size_t max_description_values = 256;
 
-// nlohmann's message without its "[json.exception...] parse error at line L, column C: syntax error
-// while parsing X - " preamble.
-std::string reason_of(const std::string& what) {
-  std::string text = what;
-  if (const auto close = text.find("] "); text.starts_with("[json.exception") && close != std::string::npos)
-    text = text.substr(close + 2);
-  if (text.starts_with("parse error")) {
-    if (const auto colon = text.find(": "); colon != std::string::npos) text = text.substr(colon + 2);
-  }
-  if (text.starts_with("syntax error while parsing ")) {
-    if (const auto dash = text.find(" - "); dash != std::string::npos) text = text.substr(dash + 3);
-  }
-  return text;
-}
-
 // The SAX reader: checks the structure as the events arrive and keeps only the curve's points and the
 // small description values. Returns false at the first refusal, with problem set.
 class listing_sax {
@@ -315,7 +301,7 @@ class listing_sax {
   }
 
   bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception& error) {
-    return fail(reason_of(error.what()));
+    return fail(json_reason(error.what()));
   }
 
  private:
@@ -490,41 +476,13 @@ class listing_sax {
   std::size_t last_row_line_ = 0;
 };
 
-// The listing's bytes as the input iterator nlohmann's parser reads.
-class source_iterator {
- public:
-  using iterator_category = std::input_iterator_tag;
-  using value_type = char;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const char*;
-  using reference = char;
-
-  source_iterator() = default;
-  explicit source_iterator(listing_source* in) : in_(in) {}
-  char operator*() const { return static_cast<char>(in_->peek()); }
-  source_iterator& operator++() {
-    in_->get();
-    return *this;
-  }
-  source_iterator operator++(int) {
-    source_iterator before = *this;
-    ++*this;
-    return before;
-  }
-  bool operator==(const source_iterator& other) const { return at_end() == other.at_end(); }
-
- private:
-  bool at_end() const { return in_ == nullptr || in_->peek() < 0; }
-  listing_source* in_ = nullptr;
-};
-
 }  // namespace
 
 checked<listing_read> read_json_listing(listing_source& in, const std::string& name, bool with_rows) {
   listing_read read;
   listing_sax sax(in, name, read.curve, with_rows ? &read.rows : nullptr);
-  const bool ok =
-      json::sax_parse(source_iterator(&in), source_iterator(), &sax, json::input_format_t::json, true, false);
+  const bool ok = json::sax_parse(listing_source_iterator(&in), listing_source_iterator(), &sax,
+                                  json::input_format_t::json, true, false);
   if (!ok || !sax.problem().empty())
     return failure{sax.problem().empty() ? at_line(name, in.line(), "invalid JSON") : sax.problem()};
   return read;

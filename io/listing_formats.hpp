@@ -28,6 +28,12 @@ checked<listing_read> read_text_listing(listing_source& in, const std::string& n
 // The JSON scan output: its description and its rows, streamed.
 checked<listing_read> read_json_listing(listing_source& in, const std::string& name, bool with_rows = false);
 
+// The reason `field` (column `name`) is not a finite number, or empty with `out` set.
+std::string number_problem(std::string_view name, std::string_view field, double& out);
+
+// The reason `field` is not a slot a scan writes (a whole number below max_slots), or empty with `out` set.
+std::string slot_problem(std::string_view field, std::uint64_t& out);
+
 // "NAME:LINE: reason".
 std::string at_line(const std::string& name, std::size_t line, std::string_view reason);
 

@@ -38,6 +38,38 @@ checked<std::vector<listing_row>> read_listing_rows(int fd, const std::string& n
   return std::move(read->rows);
 }
 
+checked<any_listing> read_any_listing(const std::string& path) {
+  const bool standard_input = path == "-";
+  const std::string name = standard_input ? "standard input" : path;
+  const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return failure{name + ": " + std::strerror(errno)};
+  checked<any_listing> read = [&]() -> checked<any_listing> {
+    listing_source in(fd);
+    any_listing out;
+    if (is_frontier_listing(in)) {
+      checked<frontier_read> frontier = read_frontier_source(in, name);
+      if (!frontier.ok()) return failure{frontier.error()};
+      for (const frontier_row& row : frontier->rows) {
+        if (!row.point) continue;
+        out.rows.push_back(*row.point);
+        out.curve.points.push_back({static_cast<std::size_t>(row.slot), row.point->values[0], row.upper()});
+      }
+      out.curve.scan = frontier->scan;
+      out.frontier = std::move(*frontier);
+      return out;
+    }
+    checked<listing_read> scan = read_source(in, name, true);
+    if (!scan.ok()) return failure{scan.error()};
+    out.curve = std::move(scan->curve);
+    out.rows = std::move(scan->rows);
+    return out;
+  }();
+  if (!standard_input) ::close(fd);
+  if (!read.ok()) return read;
+  read->curve.title = standard_input ? name : base_of(path);
+  return read;
+}
+
 checked<curve> read_listing(const std::string& path) {
   const bool standard_input = path == "-";
   const std::string name = standard_input ? "standard input" : path;

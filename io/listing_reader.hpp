@@ -11,12 +11,14 @@
 // a row without one of its fields, a slot at or above the scan's "slots". A line longer than
 // max_listing_line or a listing larger than max_listing_bytes is refused as soon as it is read.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "io/checked.hpp"
 #include "io/curve.hpp"
+#include "io/frontier_listing_reader.hpp"
 #include "io/listing_rows.hpp"
 #include "io/listing_source.hpp"
 
@@ -33,5 +35,17 @@ checked<curve> read_listing(const std::string& path);
 // Reads the listing open on `fd` (left open) like read_listing, named `name` in errors: every row's
 // columns (slot, vp, s, a_0 ... gamma_1).
 checked<std::vector<listing_row>> read_listing_rows(int fd, const std::string& name);
+
+// A listing of either kind, as a picture draws it.
+struct any_listing {
+  vpscan::curve curve;                    // a scan's frontier, or a frontier listing's U over its listed points; titled
+  std::vector<listing_row> rows;          // every row of a scan; a frontier listing's points (s being U)
+  std::optional<frontier_read> frontier;  // a frontier listing's own rows and settings
+};
+
+// Reads the file at `path` ("-": standard input) as it arrives: a frontier listing
+// (is_frontier_listing) by its reader, any other by the scan listing's. Titled and named in errors
+// as read_listing.
+checked<any_listing> read_any_listing(const std::string& path);
 
 }  // namespace vpscan

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -30,6 +31,26 @@ bool listing_source::fill() {
       return false;
     }
   }
+}
+
+std::string_view listing_source::lookahead(std::size_t n) {
+  n = std::min(n, buffer_.empty() ? n : buffer_.size());
+  while (chunk_.size() - at_ < n && !ended_ && problem_.empty()) {
+    // Move the bytes not taken yet to the front of the buffer and read more behind them.
+    const std::size_t kept = chunk_.size() - at_;
+    std::memmove(buffer_.data(), chunk_.data() + at_, kept);
+    chunk_ = std::string_view(buffer_.data(), kept);
+    at_ = 0;
+    const ssize_t got = ::read(fd_, buffer_.data() + kept, buffer_.size() - kept);
+    if (got > 0) {
+      chunk_ = std::string_view(buffer_.data(), kept + static_cast<std::size_t>(got));
+    } else if (got == 0) {
+      ended_ = true;
+    } else if (errno != EINTR) {
+      problem_ = std::strerror(errno);
+    }
+  }
+  return chunk_.substr(at_, std::min(n, chunk_.size() - at_));
 }
 
 int listing_source::peek_slow() {

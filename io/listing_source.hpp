@@ -45,6 +45,9 @@ class listing_source {
     }
     return c;
   }
+  // Up to `n` of the next bytes (n at most the buffer's 64 KiB) without taking them: fewer only at the
+  // end of the input or after a failed read. For telling formats apart before a reader takes over.
+  std::string_view lookahead(std::size_t n);
   // The line of the byte get() returned last (1 before the first).
   std::size_t line() const { return line_of_last_; }
   // Why the input ended early: a failed read ("Input/output error") or a limit; empty at a true end.

@@ -14,28 +14,6 @@ namespace vpscan {
 
 namespace {
 
-// The reason `field` is not a finite number, or empty with `out` set.
-std::string number_problem(std::string_view name, std::string_view field, double& out) {
-  const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), out);
-  if (field.empty() || end != field.data() + field.size() ||
-      (ec != std::errc() && ec != std::errc::result_out_of_range))
-    return std::string(name) + " is not a number: " + quoted(field);
-  if (ec == std::errc::result_out_of_range)
-    return std::string(name) + " is out of the range of a double: " + quoted(field);
-  if (!std::isfinite(out)) return std::string(name) + " is not finite: " + quoted(field);
-  return {};
-}
-
-// The reason `field` is not a slot a scan writes, or empty with `out` set.
-std::string slot_problem(std::string_view field, std::uint64_t& out) {
-  const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), out);
-  if (field.empty() || field[0] < '0' || field[0] > '9' || ec != std::errc() || end != field.data() + field.size())
-    return "slot is not a whole number: " + quoted(field);
-  if (out >= max_slots)
-    return "slot " + std::string(field) + " is beyond the last a scan has (" + std::to_string(max_slots - 1) + ")";
-  return {};
-}
-
 // One row into `point` and `row`; the reason it is refused, or empty.
 std::string parse_row(std::string_view line, char separator, curve_point& point, listing_row& row) {
   std::vector<std::string_view> fields;
@@ -61,6 +39,26 @@ std::string parse_row(std::string_view line, char separator, curve_point& point,
 }
 
 }  // namespace
+
+std::string number_problem(std::string_view name, std::string_view field, double& out) {
+  const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), out);
+  if (field.empty() || end != field.data() + field.size() ||
+      (ec != std::errc() && ec != std::errc::result_out_of_range))
+    return std::string(name) + " is not a number: " + quoted(field);
+  if (ec == std::errc::result_out_of_range)
+    return std::string(name) + " is out of the range of a double: " + quoted(field);
+  if (!std::isfinite(out)) return std::string(name) + " is not finite: " + quoted(field);
+  return {};
+}
+
+std::string slot_problem(std::string_view field, std::uint64_t& out) {
+  const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), out);
+  if (field.empty() || field[0] < '0' || field[0] > '9' || ec != std::errc() || end != field.data() + field.size())
+    return "slot is not a whole number: " + quoted(field);
+  if (out >= max_slots)
+    return "slot " + std::string(field) + " is beyond the last a scan has (" + std::to_string(max_slots - 1) + ")";
+  return {};
+}
 
 std::string at_line(const std::string& name, std::size_t line, std::string_view reason) {
   return name + ":" + std::to_string(line) + ": " + std::string(reason);
