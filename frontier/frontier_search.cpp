@@ -42,7 +42,6 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-using clock_type = std::chrono::steady_clock;
 using point4 = std::array<double, 4>;
 
 struct point_values {
@@ -207,10 +206,27 @@ std::size_t split_side(const box4& box, const box_bounds& b, double lambda) {
   return pick;
 }
 
+// The time limit of one search: every search thread reads the clock through it.
+class time_budget {
+ public:
+  explicit time_budget(const frontier_settings& settings) : limit_(settings.time_limit), clock_(settings.elapsed_seconds) {
+    if (!clock_) {
+      const auto start = std::chrono::steady_clock::now();
+      clock_ = [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    }
+  }
+  // Whether the limit is set and the clock has passed it.
+  bool spent() const { return limit_ > 0.0 && clock_() > limit_; }
+
+ private:
+  double limit_;
+  std::function<double()> clock_;
+};
+
 class slot_search {
  public:
-  slot_search(const frontier_settings& settings, std::size_t k, clock_type::time_point deadline)
-      : settings_(settings), k_(k), deadline_(deadline) {
+  slot_search(const frontier_settings& settings, std::size_t k, const time_budget& budget)
+      : settings_(settings), k_(k), budget_(budget) {
     slot_ = slot_vp_range(k, settings);
     wide_ = {next_down(slot_.lo - slot_widening), next_up(slot_.hi + slot_widening)};
   }
@@ -219,15 +235,22 @@ class slot_search {
     frontier_slot out;
     out.slot = k_;
     out.vp_range = slot_;
-    improve_from_seeds(seeds);
+    // A slot begun after the time limit bounds the whole box once and stops: its L is sound, its
+    // status open.
+    timed_out_ = budget_.spent();
+    if (!timed_out_) improve_from_seeds(seeds);
     std::vector<open_box> heap;
     consider({{interval{0.0, angle_end}, interval{0.0, angle_end}, interval{0.0, 1.0}, interval{0.0, 1.0}}}, heap);
     std::uint64_t next_descent = first_descent_boxes;
-    bool stopped = false;
-    while (!heap.empty()) {
+    std::uint64_t next_clock_check = boxes_ + clock_check_boxes;
+    bool stopped = timed_out_;
+    while (!stopped && !heap.empty()) {
       if (best_.s() - certified_lower(heap.front().bound) <= settings_.tolerance) break;
-      if (boxes_ >= settings_.max_boxes ||
-          (boxes_ % clock_check_boxes == 0 && settings_.time_limit > 0.0 && clock_type::now() > deadline_)) {
+      if (boxes_ >= next_clock_check) {
+        next_clock_check = boxes_ + clock_check_boxes;
+        timed_out_ = budget_.spent();
+      }
+      if (timed_out_ || boxes_ >= settings_.max_boxes) {
         stopped = true;
         break;
       }
@@ -253,6 +276,7 @@ class slot_search {
     if (!best_.record && heap.empty()) {
       out.status = slot_status::empty;
       out.lower = infinity;
+      timed_out_ = false;  // proven empty: done, whatever the clock says
       return out;
     }
     out.lower = certified_lower(open_bound);
@@ -260,6 +284,9 @@ class slot_search {
     if (best_.record && out.gap() > settings_.tolerance) out.status = slot_status::open;
     return out;
   }
+
+  // Whether the time limit stopped this slot before it was done.
+  bool timed_out() const { return timed_out_; }
 
  private:
   static bool later(const open_box& a, const open_box& b) { return a.bound > b.bound; }
@@ -312,7 +339,8 @@ class slot_search {
 
   const frontier_settings& settings_;
   std::size_t k_;
-  clock_type::time_point deadline_;
+  const time_budget& budget_;
+  bool timed_out_ = false;
   interval slot_{}, wide_{};
   incumbent best_;
   double lambda_ = 0.0;
@@ -356,16 +384,17 @@ s_vp_tp frontier_record(double a_0, double b_0, double beta_0, double beta_1, bo
 }
 
 frontier_result search_frontier(const frontier_settings& settings) {
-  const clock_type::time_point deadline =
-      clock_type::now() + std::chrono::duration_cast<clock_type::duration>(
-                              std::chrono::duration<double>(settings.time_limit > 0.0 ? settings.time_limit : 0.0));
+  const time_budget budget(settings);
   const std::vector<std::optional<point4>> seeds = seed_points(settings);
   frontier_result result;
   result.slots.resize(settings.slots);
   std::atomic<std::size_t> next{0};
+  std::atomic<bool> timed_out{false};
   const auto work = [&] {
     for (std::size_t k = next.fetch_add(1); k < settings.slots; k = next.fetch_add(1)) {
-      result.slots[k] = slot_search(settings, k, deadline).run(seeds);
+      slot_search search(settings, k, budget);
+      result.slots[k] = search.run(seeds);
+      if (search.timed_out()) timed_out = true;
       if (settings.progress != nullptr) {
         settings.progress->boxes.fetch_add(result.slots[k].boxes % frontier_progress::progress_boxes,
                                            std::memory_order_relaxed);
@@ -379,7 +408,7 @@ frontier_result search_frontier(const frontier_settings& settings) {
   work();
   for (std::thread& thread : pool) thread.join();
   for (const frontier_slot& slot : result.slots) result.boxes += slot.boxes;
-  result.timed_out = settings.time_limit > 0.0 && clock_type::now() > deadline;
+  result.timed_out = timed_out;
   return result;
 }
 

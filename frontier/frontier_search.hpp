@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct frontier_settings {
   std::uint64_t max_boxes = 4000000;  // per slot: the budget of boxes evaluated
   double time_limit = 0.0;            // seconds for the whole search; 0: none
   frontier_progress* progress = nullptr;  // counted into while searching; none: not counted
+  // Seconds since the search began, read against time_limit; empty: the steady clock. Called from
+  // every search thread at once, so it must be safe to call concurrently.
+  std::function<double()> elapsed_seconds;
 };
 
 enum class slot_status { certified, open, empty };
@@ -49,7 +53,7 @@ struct frontier_slot {
 struct frontier_result {
   std::vector<frontier_slot> slots;
   std::uint64_t boxes = 0;  // in all slots
-  bool timed_out = false;   // the time limit stopped some slots early
+  bool timed_out = false;   // the time limit stopped at least one slot before it was done
 };
 
 // Slot of a vp value under the window's rule, the scan's own (model/slot_rule.hpp slot_index):

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cmath>
@@ -205,6 +206,63 @@ TEST(FrontierSearch, ProgressCountsEverySlotAndBox) {
     EXPECT_EQ(counted.slots[k].lower, plain.slots[k].lower) << k;
     EXPECT_EQ(counted.slots[k].upper(), plain.slots[k].upper()) << k;
   }
+}
+
+TEST(FrontierSearch, TheTimeLimitStopsASlotInsideItsSearchAndSaysSo) {
+  // A clock that gains a second at every reading: a limit of half a second is spent at the second
+  // reading, whatever the machine's speed, so a slot whose budget of boxes is all but endless must
+  // stop within a few thousand boxes and be reported open.
+  frontier_settings settings;
+  settings.slots = 1;
+  settings.tolerance = 1e-11;
+  settings.max_boxes = 1000000000000;
+  settings.time_limit = 0.5;
+  std::atomic<int> readings{0};
+  settings.elapsed_seconds = [&readings] { return static_cast<double>(readings++); };
+  const frontier_result stopped = search_frontier(settings);
+  EXPECT_TRUE(stopped.timed_out);
+  EXPECT_EQ(stopped.slots[0].status, slot_status::open);
+  EXPECT_LE(stopped.boxes, 4096u);
+  EXPECT_LE(stopped.slots[0].lower, stopped.slots[0].upper());
+
+  // A clock past the limit from the start: every slot bounds the whole box once and stays open,
+  // except the slots the whole box's enclosure proves empty.
+  frontier_settings late = small_settings(false);
+  late.slots = 40;
+  late.vp_high = 1.0;
+  late.time_limit = 0.001;
+  late.elapsed_seconds = [] { return 1.0; };
+  const frontier_result spent = search_frontier(late);
+  EXPECT_TRUE(spent.timed_out);
+  for (const frontier_slot& k : spent.slots) {
+    EXPECT_LE(k.boxes, 1u) << k.slot;
+    EXPECT_NE(k.status, slot_status::certified) << k.slot;
+  }
+  for (const auto& [slot, s] : grid_minimum(late, 5)) EXPECT_LE(spent.slots[slot].lower, s) << slot;
+
+  // A clock that never reaches the limit: the same result as no limit, and no time-out reported.
+  frontier_settings unhurried = small_settings(false);
+  unhurried.time_limit = 1.0;
+  unhurried.elapsed_seconds = [] { return 0.0; };
+  const frontier_result done = search_frontier(unhurried);
+  EXPECT_FALSE(done.timed_out);
+  ASSERT_EQ(done.slots.size(), small_run(false).slots.size());
+  for (std::size_t k = 0; k < done.slots.size(); ++k) {
+    EXPECT_EQ(done.slots[k].status, slot_status::certified) << k;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(done.slots[k].lower), std::bit_cast<std::uint64_t>(small_run(false).slots[k].lower)) << k;
+    EXPECT_EQ(done.slots[k].boxes, small_run(false).slots[k].boxes) << k;
+  }
+}
+
+TEST(FrontierSearch, TheBoxBudgetHoldsInsideEachSlot) {
+  frontier_settings settings;
+  settings.slots = 1;
+  settings.tolerance = 1e-11;
+  settings.max_boxes = 301;
+  const frontier_result result = search_frontier(settings);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.slots[0].status, slot_status::open);
+  EXPECT_LE(result.slots[0].boxes, settings.max_boxes + 1);
 }
 
 }  // namespace
