@@ -32,7 +32,9 @@
 //
 // Cost: the series zone is about 30 multiply-adds and a division, in four independent chains; the
 // middle zone some 30 x87 operations and one log1p; the strict zone and cases 1 to 3 cost what the
-// strict moment costs.
+// strict moment costs. Split by accurate_basis_of and accurate_moment_at, a sweep over beta pays the
+// series, the long-double powers and the logarithm once per (a, b); per beta the series zone costs
+// five operations and the middle zone a dozen x87 ones.
 
 namespace vpscan {
 
@@ -53,9 +55,13 @@ constexpr std::array<double, 28> series_coefficients = [] {
   return q;
 }();
 
-// Near the diagonal, |e| < 3/5: m G with G summed as (1/3 + (beta - 1/2) e) + c F. The 28-term
-// polynomial in z = e^2 runs as four Horner chains in z^4, joined by Horner in z; all terms positive.
-double near_diagonal(double beta, double d, double s) {
+// Near the diagonal, |e| < 3/5: e and F(e), which depend on d and s only. The 28-term polynomial in
+// z = e^2 runs as four Horner chains in z^4, joined by Horner in z; all terms positive.
+struct series_terms {
+  double e, f;
+};
+
+series_terms series_of(double d, double s) {
   const double e = d / s;
   const double z = e * e;
   const double w = (z * z) * (z * z);
@@ -66,10 +72,19 @@ double near_diagonal(double beta, double d, double s) {
     chain[r] = acc;
   }
   const double sum = chain[0] + z * (chain[1] + z * (chain[2] + z * chain[3]));
-  const double f = (z + z) * sum;
+  return {e, (z + z) * sum};
+}
+
+// m G with G summed as (1/3 + (beta - 1/2) e) + c F, m = s / 2.
+double series_finish(double beta, double e, double f, double half_sum) {
   const double c = 1.0 - (1.0 - beta) * (6.0 * beta);
   const double g = (one_third + (beta - 0.5) * e) + c * f;
-  return (s * 0.5) * g;
+  return half_sum * g;
+}
+
+double near_diagonal(double beta, double d, double s) {
+  const series_terms t = series_of(d, s);
+  return series_finish(beta, t.e, t.f, s * 0.5);
 }
 
 // Middle zone, 3/5 <= |e| < 4/5: (S D + 2 c x^2 y^2 ln(x / y)) / (2 D^3) in long double.
@@ -93,7 +108,71 @@ double middle_zone(double a, double b, double beta) {
   return static_cast<double>(numerator / ((d + d) * (d * d)));
 }
 
+// The middle zone's (a, b) part: the same long-double operations as middle_zone, each product kept
+// in the association middle_zone's expressions give it.
+void middle_basis(double a, double b, accurate_basis& m) {
+  using wide = long double;
+  const wide aw = static_cast<wide>(a);
+  const wide bw = static_cast<wide>(b);
+  const wide x = aw * aw;
+  const wide y = bw * bw;
+  const wide d = (aw - bw) * (aw + bw);
+  const wide t = d / y;
+  const double t_double = static_cast<double>(t);
+  const double correction = static_cast<double>(t - static_cast<wide>(t_double)) / (1.0 + t_double);
+  m.x3 = (x * x) * x;
+  m.y3 = (y * y) * y;
+  m.x2y = (x * x) * y;
+  m.xy2 = x * (y * y);
+  m.xxyy = (x * x) * (y * y);
+  m.d = d;
+  m.log_ratio = static_cast<wide>(std::log1p(t_double)) + static_cast<wide>(correction);
+  m.denominator = (d + d) * (d * d);
+}
+
+double middle_finish(const accurate_basis& m, double beta) {
+  using wide = long double;
+  const wide p = static_cast<wide>(beta);
+  const wide q = 1.0L - p;
+  const wide sum = (m.x3 * (p * p) + m.y3 * (q * q)) + m.x2y * p * (4.0L - 7.0L * p) + m.xy2 * q * (7.0L * p - 3.0L);
+  const wide c = 1.0L - q * (6.0L * p);
+  const wide numerator = sum * m.d + (c + c) * m.xxyy * m.log_ratio;
+  return static_cast<double>(numerator / m.denominator);
+}
+
 }  // namespace
+
+accurate_basis accurate_basis_of(double a, double b) {
+  accurate_basis m{};
+  m.zone = accurate_zone::strict;
+  if (std::fabs(a) <= default_eps_a || std::fabs(b) <= default_eps_a || std::fabs(a - b) <= default_eps_a) {
+    m.strict = moment_basis_of(a, b);
+    return m;
+  }
+  const double d = (a - b) * (a + b);
+  const double s = a * a + b * b;
+  const double spread = std::fabs(d);
+  if (spread >= far_zone * s) {
+    m.strict = moment_basis_of(a, b);
+  } else if (spread < series_zone * s) {
+    m.zone = accurate_zone::series;
+    const series_terms t = series_of(d, s);
+    m.e = t.e, m.f = t.f, m.half_sum = s * 0.5;
+  } else {
+    m.zone = accurate_zone::middle;
+    middle_basis(a, b, m);
+  }
+  return m;
+}
+
+double accurate_moment_at(const accurate_basis& m, double beta) {
+  switch (m.zone) {
+    case accurate_zone::series: return series_finish(beta, m.e, m.f, m.half_sum);
+    case accurate_zone::middle: return middle_finish(m, beta);
+    case accurate_zone::strict: break;
+  }
+  return moment_at(m.strict, beta);
+}
 
 double accurate_component_moment(double a, double b, double beta) {
   if (std::fabs(a) <= default_eps_a || std::fabs(b) <= default_eps_a || std::fabs(a - b) <= default_eps_a) {

@@ -12,7 +12,10 @@ void component_terms::fill(double a, double b, const weight_columns& weights, bo
   }
   const bool given = mode != moment_mode::strict;
   if (given) {
-    for (std::size_t j = 0; j < n; ++j) P[j] = component_moment(a, b, weights.beta[j], mode);
+    // The accurate moment's (a, b) part once per unit; accurate_moment_at gives each weight the bits
+    // of accurate_component_moment.
+    const accurate_basis basis = accurate_basis_of(a, b);
+    for (std::size_t j = 0; j < n; ++j) P[j] = accurate_moment_at(basis, weights.beta[j]);
   }
   fill_component_columns(a, b, flip_cos, given, weights,
                          {a2_beta.data(), ab2_sqrt_beta.data(), b2_one_minus.data(), P.data(), C.data(), bound.data(),

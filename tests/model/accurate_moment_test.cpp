@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <random>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,6 +116,65 @@ TEST(AccurateMoment, ContinuesCaseThreeAcrossTheEqualityBound) {
       }
     }
   }
+}
+
+// Pairs (a, b) of every zone and case: grid values of 100 and 1000 per axis and their completions,
+// the zone bounds |d| = 3/5 s and 4/5 s approached from both sides, pairs a few ulps and about
+// default_eps_a apart, tiny coefficients, and random pairs in the square.
+std::vector<std::pair<double, double>> basis_pairs() {
+  std::vector<std::pair<double, double>> pairs;
+  for (const double n : {99.0, 999.0}) {
+    for (unsigned i = 0; i <= static_cast<unsigned>(n); i += (n > 100 ? 37 : 3)) {
+      for (unsigned j = 0; j <= static_cast<unsigned>(n); j += (n > 100 ? 41 : 3)) {
+        const double a = i / n, b = j / n;
+        pairs.emplace_back(a, b);
+        pairs.emplace_back(completed_coefficient(a), completed_coefficient(b));
+      }
+    }
+  }
+  for (const double a : {1.0, 0.9, 0.5, 0.2, 0.01}) {
+    // b with (a^2 - b^2) / (a^2 + b^2) = k, below a: b = a sqrt((1 - k) / (1 + k)).
+    for (const double k : {0.6, 0.8}) {
+      double b = a * std::sqrt((1.0 - k) / (1.0 + k));
+      for (int step = 0; step < 4; ++step) b = std::nextafter(b, 0.0);
+      for (int step = 0; step < 8; ++step, b = std::nextafter(b, 1.0)) pairs.emplace_back(a, b), pairs.emplace_back(b, a);
+    }
+    double b = a;
+    for (int step = 0; step < 3; ++step) b = std::nextafter(b, 0.0), pairs.emplace_back(a, b), pairs.emplace_back(b, a);
+    for (const double h : {0.99e-10, 1e-10, 1.01e-10, 1e-9, 1e-6, 1e-3}) pairs.emplace_back(a, a - h), pairs.emplace_back(a - h, a);
+    for (const double tiny : {0.0, 1e-300, 1e-10, 1.01e-10, 1e-8}) pairs.emplace_back(a, tiny), pairs.emplace_back(tiny, a);
+  }
+  std::mt19937_64 random(20261219);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int k = 0; k < 3000; ++k) {
+    const double a = unit(random);
+    pairs.emplace_back(a, unit(random));
+    pairs.emplace_back(a, a * (1.0 + 0.05 * (unit(random) - 0.5)));  // near the diagonal
+  }
+  return pairs;
+}
+
+// The hoisted form is what the sweep uses per unit; each (a, b) meets weights of a 99- and a 1000-point
+// axis, the ends, and random ones.
+TEST(AccurateMoment, HoistedBasisGivesTheLiteralBits) {
+  std::vector<double> weights;
+  for (int j = 0; j <= 99; ++j) weights.push_back(j / 99.0);
+  for (int j = 0; j <= 999; j += 7) weights.push_back(j / 999.0);
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int k = 0; k < 20; ++k) weights.push_back(unit(random));
+  std::size_t zones[3] = {0, 0, 0};
+  for (const auto& [a, b] : basis_pairs()) {
+    const accurate_basis basis = accurate_basis_of(a, b);
+    ++zones[static_cast<int>(basis.zone)];
+    for (const double beta : weights) {
+      const double want = accurate_component_moment(a, b, beta);
+      const double got = accurate_moment_at(basis, beta);
+      ASSERT_TRUE(same_bits(got, want)) << "a=" << show(a) << " b=" << show(b) << " beta=" << show(beta)
+                                        << ": expected " << show(want) << ", got " << show(got);
+    }
+  }
+  for (const std::size_t count : zones) EXPECT_GT(count, 100u);  // every zone is met
 }
 
 // Grid points of the scan, including those whose component 1 is the closest unequal pair
