@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 #include "frontier/frontier_bounds.hpp"
@@ -404,7 +405,15 @@ frontier_result search_frontier(const frontier_settings& settings) {
   };
   const unsigned count = std::max(1u, std::min<unsigned>(settings.threads, static_cast<unsigned>(settings.slots)));
   std::vector<std::thread> pool;
-  for (unsigned t = 1; t < count; ++t) pool.emplace_back(work);
+  // A thread the system refuses leaves the search on those it has (this one at least): each slot's
+  // search is the same whichever thread runs it.
+  for (unsigned t = 1; t < count; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
   work();
   for (std::thread& thread : pool) thread.join();
   for (const frontier_slot& slot : result.slots) result.boxes += slot.boxes;

@@ -14,6 +14,7 @@
 #include "explorer/scan_command.hpp"
 #include "io/error_line.hpp"
 #include "io/standard_descriptors.hpp"
+#include "mpi/command_agreement.hpp"
 #include "mpi/rank_scan.hpp"
 
 namespace vpscan {
@@ -46,7 +47,21 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     const parsed_command command = parse_command_line(argc, argv);
-    if (rank == 0) {
+    // Every rank takes part in the scan's messages only once all agree: the same words, none refused.
+    const command_agreement agreed =
+        agree_on_command(argc, argv, std::holds_alternative<usage_error>(command), MPI_COMM_WORLD);
+    if (!agreed.same_command) {
+      if (rank == 0) report_line(std::cerr, "the ranks were not all started with the same command line");
+      status = 2;
+    } else if (agreed.refusing_rank >= 0) {
+      // The same words give the same refusal on every rank: rank 0 says why, as vpexplore would.
+      if (rank == 0 && std::holds_alternative<usage_error>(command)) {
+        run_command(command, [](const scan_options&) { return 2; });
+      } else if (rank == 0) {
+        report_line(std::cerr, "rank " + std::to_string(agreed.refusing_rank) + " refused the command line");
+      }
+      status = 2;
+    } else if (rank == 0) {
       status = lead(command, MPI_COMM_WORLD);
     } else if (const auto* scan = std::get_if<scan_options>(&command)) {
       status = follow_scan(*scan, MPI_COMM_WORLD);

@@ -1,6 +1,9 @@
 #include "sweep/sweep_job.hpp"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <system_error>
 
 #include "sweep/table_seed.hpp"
 #include "sweep/unit_kernel.hpp"
@@ -29,7 +32,21 @@ sweep_job::sweep_job(const sweep_state& start, unsigned threads, unit_source& so
     if (!start.finished.contains(unit)) seeds_.push_back(unit);
   }
   for (unsigned t = 0; t < count; ++t) parts_.push_back(std::make_unique<part>(start.winners, start.finished.size()));
-  for (unsigned t = 0; t < count; ++t) pool_.emplace_back([this, t] { work(*parts_[t]); });
+  // A thread the system refuses (no memory for its stack, a process or address-space limit) leaves
+  // the job on the threads it has: the result never depends on their number. The parts of threads
+  // not started are dropped before any other member function can see them; the started threads hold
+  // their part by pointer, never through parts_.
+  pool_.reserve(count);
+  for (unsigned t = 0; t < count; ++t) {
+    part* mine = parts_[t].get();
+    try {
+      pool_.emplace_back([this, mine] { work(*mine); });
+    } catch (const std::system_error& error) {
+      if (pool_.empty()) throw std::runtime_error(std::string("cannot start a thread: ") + error.code().message());
+      break;
+    }
+  }
+  parts_.resize(pool_.size());
 }
 
 sweep_job::~sweep_job() {

@@ -28,14 +28,15 @@ enum class seed_owner { this_job, another_job };
 
 class sweep_job {
  public:
-  // Starts `threads` threads (at least 1, fewer when the per-thread tables would not fit in a few
-  // GiB). They first share out the seed units of the grid not finished in `start`, each into its
-  // own table, then sweep the units `source` hands out, skipping seed units. Every thread prunes
-  // against start.winners from the beginning. With seed_owner::this_job the seed units count as
-  // finished units of this job; otherwise they only seed the tables, and another job of the same
-  // scan must own them. The job's state is `start` plus the units it finishes, so `source` must not
-  // hand out units finished in `start`. `units_done` (optional) counts finished units; when `cancel`
-  // becomes true the threads stop taking units. `source` and the counters must outlive the job.
+  // Starts `threads` threads (at least 1; fewer when the per-thread tables would not fit in a few
+  // GiB or the system refuses more threads; std::runtime_error when it refuses the first). They
+  // first share out the seed units of the grid not finished in `start`, each into its own table,
+  // then sweep the units `source` hands out, skipping seed units. Every thread prunes against
+  // start.winners from the beginning. With seed_owner::this_job the seed units count as finished
+  // units of this job; otherwise they only seed the tables, and another job of the same scan must
+  // own them. The job's state is `start` plus the units it finishes, so `source` must not hand out
+  // units finished in `start`. `units_done` (optional) counts finished units; when `cancel` becomes
+  // true the threads stop taking units. `source` and the counters must outlive the job.
   sweep_job(const sweep_state& start, unsigned threads, unit_source& source,
             std::atomic<std::uint64_t>* units_done = nullptr, const std::atomic<bool>* cancel = nullptr,
             seed_owner seeds = seed_owner::this_job);

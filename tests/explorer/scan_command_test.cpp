@@ -206,6 +206,26 @@ TEST(ExplorerScan, MidSizeGridIsTheSameOnOneTwoAndSevenThreads) {
   EXPECT_EQ(seven.get().out, single.out);
 }
 
+// Under a 2 GiB address-space cap with 8 MiB stacks, 1024 threads cannot all start: the scan and the
+// frontier run on the threads the system gives and print what two threads print.
+TEST(ExplorerScan, ThreadsTheSystemRefusesLeaveTheJobOnThoseItHas) {
+  const std::vector<std::string> commands[] = {
+      {"scan", "--points", "30", "--slots", "300"},
+      {"frontier", "--slots", "2000", "--tolerance", "1", "--max-boxes", "10"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(::testing::PrintToString(command));
+    const child_result two = vpexplore(with(command, {"--threads", "2"}));
+    ASSERT_EQ(two.exit_status(), 0) << two.err;
+    child_options capped;
+    capped.address_space_limit = 2LL << 30;
+    const child_result many = vpexplore(with(command, {"--threads", "1024"}), capped);
+    EXPECT_EQ(many.exit_status(), 0) << describe_wait_status(many.wait_status) << many.err;
+    EXPECT_EQ(many.err, "");
+    EXPECT_EQ(many.out, two.out);
+  }
+}
+
 TEST(ExplorerScan, ProgressBarOnlyWhenAskedForOrOnATerminal) {
   // Standard error is a pipe here, so auto draws nothing.
   for (const char* mode : {"auto", "never"}) {

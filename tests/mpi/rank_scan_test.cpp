@@ -177,6 +177,45 @@ TEST(MpiScan, RefusedScanEndsEveryRank) {
   EXPECT_EQ(refused.out, "");
 }
 
+// Ranks started with different command lines (mpirun's "A : B" form), or with one refused, all end
+// at once: one line of ours, status 2. Each job runs under timeout(1), so a hang fails in seconds.
+TEST(MpiScan, RanksThatDisagreeOnTheCommandLineEndAtOnce) {
+  const std::vector<std::string> scan30{"scan", "--points", "30"};
+  const struct {
+    std::vector<std::vector<std::string>> ranks;  // the command line of each group of one rank
+    std::string line;                             // the one line of ours on standard error
+  } cases[] = {
+      {{{"scan", "--points", "120"}, {"scan", "--points", "1"}},  // rank 1 alone refuses its options
+       "the ranks were not all started with the same command line"},
+      {{scan30, {"point", "0.1", "0.2", "0.3", "0.4", "0.5"}}, "the ranks were not all started with the same command line"},
+      {{{"scan", "--points", "0"}, scan30, scan30},  // rank 0 alone refuses its options
+       "the ranks were not all started with the same command line"},
+      {{{"scan", "--points", "0"}, {"scan", "--points", "0"}, {"scan", "--points", "0"}},  // all refuse, as vpexplore does
+       "--points"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.ranks));
+    std::vector<std::string> args{"-k", "5", "30", MPIRUN_PATH, "--oversubscribe", "--bind-to", "none"};
+    for (const std::vector<std::string>& words : c.ranks) {
+      if (args.back() != "none") args.push_back(":");
+      args.insert(args.end(), {"-n", "1", VPEXPLORE_MPI_PATH});
+      args.insert(args.end(), words.begin(), words.end());
+    }
+    const child_result ended = run_child("/usr/bin/timeout", mpirun_options(args));
+    EXPECT_EQ(ended.exit_status(), 2) << describe_wait_status(ended.wait_status) << ended.err;
+    std::size_t ours = 0;
+    std::istringstream lines(ended.err);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("vpexplore: ", 0) == 0) {
+        ++ours;
+        EXPECT_NE(line.find(c.line), std::string::npos) << line;
+      }
+    }
+    EXPECT_EQ(ours, 1u) << ended.err;
+    EXPECT_EQ(ended.out, "");
+  }
+}
+
 }  // namespace
 
 }  // namespace vpscan

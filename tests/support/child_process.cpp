@@ -73,6 +73,7 @@ struct child_plan {
   char** envp;
   int streams[3];  // the descriptor for 0, 1 and 2, or -1 to leave that one closed
   long long file_size_limit;
+  long long address_space_limit;
   int error_report;  // a close-on-exec pipe: gets errno when the exec fails
 };
 
@@ -96,6 +97,12 @@ struct child_plan {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{static_cast<rlim_t>(plan.file_size_limit), static_cast<rlim_t>(plan.file_size_limit)};
     ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (plan.address_space_limit >= 0) {
+    const rlimit stack{rlim_t{8} << 20, rlim_t{8} << 20};
+    ::setrlimit(RLIMIT_STACK, &stack);
+    const rlimit limit{static_cast<rlim_t>(plan.address_space_limit), static_cast<rlim_t>(plan.address_space_limit)};
+    ::setrlimit(RLIMIT_AS, &limit);
   }
   ::execve(plan.argv[0], plan.argv, plan.envp);
   const int error = errno;
@@ -196,6 +203,7 @@ child_result run_child(const std::string& path, const child_options& options) {
                            options.environment ? envp.data() : environ,
                            {in_file.get(), out.write.get(), err.write.get()},
                            options.file_size_limit,
+                           options.address_space_limit,
                            -1});
   in_file.reset();
   out.write.reset();
@@ -234,7 +242,7 @@ pid_t start_detached(const std::string& path, const std::vector<std::string>& ar
   owned_fd err_fd;
   if (!stderr_path.empty()) err_fd = open_fd(stderr_path, O_WRONLY | O_NOCTTY);
   return start({argv.data(), environ, {input.read.get(), log_fd.get(), stderr_path.empty() ? log_fd.get() : err_fd.get()},
-                -1, -1});
+                -1, -1, -1});
 }
 
 child_result wait_for(pid_t pid) {

@@ -36,6 +36,8 @@ struct child_options {
   bool stderr_closed = false;      // descriptor 2 closed (err stays empty)
   long long file_size_limit = -1;  // when >= 0, RLIMIT_FSIZE in bytes (SIGXFSZ ignored: writes fail with EFBIG)
   double kill_after_seconds = 0;   // when > 0, a child still running that long is killed by SIGKILL
+  // When >= 0, RLIMIT_AS in bytes, and RLIMIT_STACK (each thread's stack) at 8 MiB.
+  long long address_space_limit = -1;
 };
 
 struct child_result {
