@@ -1,11 +1,14 @@
 #include "io/checkpoint.hpp"
 
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "model/mode_names.hpp"
+#include "model/s_vp_tp.hpp"
+#include "model/slot_rule.hpp"
 #include "sweep/grid_check.hpp"
 #include "sweep/unit_kernel.hpp"
 
@@ -92,6 +95,20 @@ std::optional<sweep_settings> read_settings(byte_reader& in) {
   return s;
 }
 
+// A stored winner is a real grid point of its slot: its s finite, and its record, evaluated by the
+// model for the scan's pairing and moment, giving that slot by the window's rule and that s, bit for
+// bit (the sweep stores the record's own bits). So a file cannot slip a point into a slot it does
+// not reach, nor an s no point has, into a resumed scan's pruning or its listing.
+bool winner_holds(const sweep_settings& settings, std::uint64_t slot, double s, const grid_point& p) {
+  if (!std::isfinite(s)) return false;
+  const auto& axes = settings.axes;
+  const s_vp_tp record(axis_value(axes[axis_a_0], p.i[0]), axis_value(axes[axis_b_0], p.i[1]),
+                       axis_value(axes[axis_beta_0], p.i[2]), axis_value(axes[axis_beta_1], p.i[3]),
+                       axis_value(axes[axis_gamma_0], p.i[4]), settings.crossed, settings.moment);
+  const std::optional<std::size_t> at = slot_index(record.vp, slot_window_of(settings));
+  return at && *at == slot && std::bit_cast<std::uint64_t>(record.s) == std::bit_cast<std::uint64_t>(s);
+}
+
 }  // namespace
 
 std::uint64_t fnv1a_64(const unsigned char* data, std::size_t size) {
@@ -158,6 +175,11 @@ checked<sweep_state> decode_checkpoint(const std::vector<unsigned char>& bytes) 
   for (std::uint64_t& word : state.finished.words()) word = in.u64();
   if (units % 64 != 0 && (state.finished.words().back() >> (units % 64)) != 0) return bad;
   state.out_of_range = in.u64();
+  // Every counted point lies in a finished unit; the product is at most the grid's size (below 2^64).
+  const axis_range* axes = settings->axes.data();
+  const std::uint64_t unit_points =
+      std::uint64_t{axes[axis_beta_0].count} * axes[axis_beta_1].count * axes[axis_gamma_0].count;
+  if (state.out_of_range > state.finished.count() * unit_points) return bad;
   const std::uint64_t occupied = in.u64();
   if (in.failed() || occupied > settings->slots) return bad;
   std::uint64_t previous = 0;
@@ -170,6 +192,7 @@ checked<sweep_state> decode_checkpoint(const std::vector<unsigned char>& bytes) 
     for (std::size_t axis = 0; axis < axis_count; ++axis) {
       if (p.i[axis] >= settings->axes[axis].count) return bad;
     }
+    if (!winner_holds(*settings, slot, s, p)) return bad;
     state.winners.offer(slot, s, p);
     previous = slot;
   }

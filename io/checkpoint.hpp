@@ -24,6 +24,10 @@ std::vector<unsigned char> encode_checkpoint(const sweep_state& state);
 
 // The state a checkpoint holds, or a one-line reason it cannot be used ("not a checkpoint",
 // "truncated", "damaged (checksum mismatch)", "version 7, this program reads version 1", ...).
+// A file whose checksum matches is still refused ("damaged (inconsistent contents)") unless its
+// settings pass check_settings, every winner is its grid point's record (finite s, indices inside
+// the axes, the slot and the s of that point evaluated by the model) and the out-of-range count is
+// at most the points of the finished units.
 checked<sweep_state> decode_checkpoint(const std::vector<unsigned char>& bytes);
 
 // FNV-1a, 64 bits, of `size` bytes.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ std::vector<unsigned char> sample_checkpoint() {
   sweep_job job(state, 1, source);
   job.wait_for(std::chrono::minutes(1));
   state = job.state();
-  state.out_of_range = 123456789;
+  state.out_of_range = 777;  // at most the 4 x 6^3 points of the finished units
   return encode_checkpoint(state);
 }
 
@@ -46,7 +47,7 @@ TEST(CheckpointFormat, RoundTripKeepsEveryField) {
   EXPECT_EQ(state.settings.moment, moment_mode::accurate);
   EXPECT_EQ(state.finished.count(), 4u);
   EXPECT_TRUE(state.finished.contains(35));
-  EXPECT_EQ(state.out_of_range, 123456789u);
+  EXPECT_EQ(state.out_of_range, 777u);
   EXPECT_EQ(encode_checkpoint(state), bytes);
 }
 
@@ -96,6 +97,73 @@ TEST(CheckpointFormat, RefusesDamagedFilesWithTheReason) {
     const auto decoded = decode_checkpoint(c.bytes);
     ASSERT_FALSE(decoded.ok()) << c.what;
     EXPECT_EQ(decoded.error(), c.reason) << c.what;
+  }
+}
+
+// The state of `bytes` with one winner replaced: slot `from` emptied, then (s, p) stored in slot `to`.
+sweep_state with_winner(const sweep_state& state, std::size_t from, std::size_t to, double s, const grid_point& p) {
+  sweep_state forged = state;
+  forged.winners = winner_table(state.settings.slots);
+  for (std::size_t k = 0; k < state.winners.size(); ++k) {
+    if (k != from && state.winners.occupied(k)) forged.winners.offer(k, state.winners.best_s(k), state.winners.where(k));
+  }
+  forged.winners.offer(to, s, p);
+  return forged;
+}
+
+// Forgeries: a real checkpoint decoded, one field altered, encoded again with a valid checksum. Each is
+// refused; the unaltered re-encoding is accepted.
+TEST(CheckpointFormat, RefusesForgedContentsWithAValidChecksum) {
+  const sweep_state real = *decode_checkpoint(sample_checkpoint());
+  std::size_t first = 0;
+  while (!real.winners.occupied(first)) ++first;
+  const std::size_t empty = [&] {
+    std::size_t k = first;
+    while (real.winners.occupied(k)) ++k;
+    return k;
+  }();
+  const double s = real.winners.best_s(first);
+  const grid_point p = real.winners.where(first);
+  const auto settings = [&real](auto change) {
+    sweep_state forged = real;
+    change(forged.settings);
+    return forged;
+  };
+  const auto counted = [&real](std::uint64_t out_of_range) {
+    sweep_state forged = real;
+    forged.out_of_range = out_of_range;
+    return forged;
+  };
+  grid_point past = p;
+  past.i[axis_gamma_0] = real.settings.axes[axis_gamma_0].count;
+  grid_point other = p;
+  other.i[axis_gamma_0] ^= 1;  // another point of the same block: its own s
+  const unsigned units = static_cast<unsigned>(real.finished.count());
+  const struct {
+    const char* what;
+    sweep_state state;
+  } cases[] = {
+      {"vp window -1e308:1e308", settings([](sweep_settings& x) { x.vp_lo = -1e308, x.vp_hi = 1e308; })},
+      {"vp window 0:5e-324", settings([](sweep_settings& x) { x.vp_lo = 0, x.vp_hi = 5e-324; })},
+      {"vp window -0.5:-0.25", settings([](sweep_settings& x) { x.vp_lo = -0.5, x.vp_hi = -0.25; })},
+      {"an axis of NaN", settings([](sweep_settings& x) { x.axes[axis_beta_0].hi = std::nan(""); })},
+      {"winner s NaN", with_winner(real, first, first, std::nan(""), p)},
+      {"winner s -inf", with_winner(real, first, first, -HUGE_VAL, p)},
+      {"winner s one ulp below its point's", with_winner(real, first, first, std::nextafter(s, -1.0), p)},
+      {"winner s of another point", with_winner(real, first, first, s + 1e-3, other)},
+      {"winner in another slot", with_winner(real, first, empty, s, p)},
+      {"winner index past its axis", with_winner(real, first, first, s, past)},
+      {"out_of_range 2^64-1", counted(~std::uint64_t{0})},
+      {"out_of_range one above the finished units' points", counted(std::uint64_t{units} * 6 * 6 * 6 + 1)},
+  };
+  EXPECT_TRUE(decode_checkpoint(encode_checkpoint(real)).ok());
+  EXPECT_TRUE(decode_checkpoint(encode_checkpoint(counted(std::uint64_t{units} * 6 * 6 * 6))).ok());
+  for (const auto& c : cases) {
+    const auto decoded = decode_checkpoint(encode_checkpoint(c.state));
+    EXPECT_FALSE(decoded.ok()) << c.what;
+    if (!decoded.ok()) {
+      EXPECT_EQ(decoded.error(), "damaged (inconsistent contents)") << c.what;
+    }
   }
 }
 
