@@ -15,6 +15,7 @@
 #include "explorer/grid_options.hpp"
 #include "explorer/help_format.hpp"
 #include "explorer/option_checks.hpp"
+#include "explorer/scan_progress.hpp"
 #include "explorer/shared_options.hpp"
 #include "frontier/frontier_limits.hpp"
 #include "io/display_text.hpp"
@@ -27,7 +28,7 @@ namespace {
 // The option values as typed; the validators below have checked them before they are converted.
 struct raw_scan {
   std::string points = "100", slots = "1000", pairing = "direct", moment = "strict", threads, format = "tsv", output,
-              progress = "auto", plot, checkpoint, checkpoint_every = "60", resume;
+              progress = "auto", progress_every, plot, checkpoint, checkpoint_every = "60", resume;
   std::vector<std::string> axes;  // --axis values in order
   std::string vp_range;           // empty: [0, 1]
 };
@@ -65,6 +66,7 @@ listing_format format_of(const std::string& text) {
 progress_mode progress_of(const std::string& text) {
   if (text == "always") return progress_mode::always;
   if (text == "never") return progress_mode::never;
+  if (text == "log") return progress_mode::log;
   return progress_mode::automatic;
 }
 
@@ -104,9 +106,15 @@ void register_scan(CLI::App& app, raw_scan& raw) {
   add_format_option(*scan, raw.format, "Output format: tsv (the programs' listing), csv or json (default tsv)");
   add_output_option(*scan, raw.output);
   scan->add_option("--progress", raw.progress,
-                   "Progress bar on standard error: auto (when it is a terminal), always or never (default auto)")
-      ->type_name("auto|always|never")
-      ->check(one_of({"auto", "always", "never"}));
+                   "Progress on standard error: auto (a bar when it is a terminal), always (a bar, or log lines "
+                   "when it is no terminal), log (plain lines, for batch jobs) or never (default auto)")
+      ->type_name("auto|always|log|never")
+      ->check(one_of({"auto", "always", "log", "never"}));
+  scan->add_option("--progress-every", raw.progress_every,
+                   "A log line every S seconds (0.001 to 1e6) or every P% of the work (default: every 60 s and "
+                   "every 10%, whichever comes first)")
+      ->type_name("S|P%")
+      ->check(CLI::Validator([](std::string& text) { return parse_progress_every(text).error(); }, ""));
   add_plot_option(*scan, raw.plot, "the frontier (smallest s per vp slot)");
   scan->add_option("--checkpoint", raw.checkpoint,
                    "Save the scan's state into FILE (which must not exist yet), atomically, every --checkpoint-every "
@@ -217,6 +225,7 @@ scan_options scan_options_of(const raw_scan& raw) {
   options.format = format_of(raw.format);
   options.output_path = raw.output;
   options.progress = progress_of(raw.progress);
+  options.progress_every = raw.progress_every;
   options.plot_path = raw.plot;
   options.checkpoint_path = raw.checkpoint;
   options.checkpoint_every = parse_seconds(raw.checkpoint_every).value_or(0);

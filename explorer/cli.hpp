@@ -17,7 +17,8 @@
 
 namespace vpscan {
 
-enum class progress_mode { automatic, always, never };
+// --progress: auto (a bar on a terminal), always (a bar, or a log off a terminal), never, log.
+enum class progress_mode { automatic, always, never, log };
 
 struct scan_options {
   sweep_settings settings;  // axes, slots, vp window, pairing, moment
@@ -25,6 +26,7 @@ struct scan_options {
   listing_format format = listing_format::tsv;
   std::string output_path;  // empty: standard output
   progress_mode progress = progress_mode::automatic;
+  std::string progress_every;  // --progress-every as given ("30", "5%"); empty: the default interval
   std::string plot_path;  // --plot: picture of the frontier; empty: none
   std::string checkpoint_path;      // --checkpoint: save the scan's state there; empty: none
   double checkpoint_every = 60.0;   // --checkpoint-every, seconds

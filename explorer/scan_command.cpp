@@ -10,12 +10,12 @@
 
 #include "explorer/listing_outputs.hpp"
 #include "explorer/plot_command.hpp"
+#include "explorer/scan_progress.hpp"
 #include "explorer/scan_stop.hpp"
 #include "io/atomic_file.hpp"
 #include "io/error_line.hpp"
 #include "io/interrupt.hpp"
 #include "io/path_parts.hpp"
-#include "io/progress_bar.hpp"
 #include "io/scan_listing.hpp"
 #include "model/mode_names.hpp"
 #include "sweep/sweep_job.hpp"
@@ -25,23 +25,14 @@ namespace vpscan {
 
 namespace {
 
-bool show_progress(progress_mode mode) {
-  if (mode == progress_mode::automatic) return ::isatty(STDERR_FILENO) == 1;
-  return mode == progress_mode::always;
-}
-
 // The local engine: the sweep on this process's threads, checkpointing when asked to.
 scan_outcome sweep_here(const scan_options& options, const scan_start& start, std::ostream& err) {
   const unsigned threads = options.threads != 0 ? options.threads : available_threads();
   const auto& axes = options.settings.axes;
   const std::uint64_t units = std::uint64_t{axes[axis_a_0].count} * axes[axis_b_0].count;
   std::atomic<std::uint64_t> units_done{start.state.finished.count()};
-  std::optional<progress_bar> bar;
-  if (show_progress(options.progress)) {
-    bar.emplace(stderr, units_done, units,
-                static_cast<double>(axes[axis_beta_0].count) * static_cast<double>(axes[axis_beta_1].count) *
-                    static_cast<double>(axes[axis_gamma_0].count));
-  }
+  scan_progress progress(options, start, units_done, threads,
+                         std::to_string(threads) + (threads == 1 ? " thread" : " threads"), err);
   const bool checkpointing = !start.checkpoint_path.empty();
   std::optional<interrupt_request> interrupts;
   if (checkpointing) interrupts.emplace();
@@ -54,24 +45,21 @@ scan_outcome sweep_here(const scan_options& options, const scan_start& start, st
   auto next_save = began + every;
   while (!job.wait_for(std::chrono::milliseconds(20))) {
     if (checkpointing && std::chrono::steady_clock::now() >= next_save) {
-      save_checkpoint(start.checkpoint_path, job.state(), err);
+      const sweep_state state = job.state();
+      if (save_checkpoint(start.checkpoint_path, state, err)) progress.saved(state.finished.count());
       next_save = std::chrono::steady_clock::now() + every;
     }
   }
   const sweep_state done = job.state();
   const bool stopped = cancel != nullptr && cancel->load();
-  if (bar && stopped) bar->stop();
-  if (bar && !stopped) {
-    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - began;
-    std::vector<std::uint32_t> counts;
-    for (const auto& axis : axes) counts.push_back(axis.count);
-    bar->stop(sweep_summary(counts, wall.count(), threads));
-  }
   const bool saved = !checkpointing || save_checkpoint(start.checkpoint_path, done, err);
+  if (checkpointing && saved) progress.saved(done.finished.count());
   if (stopped) {
+    progress.stopped();
     report_stopped_scan(err, options, start.checkpoint_path, done.finished.count(), units, saved, "vpexplore");
     return 128 + caught_signal();
   }
+  progress.finished();
   return done.winners.to_result(done.settings, done.out_of_range);
 }
 

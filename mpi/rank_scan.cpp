@@ -13,11 +13,11 @@
 #include <variant>
 #include <vector>
 
+#include "explorer/scan_progress.hpp"
 #include "explorer/scan_stop.hpp"
 #include "io/checkpoint.hpp"
 #include "io/error_line.hpp"
 #include "io/interrupt.hpp"
-#include "io/progress_bar.hpp"
 #include "mpi/rank_messages.hpp"
 #include "sweep/sweep_job.hpp"
 #include "sweep/unit_kernel.hpp"
@@ -65,11 +65,6 @@ unsigned threads_of(const scan_options& options) { return options.threads != 0 ?
 
 bool checkpointing(const scan_options& options) { return !options.checkpoint_path.empty() || !options.resume_path.empty(); }
 
-bool show_progress(progress_mode mode) {
-  if (mode == progress_mode::automatic) return ::isatty(STDERR_FILENO) == 1;
-  return mode == progress_mode::always;
-}
-
 // Rank 0's side of a running scan.
 class scan_lead {
  public:
@@ -86,14 +81,11 @@ class scan_lead {
   scan_outcome run() {
     std::optional<interrupt_request> interrupts;
     if (!start_.checkpoint_path.empty()) interrupts.emplace(std::initializer_list<int>{SIGINT, SIGTERM, SIGUSR1});
-    const auto& axes = start_.state.settings.axes;
-    std::optional<progress_bar> bar;
-    if (show_progress(options_.progress)) {
-      bar.emplace(stderr, shown_, start_.state.finished.size(),
-                  static_cast<double>(axes[axis_beta_0].count) * static_cast<double>(axes[axis_beta_1].count) *
-                      static_cast<double>(axes[axis_gamma_0].count));
-    }
     const unsigned threads = threads_of(options_);
+    scan_progress progress(options_, start_, shown_, threads * static_cast<unsigned>(ranks_),
+                           std::to_string(ranks_) + (ranks_ == 1 ? " rank x " : " ranks x ") + std::to_string(threads) +
+                               (threads == 1 ? " thread" : " threads"),
+                           err_);
     consumers_ = std::uint64_t{threads} * static_cast<std::uint64_t>(ranks_);
     // Rank 0's job starts from the scan's start and owns the seed units; the others only seed with them.
     sweep_job own(start_.state, threads, dispenser_, &own_done_, &stop_own_);
@@ -112,7 +104,7 @@ class scan_lead {
       if (round_open_ && round_answered()) {
         const sweep_state state = scan_state(own);
         if (!start_.checkpoint_path.empty() && steady::now() >= next_save) {
-          save_checkpoint(start_.checkpoint_path, state, err_);
+          if (save_checkpoint(start_.checkpoint_path, state, err_)) progress.saved(state.finished.count());
           next_save = steady::now() + every;
         }
         if (exchange_) {
@@ -126,7 +118,7 @@ class scan_lead {
       if (stopping_ && steady::now() - stopped_at_ > stop_grace) {
         // mpirun stops the ranks this way when one of them died: keep the last checkpoint as it is.
         own.wait_for(std::chrono::hours(1));
-        if (bar) bar->stop();
+        progress.stopped();
         report_line(err_, "rank " + std::to_string(silent_rank()) + " did not answer after the stop; the scan ends without " +
                               (start_.checkpoint_path.empty() ? "output" : "a new checkpoint"));
         return 128 + signal_;
@@ -135,13 +127,15 @@ class scan_lead {
     const sweep_state done = scan_state(own);
     for (int r = 1; r < ranks_; ++r) send_words({end_scan}, r, command_tag, comm_);
     finish_sends(true);
-    if (bar) bar->stop();
     const bool saved = start_.checkpoint_path.empty() || save_checkpoint(start_.checkpoint_path, done, err_);
+    if (saved && !start_.checkpoint_path.empty()) progress.saved(done.finished.count());
+    if (stopping_) progress.stopped();
     if (stopping_ && !start_.checkpoint_path.empty()) {
       report_stopped_scan(err_, options_, start_.checkpoint_path, done.finished.count(), done.finished.size(), saved,
                           "mpirun -n " + std::to_string(ranks_) + " vpexplore-mpi");
     }
     if (stopping_) return 128 + signal_;
+    progress.finished();
     return done.winners.to_result(done.settings, done.out_of_range);
   }
 

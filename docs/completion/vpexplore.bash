@@ -8,7 +8,7 @@ _vpexplore() {
   case $prev in
     --pairing) COMPREPLY=($(compgen -W "direct crossed" -- "$cur")); return ;;
     --moment) COMPREPLY=($(compgen -W "strict accurate" -- "$cur")); return ;;
-    --progress) COMPREPLY=($(compgen -W "auto always never" -- "$cur")); return ;;
+    --progress) COMPREPLY=($(compgen -W "auto always log never" -- "$cur")); return ;;
     --logscale) COMPREPLY=($(compgen -W "y" -- "$cur")); return ;;
     --format) COMPREPLY=($(compgen -W "tsv csv json" -- "$cur")); return ;;
     --axis)
@@ -21,7 +21,7 @@ _vpexplore() {
   esac
   if [[ $cur == -* ]]; then
     case $command in
-      scan) COMPREPLY=($(compgen -W "--points --slots --axis --vp-range --pairing --moment -j --threads --format -o --output --progress --plot --checkpoint --checkpoint-every --resume -h --help" -- "$cur")) ;;
+      scan) COMPREPLY=($(compgen -W "--points --slots --axis --vp-range --pairing --moment -j --threads --format -o --output --progress --progress-every --plot --checkpoint --checkpoint-every --resume -h --help" -- "$cur")) ;;
       point) COMPREPLY=($(compgen -W "- --pairing --moment --format -h --help" -- "$cur")) ;;
       plot) COMPREPLY=($(compgen -W "- -o --output --title --size --xrange --yrange --logscale -h --help" -- "$cur")) ;;
       frontier) COMPREPLY=($(compgen -W "--slots --vp-range --pairing --tolerance -j --threads --max-boxes --time-limit --format -o --output --plot -h --help" -- "$cur")) ;;

@@ -80,7 +80,7 @@ const bad_input bad_inputs[] = {
     {{"scan", "-j", "4294967297"}, "vpexplore: --threads: '4294967297' is above the maximum 1024"},
     {{"scan", "--pairing", "both"}, "vpexplore: --pairing: 'both' is not one of direct, crossed"},
     {{"scan", "--format", "xml"}, "vpexplore: --format: 'xml' is not one of tsv, csv, json"},
-    {{"scan", "--progress", "sometimes"}, "vpexplore: --progress: 'sometimes' is not one of auto, always, never"},
+    {{"scan", "--progress", "sometimes"}, "vpexplore: --progress: 'sometimes' is not one of auto, always, log, never"},
     {{"scan", "--moment", "exact"}, "vpexplore: --moment: 'exact' is not one of strict, accurate"},
     {{"scan", "--moment", "Accurate"}, "vpexplore: --moment: 'Accurate' is not one of strict, accurate"},
     // The last of a repeated option is the one checked.

@@ -16,6 +16,7 @@
 #include "io/listing.hpp"
 #include "sweep/reference_sweep.hpp"
 #include "tests/support/explorer_support.hpp"
+#include "tests/support/terminal.hpp"
 
 namespace vpscan {
 
@@ -227,29 +228,34 @@ TEST(ExplorerScan, ThreadsTheSystemRefusesLeaveTheJobOnThoseItHas) {
 }
 
 TEST(ExplorerScan, ProgressBarOnlyWhenAskedForOrOnATerminal) {
-  // Standard error is a pipe here, so auto draws nothing.
+  // Standard error is a pipe here, so auto draws nothing, and always writes log lines, not a bar.
   for (const char* mode : {"auto", "never"}) {
     const child_result quiet = vpexplore({"scan", "--points", "6", "--progress", mode});
     EXPECT_EQ(quiet.exit_status(), 0);
     EXPECT_EQ(quiet.err, "") << mode;
   }
-  child_options xterm;
-  xterm.environment = inherited_environment_with("TERM=xterm");
-  const child_result shown = vpexplore({"scan", "--points", "6", "--progress", "always"}, xterm);
-  EXPECT_EQ(shown.exit_status(), 0);
-  EXPECT_EQ(shown.err.front(), '\r');
-  EXPECT_NE(shown.err.find("points/s"), std::string::npos);
-  EXPECT_TRUE(shown.err.ends_with("\r\033[K")) << "the bar is cleared at the end";
-  EXPECT_EQ(shown.err.find('\n'), std::string::npos) << "no summary line when standard error is no terminal";
-  EXPECT_EQ(shown.out, vpexplore({"scan", "--points", "6"}).out);
-  // A dumb terminal gets no escape sequence: the line is blanked over and the cursor brought back.
-  child_options dumb;
-  dumb.environment = inherited_environment_with("TERM=dumb");
-  const child_result plain = vpexplore({"scan", "--points", "6", "--progress", "always"}, dumb);
-  EXPECT_EQ(plain.exit_status(), 0);
-  EXPECT_NE(plain.err.find("points/s"), std::string::npos);
-  EXPECT_EQ(plain.err.find('\033'), std::string::npos);
-  EXPECT_TRUE(plain.err.ends_with(" \r")) << "the bar is blanked at the end";
+  const child_result logged = vpexplore({"scan", "--points", "6", "--progress", "always"});
+  EXPECT_EQ(logged.exit_status(), 0);
+  EXPECT_EQ(logged.err.rfind("vpexplore: scan starts: 6 points per axis", 0), 0u) << logged.err;
+  EXPECT_EQ(logged.err.find('\r'), std::string::npos) << logged.err;
+  // On a terminal, a bar: cleared by an escape sequence, or on a dumb terminal blanked over without
+  // one; then the summary.
+  for (const char* term : {"TERM=xterm", "TERM=dumb"}) {
+    SCOPED_TRACE(term);
+    const terminal tty(100);
+    ASSERT_FALSE(tty.path().empty());
+    child_options options;
+    options.environment = inherited_environment_with(term);
+    options.stderr_path = tty.path();
+    const child_result shown = vpexplore({"scan", "--points", "6", "--progress", "always"}, options);
+    EXPECT_EQ(shown.exit_status(), 0);
+    EXPECT_EQ(shown.out, vpexplore({"scan", "--points", "6"}).out);
+    const std::string said = tty.written();
+    EXPECT_NE(said.find("points/s"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\033') != std::string::npos, std::string(term) == "TERM=xterm") << said;
+    EXPECT_NE(said.find("vpexplore: swept 6^5 = 7.78e+03 points in "), std::string::npos) << said;
+    EXPECT_EQ(said.find("scan starts"), std::string::npos) << "a bar has no first line of settings";
+  }
 }
 
 TEST(ExplorerScan, OutOfRangeCountGoesToTheWarningAndTheJson) {

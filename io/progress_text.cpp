@@ -1,21 +1,14 @@
-#include "io/progress_bar.hpp"
-
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "io/progress_text.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 
 #include "io/error_line.hpp"
 
 namespace vpscan {
 
 namespace {
-
-using clock_type = std::chrono::steady_clock;
 
 constexpr int widest_bar = 30;
 constexpr int narrowest_bar = 5;
@@ -32,25 +25,6 @@ std::string rate_text(double per_second) {
   const int decimals = i == 0 || per_second >= 99.95 ? 0 : per_second >= 9.995 ? 1 : 2;
   char text[32];
   std::snprintf(text, sizeof text, "%.*f%s", decimals, per_second, suffix[i]);
-  return text;
-}
-
-// Columns of the terminal behind `out`; 80 when it is none or does not say.
-int columns_of(std::FILE* out) {
-  winsize size{};
-  if (::ioctl(::fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
-}
-
-bool understands_escapes() {
-  const char* term = std::getenv("TERM");
-  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
-}
-
-// "\r", `blanks` blanks, "\r": the line emptied without escape sequences.
-std::string blanked_line(std::size_t blanks) {
-  std::string text(blanks + 2, ' ');
-  text.front() = text.back() = '\r';
   return text;
 }
 
@@ -74,8 +48,8 @@ std::string progress_text(const progress_frame& frame, int columns) {
   std::snprintf(percent, sizeof percent, "%5.1f%%", std::floor(share * 1000.0) / 10.0);
   // Fixed widths (rate 5, time left 5 up to an hour), so that the bar keeps its width as values change.
   char rate[32], left[32];
-  std::snprintf(rate, sizeof rate, "%5s points/s",
-                (frame.points_per_s ? rate_text(*frame.points_per_s) : std::string("--")).c_str());
+  std::snprintf(rate, sizeof rate, "%5s %s/s",
+                (frame.points_per_s ? rate_text(*frame.points_per_s) : std::string("--")).c_str(), frame.rate_unit);
   std::snprintf(left, sizeof left, "%5s left", duration_text(frame.seconds_left).c_str());
   const auto room = static_cast<std::size_t>(std::max(columns - 1, 0));
   // Widest first: bar, share, rate and time left; then the bar shrinks, then goes; then the rate.
@@ -115,64 +89,14 @@ std::string sweep_summary(const std::vector<std::uint32_t>& axis_counts, double 
   return std::string(program_prefix) + text;
 }
 
-progress_bar::progress_bar(std::FILE* out, const std::atomic<std::uint64_t>& units_done, std::uint64_t total_units,
-                           double points_per_unit)
-    : out_(out),
-      units_done_(units_done),
-      total_units_(std::max<std::uint64_t>(total_units, 1)),
-      points_per_unit_(points_per_unit),
-      escapes_(understands_escapes()),
-      estimate_(static_cast<double>(total_units_)) {
-  // Without escapes, blanks as wide as the terminal (within the notice's room) cover the last frame.
-  const auto blanks = static_cast<std::size_t>(std::min(columns_of(out), 200));
-  std::string ended = escapes_ ? std::string("\r\033[K") : blanked_line(blanks);
-  notice_.emplace(::fileno(out), ended.append(program_prefix).append("scan interrupted\n"));
-  thread_ = std::thread([this] { run(); });
-}
-
-std::string progress_bar::clear_text() const { return escapes_ ? std::string("\r\033[K") : blanked_line(drawn_); }
-
-void progress_bar::stop(const std::string& summary) {
-  {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  thread_.join();
-  notice_.reset();
-  std::string text = clear_text();
-  if (!summary.empty() && ::isatty(::fileno(out_)) == 1) text += summary + "\n";
-  std::fputs(text.c_str(), out_);
-  std::fflush(out_);
-}
-
-void progress_bar::run() {
-  const clock_type::time_point start = clock_type::now();
-  std::unique_lock lock(mutex_);
-  do {
-    draw(std::chrono::duration<double>(clock_type::now() - start).count());
-  } while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_; }));
-}
-
-void progress_bar::draw(double seconds) {
-  const std::uint64_t done = std::min(units_done_.load(std::memory_order_relaxed), total_units_);
-  estimate_.add(seconds, static_cast<double>(done));
-  progress_frame frame;
-  frame.share = estimate_.done_share();
-  if (const auto rate = estimate_.rate()) frame.points_per_s = *rate * points_per_unit_;
-  frame.seconds_left = estimate_.seconds_left();
-  const std::string text = progress_text(frame, columns_of(out_));
-  // One write per frame; without escapes, blanks cover what is left of a longer previous frame.
-  std::string line = "\r" + text;
-  if (escapes_) {
-    line += "\033[K";
-  } else if (drawn_ > text.size()) {
-    line += std::string(drawn_ - text.size(), ' ');
-  }
-  drawn_ = std::max(drawn_, text.size());
-  std::fputs(line.c_str(), out_);
-  std::fflush(out_);
+std::string progress_log_line(const progress_frame& frame, double seconds, std::uint64_t done, std::uint64_t total,
+                              std::string_view unit_name) {
+  char percent[16];
+  std::snprintf(percent, sizeof percent, "%.1f%%", std::floor(std::clamp(frame.share, 0.0, 1.0) * 1000.0) / 10.0);
+  const std::string rate = frame.points_per_s ? rate_text(*frame.points_per_s) : std::string("--");
+  return std::string(program_prefix) + percent + " (" + std::to_string(done) + " of " + std::to_string(total) + " " +
+         std::string(unit_name) + ") after " + duration_text(seconds) + ", " + rate + " " + frame.rate_unit +
+         "/s, " + duration_text(frame.seconds_left) + " left";
 }
 
 }  // namespace vpscan
