@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -13,8 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "io/error_line.hpp"
 #include "io/checked.hpp"
+#include "io/error_line.hpp"
+#include "io/listing_source.hpp"
 #include "io/number_parse.hpp"
 #include "io/write_failure.hpp"
 #include "model/point_array.hpp"
@@ -137,6 +139,13 @@ int run_point_stream(const point_options& options, int input, const std::string&
     if (at_end && !pending.empty()) chunk = "\n";
     while (!chunk.empty()) {
       const std::size_t newline = chunk.find('\n');
+      // A line is refused as soon as it passes plot's limit, so a line without end costs no memory.
+      if (pending.size() + std::min(newline, chunk.size()) > max_listing_line) {
+        if (const std::string failed = flush_batch(); !failed.empty()) return write_failed(failed);
+        report_line(err, input_name + ":" + std::to_string(line_number + 1) + ": line longer than " +
+                             std::to_string(max_listing_line) + " bytes");
+        return 2;
+      }
       if (newline == std::string_view::npos) {
         pending.append(chunk);
         break;

@@ -125,6 +125,10 @@ TEST(ExplorerPointStream, ABadLineStopsTheRunAndKeepsTheRowsBeforeIt) {
       {good + "0 1e400 0.5 0.5 0.5\n", 1, "vpexplore: standard input:2: b_0: '1e400' is beyond the range of a double"},
       {good + "0 1 0.5\x1b[2J 0.5 0.5\n", 1, "vpexplore: standard input:2: beta_0: '0.5\\x1b[2J' is not a number"},
       {good + "0 1 0.5 0.5 -0.1\n", 1, "vpexplore: standard input:2: gamma_0: '-0.1' is not in [0, 1]"},
+      // Lines are capped as plot caps them: 1024 bytes pass, 1025 do not, with or without an end.
+      {good + "0 1 0.5 0.5 0.5" + std::string(1009, ' ') + "\n" + good + "0 1 0.5 0.5 0.5" + std::string(1010, ' ') + "\n",
+       3, "vpexplore: standard input:4: line longer than 1024 bytes"},
+      {good + std::string(3 << 20, '0'), 1, "vpexplore: standard input:2: line longer than 1024 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
