@@ -31,6 +31,13 @@ checked<curve> parse_listing(std::string_view text, const std::string& name) {
   return std::move(read->curve);
 }
 
+checked<std::vector<listing_row>> parse_listing_rows(std::string_view text, const std::string& name) {
+  listing_source in(text);
+  checked<listing_read> read = read_source(in, name, true);
+  if (!read.ok()) return failure{read.error()};
+  return std::move(read->rows);
+}
+
 checked<std::vector<listing_row>> read_listing_rows(int fd, const std::string& name) {
   listing_source in(fd);
   checked<listing_read> read = read_source(in, name, true);

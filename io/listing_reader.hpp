@@ -32,6 +32,9 @@ checked<curve> parse_listing(std::string_view text, const std::string& name);
 // the file's base name ("standard input" for "-"), which also names it in errors.
 checked<curve> read_listing(const std::string& path);
 
+// Parses listing `text` like parse_listing: every row's columns (slot, vp, s, a_0 ... gamma_1).
+checked<std::vector<listing_row>> parse_listing_rows(std::string_view text, const std::string& name);
+
 // Reads the listing open on `fd` (left open) like read_listing, named `name` in errors: every row's
 // columns (slot, vp, s, a_0 ... gamma_1).
 checked<std::vector<listing_row>> read_listing_rows(int fd, const std::string& name);

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <limits>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -24,8 +26,14 @@
 #include <tuple>
 #include <vector>
 
+#include "frontier/frontier_limits.hpp"
+#include "frontier/frontier_search.hpp"
+#include "io/display_text.hpp"
+#include "io/frontier_columns.hpp"
+#include "io/frontier_listing_reader.hpp"
 #include "io/listing_columns.hpp"
 #include "io/listing_reader.hpp"
+#include "io/listing_source.hpp"
 #include "io/listing_rows.hpp"
 #include "io/progress_bar.hpp"
 #include "model/mode_names.hpp"
@@ -58,6 +66,13 @@ py::tuple listing_column_names() {
     const std::string_view name = listing_column_name(i);
     out[i] = py::str(name.data(), name.size());
   }
+  return out;
+}
+
+// The columns of a frontier row: slot, vp_low, vp_high, status, L, U, gap, the point's but s, boxes.
+py::tuple frontier_column_names() {
+  py::tuple out(frontier_columns.size());
+  for (std::size_t i = 0; i < frontier_columns.size(); ++i) out[i] = py::str(frontier_columns[i].data(), frontier_columns[i].size());
   return out;
 }
 
@@ -167,63 +182,169 @@ py::array rows_array(const std::vector<listing_row>& rows, const py::dtype& dtyp
   return out;
 }
 
-// Runs the sweep on a worker thread with the GIL released. Every 100 ms the calling thread takes the
-// GIL and runs Python's signal handlers; when one raises (Ctrl-C: KeyboardInterrupt), the sweep is
-// cancelled, its partial result dropped, and the exception propagates.
-sweep_result interruptible_sweep(const sweep_settings& settings, unsigned threads, bool progress) {
-  std::atomic<bool> cancel{false};
-  std::atomic<std::uint64_t> units_done{0};
-  std::optional<sweep_result> result;
+// Runs `work` on a worker thread with the GIL released. Every 100 ms (and once at the end) the
+// calling thread takes the GIL, runs Python's signal handlers and, when `report` is not None, calls
+// report(done(), total). When either raises (Ctrl-C: KeyboardInterrupt), `cancel` is set, the work's
+// result is dropped once it has stopped, and the exception propagates as it is.
+void run_interruptibly(const std::function<void()>& work, std::atomic<bool>& cancel,
+                       const std::function<std::uint64_t()>& done, std::uint64_t total, const py::object& report) {
   std::exception_ptr failure;
   std::mutex mutex;
   std::condition_variable finished;
-  bool done = false;
+  bool stopped = false;
   bool interrupted = false;
-  {
-    py::gil_scoped_release release;
-    std::optional<progress_bar> bar;
-    const auto& axes = settings.axes;
-    if (progress) {
-      bar.emplace(stderr, units_done, std::uint64_t{axes[axis_a_0].count} * axes[axis_b_0].count,
-                  static_cast<double>(axes[axis_beta_0].count) * static_cast<double>(axes[axis_beta_1].count) *
-                      static_cast<double>(axes[axis_gamma_0].count));
+  // With the GIL held: the signal handlers, then the report; false once either has raised.
+  const auto poll = [&] {
+    if (PyErr_CheckSignals() != 0) return false;
+    if (report.is_none()) return true;
+    try {
+      report(done(), total);
+    } catch (py::error_already_set& error) {
+      error.restore();
+      return false;
     }
+    return true;
+  };
+  {
+    const py::gil_scoped_release release;
     std::thread worker([&] {
       try {
-        result.emplace(parallel_sweep(settings, threads, &units_done, &cancel));
+        work();
       } catch (...) {
         failure = std::current_exception();
       }
       const std::lock_guard<std::mutex> lock(mutex);
-      done = true;
+      stopped = true;
       finished.notify_one();
     });
     for (;;) {
       {
         std::unique_lock<std::mutex> lock(mutex);
-        if (finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; })) break;
+        if (finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return stopped; })) break;
       }
       if (interrupted) continue;
       const py::gil_scoped_acquire acquire;
-      if (PyErr_CheckSignals() != 0) {
+      if (!poll()) {
         interrupted = true;
         cancel.store(true);
       }
     }
     worker.join();
-    if (bar) bar->stop();
   }
-  // The handler's exception is still set on this thread: hand it to Python as it is.
+  // The exception is still set on this thread: hand it to Python as it is.
   if (interrupted) throw py::error_already_set();
   if (failure) std::rethrow_exception(failure);
-  return std::move(*result);
+  if (!report.is_none() && !poll()) throw py::error_already_set();
 }
 
-// scan: (rows, out_of_range, description) of the sweep.
-py::tuple scan(const scan_arguments& arguments, unsigned threads, bool progress, const py::dtype& dtype) {
+// scan: (rows, out_of_range, description) of the sweep. `bar`: the library's progress bar on
+// standard error; `report`: None or a callable given (units done, units).
+py::tuple scan(const scan_arguments& arguments, unsigned threads, bool bar, const py::object& report,
+               const py::dtype& dtype) {
   const sweep_settings settings = settings_of(arguments);
-  const sweep_result result = interruptible_sweep(settings, threads, progress);
-  return py::make_tuple(rows_array(listing_rows(result.table), dtype), result.out_of_range, description_of(settings));
+  const auto& axes = settings.axes;
+  const std::uint64_t units = std::uint64_t{axes[axis_a_0].count} * axes[axis_b_0].count;
+  std::atomic<bool> cancel{false};
+  std::atomic<std::uint64_t> units_done{0};
+  std::optional<sweep_result> result;
+  run_interruptibly(
+      [&] {
+        std::optional<progress_bar> shown;
+        if (bar) {
+          shown.emplace(stderr, units_done, units,
+                        static_cast<double>(axes[axis_beta_0].count) * static_cast<double>(axes[axis_beta_1].count) *
+                            static_cast<double>(axes[axis_gamma_0].count));
+        }
+        result.emplace(parallel_sweep(settings, threads, &units_done, &cancel));
+        if (shown) shown->stop();
+      },
+      cancel, [&] { return units_done.load(); }, units, report);
+  return py::make_tuple(rows_array(listing_rows(result->table), dtype), result->out_of_range, description_of(settings));
+}
+
+// The frontier's rows as four arrays: slot (uint64), status (0 certified, 1 open, 2 empty), the
+// numbers (vp_low, vp_high, L, U, gap, then the point's columns but s; NaN where the listing leaves
+// a value out) and boxes (uint64).
+constexpr std::size_t frontier_number_count = 5 + frontier_point_column_count;
+
+struct frontier_arrays {
+  py::array_t<std::uint64_t> slot;
+  py::array_t<std::int8_t> status;
+  py::array_t<double> numbers;
+  py::array_t<std::uint64_t> boxes;
+  explicit frontier_arrays(std::size_t n)
+      : slot(static_cast<py::ssize_t>(n)),
+        status(static_cast<py::ssize_t>(n)),
+        numbers(std::vector<py::ssize_t>{static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(frontier_number_count)}),
+        boxes(static_cast<py::ssize_t>(n)) {}
+  // Row i: its slot, status, interval, L, U and gap, point (listing values, s being U) and boxes.
+  void set(std::size_t i, std::uint64_t k, slot_status s, double vp_low, double vp_high, double lower,
+           const std::optional<listing_row>& point, std::uint64_t box_count) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto at = static_cast<py::ssize_t>(i);
+    slot.mutable_at(at) = k;
+    status.mutable_at(at) = static_cast<std::int8_t>(s == slot_status::certified ? 0 : s == slot_status::open ? 1 : 2);
+    double* row = numbers.mutable_data(at, 0);
+    row[0] = vp_low, row[1] = vp_high, row[2] = lower;
+    row[3] = point ? point->values[1] : nan;
+    row[4] = s == slot_status::empty ? 0.0 : point ? point->values[1] - lower : nan;
+    std::size_t column = 5;
+    for (std::size_t c = 0; c < listing_value_count; ++c) {
+      if (!frontier_holds_s(c)) row[column++] = point ? point->values[c] : nan;
+    }
+    boxes.mutable_at(at) = box_count;
+  }
+  py::tuple tuple() const { return py::make_tuple(slot, status, numbers, boxes); }
+};
+
+py::tuple arrays_of(const frontier_result& result) {
+  frontier_arrays out(result.slots.size());
+  for (std::size_t i = 0; i < result.slots.size(); ++i) {
+    const frontier_slot& k = result.slots[i];
+    std::optional<listing_row> point;
+    if (k.point) point = listing_row_of(k.slot, *k.point);
+    out.set(i, k.slot, k.status, k.vp_range.lo, k.vp_range.hi, k.lower, point, k.boxes);
+  }
+  return out.tuple();
+}
+
+py::tuple arrays_of(const frontier_read& read) {
+  frontier_arrays out(read.rows.size());
+  for (std::size_t i = 0; i < read.rows.size(); ++i) {
+    const frontier_row& k = read.rows[i];
+    out.set(i, k.slot, k.status, k.vp_low, k.vp_high, k.lower, k.point, k.boxes);
+  }
+  return out.tuple();
+}
+
+// frontier: (arrays of the rows, boxes, timed_out) of the search with these settings, their types
+// and ranges checked by vpscan/__init__.py. A time limit of 0 is none. Ctrl-C reaches the search
+// through its clock, which reads as past every limit once cancelled: each slot then stops at its next
+// look at the clock, and the result is dropped.
+py::tuple frontier(std::size_t slots, double vp_lo, double vp_hi, bool crossed, double tolerance, unsigned threads,
+                   std::uint64_t max_boxes, double time_limit, const py::object& report) {
+  sweep_settings window = uniform_settings(2, slots, crossed, moment_mode::accurate);
+  window.vp_lo = vp_lo, window.vp_hi = vp_hi;
+  if (const std::string problem = argument_problem(check_settings(window), scan_arguments{2, slots, {}, {}, {}, vp_lo, vp_hi}, window);
+      !problem.empty()) {
+    throw py::value_error(problem);
+  }
+  frontier_settings settings;
+  settings.slots = slots, settings.vp_low = vp_lo, settings.vp_high = vp_hi, settings.crossed = crossed;
+  settings.tolerance = tolerance, settings.threads = threads, settings.max_boxes = max_boxes;
+  settings.time_limit = time_limit > 0.0 ? time_limit : std::numeric_limits<double>::max();
+  frontier_progress progress;
+  settings.progress = &progress;
+  std::atomic<bool> cancel{false};
+  const auto start = std::chrono::steady_clock::now();
+  settings.elapsed_seconds = [&cancel, start] {
+    if (cancel.load(std::memory_order_relaxed)) return std::numeric_limits<double>::infinity();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::optional<frontier_result> result;
+  run_interruptibly([&] { result.emplace(search_frontier(settings)); }, cancel,
+                    [&] { return progress.slots_done.load(std::memory_order_relaxed); }, slots, report);
+  return py::make_tuple(arrays_of(*result), result->boxes, time_limit > 0.0 && result->timed_out);
 }
 
 using input_array = py::array_t<double, py::array::c_style | py::array::forcecast>;
@@ -265,15 +386,37 @@ void evaluate_into(const input_array& a_0, const input_array& b_0, const input_a
   }
 }
 
-// read: the rows of the listing open on `fd`, named `name`, read without the GIL. A listing the
-// reader refuses raises ValueError with its message.
-py::array read_rows(int fd, const std::string& name, const py::dtype& dtype) {
-  const checked<std::vector<listing_row>> rows = [&] {
+// A ValueError with `reason`, escaped as the command line shows it (display_text): control bytes,
+// NUL among them, and invalid UTF-8 as \xHH, so the whole message reaches Python.
+[[noreturn]] void refuse(const std::string& reason) {
+  const std::string shown = display_text(reason);
+  PyErr_SetObject(PyExc_ValueError, py::str(shown.data(), shown.size()).ptr());
+  throw py::error_already_set();
+}
+
+// read: the listing `text`, named `name` (bytes) in errors, parsed without the GIL: ("scan", rows)
+// for a scan's listing, ("frontier", arrays) for the frontier's. A listing the readers refuse raises
+// ValueError with their reason.
+py::tuple read_listing_text(const py::bytes& text, const py::bytes& name, const py::dtype& dtype) {
+  const std::string_view bytes = text;
+  const std::string label = name;
+  std::optional<checked<frontier_read>> frontier_listing;
+  std::optional<checked<std::vector<listing_row>>> scan_listing;
+  {
     const py::gil_scoped_release release;
-    return read_listing_rows(fd, name);
-  }();
-  if (!rows.ok()) throw py::value_error(rows.error());
-  return rows_array(*rows, dtype);
+    listing_source in(bytes);
+    if (is_frontier_listing(in)) {
+      frontier_listing.emplace(read_frontier_source(in, label));
+    } else {
+      scan_listing.emplace(parse_listing_rows(bytes, label));
+    }
+  }
+  if (frontier_listing) {
+    if (!frontier_listing->ok()) refuse(frontier_listing->error());
+    return py::make_tuple("frontier", arrays_of(**frontier_listing));
+  }
+  if (!scan_listing->ok()) refuse(scan_listing->error());
+  return py::make_tuple("scan", rows_array(**scan_listing, dtype));
 }
 
 }  // namespace
@@ -290,22 +433,34 @@ PYBIND11_MODULE(_vpscan, m) {
   m.attr("max_threads") = max_threads;
   m.def("available_threads", &available_threads, "Threads the process may run on.");
   m.attr("max_axis_points") = max_axis_points;
+  m.attr("max_frontier_slots") = max_frontier_slots;
+  m.attr("min_frontier_tolerance") = min_frontier_tolerance;
+  m.attr("max_frontier_tolerance") = max_frontier_tolerance;
+  m.attr("min_frontier_boxes") = min_frontier_boxes;
+  m.attr("max_frontier_boxes") = max_frontier_boxes;
+  m.attr("min_frontier_time_limit") = min_frontier_time_limit;
+  m.attr("max_frontier_time_limit") = max_frontier_time_limit;
+  m.attr("frontier_columns") = frontier_column_names();
+  m.attr("max_listing_bytes") = max_listing_bytes;
   m.def(
       "scan",
       [](std::uint32_t points, std::size_t slots, std::string pairing, std::string moment,
          std::map<std::string, std::tuple<double, double, std::uint32_t>> axes, double vp_lo, double vp_hi,
-         unsigned threads, bool progress, const py::dtype& dtype) {
+         unsigned threads, bool bar, const py::object& report, const py::dtype& dtype) {
         return scan({points, slots, std::move(pairing), std::move(moment), std::move(axes), vp_lo, vp_hi}, threads,
-                    progress, dtype);
+                    bar, report, dtype);
       },
       py::arg("points"), py::arg("slots"), py::arg("pairing"), py::arg("moment"), py::arg("axes"), py::arg("vp_lo"),
-      py::arg("vp_hi"), py::arg("threads"), py::arg("progress"), py::arg("dtype"),
+      py::arg("vp_hi"), py::arg("threads"), py::arg("bar"), py::arg("report"), py::arg("dtype"),
       "Sweeps the grid; returns (rows, out_of_range, description).");
+  m.def("frontier", &frontier, py::arg("slots"), py::arg("vp_lo"), py::arg("vp_hi"), py::arg("crossed"),
+        py::arg("tolerance"), py::arg("threads"), py::arg("max_boxes"), py::arg("time_limit"), py::arg("report"),
+        "Searches the certified frontier; returns ((slot, status, numbers, boxes), boxes, timed_out).");
   m.def("first_outside_unit", &first_outside_unit_of, py::arg("x"),
         "Flat index of the first element outside [0, 1] (NaN, infinities), or -1.");
   m.def("evaluate_into", &evaluate_into, py::arg("a_0"), py::arg("b_0"), py::arg("beta_0"), py::arg("beta_1"),
         py::arg("gamma_0"), py::arg("crossed"), py::arg("moment"), py::arg("out"),
         "Writes the record of every point into out.");
-  m.def("read", &read_rows, py::arg("fd"), py::arg("name"), py::arg("dtype"),
-        "Reads the listing open on fd; returns its rows.");
+  m.def("read", &read_listing_text, py::arg("text"), py::arg("name"), py::arg("dtype"),
+        "Parses a listing; returns (\"scan\", rows) or (\"frontier\", arrays).");
 }

@@ -64,7 +64,7 @@ def test_any_layout_and_number_type():
     assert_same_bits(vpscan.evaluate(*fortran), expected)
     singles = [x.astype(np.float32) for x in grid]
     assert_same_bits(vpscan.evaluate(*singles), vpscan.evaluate(*[x.astype(np.float64) for x in singles]))
-    assert_same_bits(vpscan.evaluate([0, 1], [1, 0], 1, 0, [True, False]),
+    assert_same_bits(vpscan.evaluate([0, 1], [1, 0], 1, np.uint8(0), np.array([1, 0], dtype=np.int16)),
                      vpscan.evaluate([0.0, 1.0], [1.0, 0.0], 1.0, 0.0, [1.0, 0.0]))
 
 
@@ -77,7 +77,6 @@ def test_any_layout_and_number_type():
         ((0, 0, 0, [0.0, np.inf], 0), r"beta_1\[1\] is infinity"),
         ((0, 0, 0, 0, -np.inf), r"gamma_0 is -infinity"),
         ((0, 0, 0, 0, np.nextafter(1.0, 2.0)), r"gamma_0 = 1.0000000000000002 is outside"),
-        ((0, "half", 0, 0, 0), r"b_0: expected numbers in \[0, 1\]"),
         (([0, 0], [0, 0, 0], 0, 0, 0), r"shapes do not broadcast: a_0 \(2,\), b_0 \(3,\)"),
     ],
 )
@@ -86,9 +85,35 @@ def test_bad_inputs_name_the_argument_and_index(arguments, message):
         vpscan.evaluate(*arguments)
 
 
-@pytest.mark.parametrize("keyword, value", [("pairing", "diagonal"), ("moment", "exact"), ("moment", 1)])
-def test_bad_modes(keyword, value):
-    with pytest.raises(ValueError, match="^" + keyword + ": expected"):
+# Anything but real floating or integer numbers is refused before it is converted: complex numbers
+# would lose their imaginary part, strings and timedeltas would be parsed or counted as numbers.
+NOT_REAL = [
+    None,
+    "0.5",
+    b"0.5",
+    0.5 + 0j,
+    np.array([0.25, 0.5], dtype=complex),
+    np.array(["0.5", "0.25"], dtype=object),
+    np.array(["0.5"]),
+    np.array([1, 2], dtype="timedelta64[ns]"),
+    np.zeros(2, dtype=[("x", float)]),
+    True,
+    np.array([True, False]),
+    [0.5, None],
+    [[0.5], [0.25, 0.125]],
+]
+
+
+@pytest.mark.parametrize("value", NOT_REAL, ids=range(len(NOT_REAL)))
+def test_inputs_that_are_not_real_numbers_raise_type_error(value):
+    with pytest.raises(TypeError, match=r"^gamma_0: expected real numbers in \[0, 1\]"):
+        vpscan.evaluate(0.5, 0.5, 0.5, 0.5, value)
+
+
+@pytest.mark.parametrize("keyword, value, error", [("pairing", "diagonal", ValueError), ("moment", "exact", ValueError),
+                                                   ("moment", 1, TypeError), ("pairing", None, TypeError)])
+def test_bad_modes(keyword, value, error):
+    with pytest.raises(error, match="^" + keyword + ": expected"):
         vpscan.evaluate(0, 0, 0, 0, 0, **{keyword: value})
 
 
