@@ -118,7 +118,7 @@ void register_scan(CLI::App& app, raw_scan& raw) {
   add_plot_option(*scan, raw.plot, "the frontier (smallest s per vp slot)");
   scan->add_option("--checkpoint", raw.checkpoint,
                    "Save the scan's state into FILE (which must not exist yet), atomically, every --checkpoint-every "
-                   "seconds and when stopped by SIGINT or SIGTERM")
+                   "seconds and when stopped by SIGINT, SIGTERM or SIGHUP")
       ->type_name("FILE")
       ->check(file_name());
   scan->add_option("--checkpoint-every", raw.checkpoint_every, "Seconds between checkpoints, 0.001 to 1e6 (default 60)")
@@ -441,8 +441,17 @@ parsed_command parse_command_line(int argc, const char* const* argv) {
         !problem.empty()) {
       return failure(problem, "vpexplore scan");
     }
+    const CLI::App& scan_command = *app.get_subcommand("scan");
     for (const char* name : {"--points", "--axis", "--vp-range", "--slots", "--pairing", "--moment"}) {
-      if (app.get_subcommand("scan")->get_option(name)->count() > 0) options.given.emplace_back(name);
+      if (scan_command.get_option(name)->count() > 0) options.given.emplace_back(name);
+    }
+    for (const std::string& text : scan.axes) {
+      for (std::size_t a = 0; a < axis_count; ++a) {
+        if (text.substr(0, text.find('=')) == axis_names[a]) options.axes_given[a] = true;
+      }
+    }
+    if (scan_command.get_option("--checkpoint-every")->count() > 0 && scan.checkpoint.empty() && scan.resume.empty()) {
+      return failure("--checkpoint-every needs --checkpoint or --resume", "vpexplore scan");
     }
     return options;
   }

@@ -3,6 +3,7 @@
 // The command line of vpexplore: its subcommands and options, parsed into plain option structs.
 // The subcommands are scan, point, plot and frontier.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,7 @@ struct scan_options {
   double checkpoint_every = 60.0;   // --checkpoint-every, seconds
   std::string resume_path;          // --resume: continue the scan saved there; empty: a new scan
   std::vector<std::string> given;   // the settings options given on the command line ("--points", ...)
+  std::array<bool, axis_count> axes_given{};  // the axes named by an --axis
 };
 
 struct point_options {

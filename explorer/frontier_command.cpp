@@ -11,6 +11,7 @@
 #include "io/error_line.hpp"
 #include "io/exact_number.hpp"
 #include "io/frontier_listing.hpp"
+#include "io/reason_text.hpp"
 #include "model/mode_names.hpp"
 
 namespace vpscan {
@@ -22,7 +23,7 @@ int plot_band(const frontier_options& options, const frontier_result& result, at
   const frontier_settings& s = options.settings;
   plot_figure figure;
   std::ostringstream title;
-  title << "certified frontier: " << s.slots << " slots, vp " << number_text(s.vp_low) << " to "
+  title << "certified frontier: " << counted(s.slots, "slot") << ", vp " << number_text(s.vp_low) << " to "
         << number_text(s.vp_high) << ", " << pairing_name(s.crossed) << " pairing, accurate moments";
   figure.title = title.str();
   figure.x_label = "vp";
@@ -55,7 +56,7 @@ frontier_result search(const frontier_options& options, std::ostream& err) {
     largest = std::max(largest, k.gap());
   }
   if (open > 0) {
-    report_warning(err, std::to_string(open) + " slots did not reach the tolerance" +
+    report_warning(err, counted(open, "slot") + " did not reach the tolerance" +
                             (result.timed_out ? " in the time limit" : "") + " (largest gap " + exact_number(largest) + ")");
   }
   return result;

@@ -17,7 +17,7 @@ int main(int argc, char** argv) try {
   hold_standard_descriptors();
   return run_command(parse_command_line(argc, argv), [](const scan_options& options) {
     const int status = run_scan(options, std::cout, std::cerr);
-    end_by_caught_signal();  // a checkpointed scan stopped by SIGINT or SIGTERM, its checkpoint saved
+    end_by_caught_signal();  // a checkpointed scan stopped by SIGINT, SIGTERM or SIGHUP, its checkpoint saved
     return status;
   });
 } catch (const std::exception& error) {  // out of memory, no thread: the stack unwinds, no partial file stays

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "io/atomic_file.hpp"
 #include "io/checkpoint.hpp"
 #include "io/error_line.hpp"
+#include "io/same_file.hpp"
 #include "io/whole_file.hpp"
 
 namespace vpscan {
@@ -18,10 +18,17 @@ bool given(const scan_options& options, const std::string& name) {
   return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
 }
 
+// Whether the command line set axis `a`: named by an --axis, or by --points when no --axis names it.
+bool axis_given(const scan_options& options, std::size_t a) {
+  return options.axes_given[a] || given(options, "--points");
+}
+
 // The file's settings with those given on the command line in their place.
 sweep_settings wanted_settings(const scan_options& options, const sweep_settings& file) {
   sweep_settings wanted = file;
-  if (given(options, "--points") || given(options, "--axis")) wanted.axes = options.settings.axes;
+  for (std::size_t a = 0; a < axis_count; ++a) {
+    if (axis_given(options, a)) wanted.axes[a] = options.settings.axes[a];
+  }
   if (given(options, "--vp-range")) wanted.vp_lo = options.settings.vp_lo, wanted.vp_hi = options.settings.vp_hi;
   if (given(options, "--slots")) wanted.slots = options.settings.slots;
   if (given(options, "--pairing")) wanted.crossed = options.settings.crossed;
@@ -29,68 +36,120 @@ sweep_settings wanted_settings(const scan_options& options, const sweep_settings
   return wanted;
 }
 
-// The mismatch as the command line words it, by the option that sets the field ("--points 40
-// against 30 in the checkpoint").
-std::string mismatch_text(const settings_mismatch& mismatch) {
+// The mismatch as the command line words it, by the option the user gave that sets the field
+// ("--points 40 against 30 in the checkpoint", "--axis a_0=0:1:100 against a_0=0:1:30 in the
+// checkpoint").
+std::string mismatch_text(const settings_mismatch& mismatch, const scan_options& options) {
   using part = settings_mismatch::part;
-  if (mismatch.empty()) return {};
-  // By settings_mismatch::part; an axis is named by itself.
-  constexpr const char* options[] = {"", "--points", "", "--slots", "the vp window", "--pairing", "--moment"};
-  static_assert(std::size(options) == static_cast<std::size_t>(part::moment) + 1);
-  const std::string option = mismatch.what == part::axis ? std::string("the ") + axis_names[mismatch.axis] + " axis"
-                                                         : options[static_cast<std::size_t>(mismatch.what)];
-  return option + " " + mismatch.in_wanted + " against " + mismatch.in_file + " in the checkpoint";
+  const std::string against = mismatch.in_wanted + " against " + mismatch.in_file + " in the checkpoint";
+  switch (mismatch.what) {
+    case part::none:
+      return {};
+    case part::points:
+      if (given(options, "--points")) return "--points " + against;
+      return "--axis: " + mismatch.in_wanted + " values per axis against " + mismatch.in_file + " in the checkpoint";
+    case part::axis: {
+      const std::string name = axis_names[mismatch.axis];
+      const std::string values = name + "=" + mismatch.in_wanted + " against " + name + "=" + mismatch.in_file +
+                                 " in the checkpoint";
+      if (options.axes_given[mismatch.axis]) return "--axis " + values;
+      return "--points " + std::to_string(options.settings.axes[mismatch.axis].count) + " gives " + values;
+    }
+    case part::slots:
+      return "--slots " + against;
+    case part::vp_window:
+      return "--vp-range " + against;
+    case part::pairing:
+      return "--pairing " + against;
+    case part::moment:
+      return "--moment " + against;
+  }
+  return {};
 }
 
 scan_start refused(const sweep_settings& settings, int status, std::string error) {
-  return scan_start{sweep_state(settings), "", status, std::move(error)};
+  return scan_start{sweep_state(settings), "", nullptr, status, std::move(error)};
+}
+
+// The checkpoint named on the command line: --resume's file, else --checkpoint's.
+std::string checkpoint_name(const scan_options& options) {
+  return options.resume_path.empty() ? options.checkpoint_path : options.resume_path;
+}
+
+// Why the checkpoint may not be used beside the scan's other files, or empty: --checkpoint naming
+// another file than --resume, or the checkpoint being the listing's file (standard output
+// included) or the picture's.
+std::string checkpoint_names_problem(const scan_options& options) {
+  const bool resuming = !options.resume_path.empty();
+  if (resuming && !options.checkpoint_path.empty() &&
+      !same_output_file(options.checkpoint_path, options.resume_path)) {
+    return "--checkpoint: a resumed scan keeps checkpointing into " + options.resume_path;
+  }
+  const std::string& output = options.output_path;
+  const bool to_standard_output = output.empty() || output == "-";
+  std::vector<named_file> files{
+      to_standard_output ? named_file{"standard output", "-"} : named_file{"-o " + output, output}};
+  if (!options.plot_path.empty()) files.push_back({"--plot " + options.plot_path, options.plot_path});
+  files.push_back({(resuming ? "--resume " : "--checkpoint ") + checkpoint_name(options), checkpoint_name(options)});
+  return same_file_problem(files, {});
+}
+
+// Why a new scan may not start on the existing file `path` as its checkpoint.
+std::string existing_checkpoint_problem(const std::string& path, const sweep_settings& settings) {
+  const std::string named = "--checkpoint " + path;
+  if (checkpoint_in_use(path)) return named + " is in use by a running scan";
+  const checked<std::vector<unsigned char>> bytes = read_whole_file(path);
+  if (!bytes.ok() && bytes.error() == path + ": not a regular file") return named + " is not a regular file";
+  const checked<sweep_state> state = bytes.ok() ? decode_checkpoint(*bytes) : failure{bytes.error()};
+  if (state.ok() && settings_difference(state->settings, settings).empty()) {
+    return named + " holds a checkpoint of this scan: continue it with --resume, or remove the file";
+  }
+  return named + " already exists; it is not overwritten";
 }
 
 scan_start resume(scan_options& options) {
   const std::string& path = options.resume_path;
-  if (!options.checkpoint_path.empty() && options.checkpoint_path != path) {
-    return refused(options.settings, 2, "--checkpoint: a resumed scan keeps checkpointing into " + path);
-  }
-  const checked<std::vector<unsigned char>> bytes = read_whole_file(path);
-  if (!bytes.ok()) return refused(options.settings, 2, "cannot resume " + bytes.error());
-  checked<sweep_state> decoded = decode_checkpoint(*bytes);
+  checked<checkpoint_file> file = checkpoint_file::open(path);
+  if (!file.ok()) return refused(options.settings, 2, "cannot resume " + file.error());
+  checked<sweep_state> decoded = decode_checkpoint(file->bytes());
   if (!decoded.ok()) return refused(options.settings, 2, "cannot resume " + path + ": " + decoded.error());
   sweep_state& state = *decoded;
   if (const std::string difference =
-          mismatch_text(settings_difference(state.settings, wanted_settings(options, state.settings)));
+          mismatch_text(settings_difference(state.settings, wanted_settings(options, state.settings)), options);
       !difference.empty()) {
     return refused(options.settings, 2, "--resume " + path + ": " + difference);
   }
   options.settings = state.settings;
-  return scan_start{std::move(state), path, 0, ""};
+  return scan_start{std::move(state), path, std::make_shared<checkpoint_file>(std::move(*file)), 0, ""};
 }
 
 }  // namespace
 
 scan_start resolve_scan_start(scan_options& options) {
+  if (checkpoint_name(options).empty()) return scan_start{sweep_state(options.settings), "", nullptr, 0, ""};
+  if (const std::string problem = checkpoint_names_problem(options); !problem.empty()) {
+    return refused(options.settings, 2, problem);
+  }
   if (!options.resume_path.empty()) return resume(options);
-  scan_start start{sweep_state(options.settings), options.checkpoint_path, 0, ""};
-  if (start.checkpoint_path.empty()) return start;
+  const std::string& path = options.checkpoint_path;
   struct stat info {};
-  if (::lstat(start.checkpoint_path.c_str(), &info) == 0) {
-    const checked<std::vector<unsigned char>> bytes = read_whole_file(start.checkpoint_path);
-    const checked<sweep_state> state = bytes.ok() ? decode_checkpoint(*bytes) : failure{bytes.error()};
-    if (state.ok() && settings_difference(state->settings, options.settings).empty()) {
-      return refused(options.settings, 2,
-                     "--checkpoint " + start.checkpoint_path + " holds a checkpoint of this scan: continue it with "
-                     "--resume, or remove the file");
+  // What the name finally stands for, through its symlinks (a dangling one is written through).
+  if (::stat(path.c_str(), &info) == 0) return refused(options.settings, 2, existing_checkpoint_problem(path, options.settings));
+  sweep_state empty(options.settings);
+  checked<checkpoint_file> file = checkpoint_file::create(path, encode_checkpoint(empty));
+  if (!file.ok()) {
+    // Created a moment ago by another scan: refused as any existing file is.
+    if (::stat(path.c_str(), &info) == 0) {
+      return refused(options.settings, 2, existing_checkpoint_problem(path, options.settings));
     }
-    return refused(options.settings, 2, "--checkpoint " + start.checkpoint_path + " already exists; it is not overwritten");
+    return refused(options.settings, 1, "cannot write checkpoint " + file.error());
   }
-  if (const std::string error = write_file_atomically(start.checkpoint_path, encode_checkpoint(start.state));
-      !error.empty()) {
-    return refused(options.settings, 1, "cannot write checkpoint " + error);
-  }
-  return start;
+  return scan_start{std::move(empty), path, std::make_shared<checkpoint_file>(std::move(*file)), 0, ""};
 }
 
-bool save_checkpoint(const std::string& path, const sweep_state& state, std::ostream& err) {
-  const std::string error = write_file_atomically(path, encode_checkpoint(state));
+bool save_checkpoint(const scan_start& start, const sweep_state& state, std::ostream& err) {
+  if (!start.checkpoint) return true;
+  const std::string error = start.checkpoint->save(encode_checkpoint(state));
   if (error.empty()) return true;
   report_warning(err, "cannot write checkpoint " + error);
   return false;

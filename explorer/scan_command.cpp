@@ -16,6 +16,7 @@
 #include "io/error_line.hpp"
 #include "io/interrupt.hpp"
 #include "io/path_parts.hpp"
+#include "io/reason_text.hpp"
 #include "io/scan_listing.hpp"
 #include "model/mode_names.hpp"
 #include "sweep/sweep_job.hpp"
@@ -46,13 +47,13 @@ scan_outcome sweep_here(const scan_options& options, const scan_start& start, st
   while (!job.wait_for(std::chrono::milliseconds(20))) {
     if (checkpointing && std::chrono::steady_clock::now() >= next_save) {
       const sweep_state state = job.state();
-      if (save_checkpoint(start.checkpoint_path, state, err)) progress.saved(state.finished.count());
+      if (save_checkpoint(start, state, err)) progress.saved(state.finished.count());
       next_save = std::chrono::steady_clock::now() + every;
     }
   }
   const sweep_state done = job.state();
   const bool stopped = cancel != nullptr && cancel->load();
-  const bool saved = !checkpointing || save_checkpoint(start.checkpoint_path, done, err);
+  const bool saved = !checkpointing || save_checkpoint(start, done, err);
   if (checkpointing && saved) progress.saved(done.finished.count());
   if (stopped) {
     progress.stopped();
@@ -75,8 +76,8 @@ int plot_scan(const scan_options& options, const sweep_result& result, atomic_fi
 
 void warn_out_of_range(std::ostream& err, std::uint64_t out_of_range, std::size_t slots, moment_mode moment) {
   if (out_of_range == 0) return;
-  report_warning(err, std::to_string(out_of_range) + (out_of_range == 1 ? " point" : " points") +
-                          " had vp outside the " + std::to_string(slots) + " slots and were not stored" +
+  report_warning(err, counted(out_of_range, "point") + " had vp outside the " + counted(slots, "slot") + " and " +
+                          (out_of_range == 1 ? "was" : "were") + " not stored" +
                           (moment == moment_mode::strict
                                ? ": the strict moment is ill-conditioned where a and b are close, so on fine grids "
                                  "its vp and s are wrong and so is this listing; --moment accurate avoids it"
@@ -89,9 +90,8 @@ void report_out_of_range(std::ostream& err, std::uint64_t out_of_range, const sw
     return;
   }
   if (out_of_range == 0 || !terminal) return;
-  report_line(err, std::to_string(out_of_range) + (out_of_range == 1 ? " point" : " points") +
-                       " had vp outside the window " + number_text(settings.vp_lo) + ":" + number_text(settings.vp_hi) +
-                       " and were not stored");
+  report_line(err, counted(out_of_range, "point") + " had vp outside the window " + number_text(settings.vp_lo) + ":" +
+                       number_text(settings.vp_hi) + " and " + (out_of_range == 1 ? "was" : "were") + " not stored");
 }
 
 int run_scan_with(scan_options options, std::ostream& out, std::ostream& err, const scan_engine& engine) {

@@ -30,8 +30,8 @@ void report_out_of_range(std::ostream& err, std::uint64_t out_of_range, const sw
 // before the sweep. Warnings and errors go to `err` as single lines. Returns 0; 1 when an output
 // cannot be written (no file left behind, no picture drawn); 2 when the picture target is refused
 // or is the listing's own file (before the sweep), or drawing it failed (after the output was written).
-// With --checkpoint the state is saved every --checkpoint-every seconds and once more on SIGINT or
-// SIGTERM, after which the status is 128 + the signal (see end_by_caught_signal); --resume sweeps
+// With --checkpoint the state is saved every --checkpoint-every seconds and once more on SIGINT,
+// SIGTERM or SIGHUP, after which the status is 128 + the signal (see end_by_caught_signal); --resume sweeps
 // only the units the checkpoint has not finished.
 int run_scan(const scan_options& options, std::ostream& out, std::ostream& err);
 

@@ -6,6 +6,7 @@
 #include "explorer/shell_word.hpp"
 #include "io/curve.hpp"
 #include "io/error_line.hpp"
+#include "io/reason_text.hpp"
 
 namespace vpscan {
 
@@ -64,7 +65,7 @@ void report_stopped_scan(std::ostream& err, const scan_options& options, const s
   const double done = units == 0 ? 1.0 : static_cast<double>(units_done) / static_cast<double>(units);
   std::snprintf(share, sizeof share, "%.1f%%", std::floor(done * 1000.0) / 10.0);
   report_line(err, std::string("scan interrupted at ") + share + " (" + std::to_string(units_done) + " of " +
-                       std::to_string(units) + " units done); " +
+                       counted(units, "unit") + " done); " +
                        (saved ? "its checkpoint is saved in " + checkpoint
                               : checkpoint + " holds its last saved checkpoint"));
   report_line(err, "continue it with: " + resume_command(options, checkpoint, program));

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include "io/output_path.hpp"
@@ -18,22 +19,36 @@ namespace vpscan {
 namespace {
 
 // Temporary files of open streams, removed if the process is ended by a signal. The handler only
-// reads this fixed array, so it stays async-signal-safe.
+// reads this fixed array, so it stays async-signal-safe. An entry is 0 when free, else 1 + its
+// temporary_use.
 constexpr int max_pending = 8;
 char pending[max_pending][4096];
 volatile std::sig_atomic_t pending_used[max_pending];
 
-void remove_pending_and_reraise(int signal_number) {
+void remove_pending(bool checkpoints_too) {
   for (int i = 0; i < max_pending; ++i) {
-    if (pending_used[i]) ::unlink(pending[i]);
+    const std::sig_atomic_t used = pending_used[i];
+    if (used == 1 + static_cast<int>(temporary_use::output) ||
+        (checkpoints_too && used == 1 + static_cast<int>(temporary_use::checkpoint))) {
+      ::unlink(pending[i]);
+    }
   }
+}
+
+void remove_pending_and_reraise(int signal_number) {
+  remove_pending(true);
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
 }
 
-void register_pending(const std::string& path) {
+void register_pending(const std::string& path, temporary_use use) {
   static const bool installed = [] {
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, remove_pending_and_reraise);
+    // A signal the process was started with ignored (nohup) stays ignored.
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction current {};
+      if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+      std::signal(s, remove_pending_and_reraise);
+    }
     return true;
   }();
   (void)installed;
@@ -41,7 +56,7 @@ void register_pending(const std::string& path) {
   for (int i = 0; i < max_pending; ++i) {
     if (!pending_used[i]) {
       std::memcpy(pending[i], path.c_str(), path.size() + 1);
-      pending_used[i] = 1;
+      pending_used[i] = 1 + static_cast<int>(use);
       return;
     }
   }
@@ -87,27 +102,21 @@ int create_temporary(const std::string& final_path, const struct stat* existing,
   return fd;
 }
 
-// Renames the synced, closed temporary over `final_path` and syncs the folder, so that the rename
-// itself reaches the disk. 0 or the errno of the rename.
-int put_in_place(const std::string& temp, const std::string& final_path) {
-  if (std::rename(temp.c_str(), final_path.c_str()) != 0) return errno;
+// Renames the synced, closed temporary over `final_path` (only where nothing exists, unless
+// `replace_existing`) and syncs the folder, so that the rename itself reaches the disk. 0 or the
+// errno of the rename.
+int put_in_place(const std::string& temp, const std::string& final_path, bool replace_existing = true) {
+  if (replace_existing) {
+    if (std::rename(temp.c_str(), final_path.c_str()) != 0) return errno;
+  } else if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without RENAME_NOREPLACE: link(2) fails with EEXIST as exclusively.
+    if (::link(temp.c_str(), final_path.c_str()) != 0) return errno;
+    ::unlink(temp.c_str());
+  }
   if (const int folder = ::open(folder_of(final_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
     ::fsync(folder);
     ::close(folder);
-  }
-  return 0;
-}
-
-// Writes every byte to fd, retrying after interrupted or short writes. 0 or an errno.
-int write_all(int fd, const unsigned char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t done = ::write(fd, data, size);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += done;
-    size -= static_cast<std::size_t>(done);
   }
   return 0;
 }
@@ -153,7 +162,9 @@ int open_straight(const output_path& target) {
 
 }  // namespace
 
-checked<atomic_file> atomic_file::open(const std::string& name) {
+void remove_output_temporaries() { remove_pending(false); }
+
+checked<atomic_file> atomic_file::open(const std::string& name, temporary_use use) {
   const checked<output_path> target = resolve_output(name);
   if (!target.ok()) return failure{target.error()};
   atomic_file file(name);
@@ -162,7 +173,7 @@ checked<atomic_file> atomic_file::open(const std::string& name) {
     fd = create_temporary(target->path, target->exists ? &target->info : nullptr, file.temp_path_);
     if (fd < 0) return failure{reason(name, errno)};
     file.final_path_ = target->path;
-    register_pending(file.temp_path_);
+    register_pending(file.temp_path_, use);
   } else {
     fd = open_straight(*target);
     if (fd < 0) return failure{reason(name, errno)};
@@ -194,7 +205,11 @@ atomic_file::~atomic_file() {
   }
 }
 
-std::string atomic_file::commit() {
+std::string atomic_file::commit() { return finish(true); }
+
+std::string atomic_file::commit_as_new() { return finish(false); }
+
+std::string atomic_file::finish(bool replace_existing) {
   if (stream_ == nullptr) return reason(name_, EBADF);
   int error = 0;
   const auto note = [&](int error_number) {
@@ -205,28 +220,25 @@ std::string atomic_file::commit() {
   if (!temp_path_.empty() && ::fsync(::fileno(stream_)) != 0 && errno != EINVAL) note(errno);
   if (std::fclose(stream_) != 0) note(errno);
   stream_ = nullptr;
-  if (error == 0 && !temp_path_.empty()) error = put_in_place(temp_path_, final_path_);
+  if (error == 0 && !temp_path_.empty()) error = put_in_place(temp_path_, final_path_, replace_existing);
   if (error != 0) return reason(name_, error);
   committed_ = true;
   unregister_pending(temp_path_);
   return "";
 }
 
+bool replaceable_file(const std::string& path) {
+  const checked<output_path> target = resolve_output(path);
+  return !target.ok() || target->what == output_path::kind::replace;
+}
+
 std::string write_file_atomically(const std::string& path, const std::vector<unsigned char>& bytes) {
-  struct stat info {};
-  const bool exists = ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-  std::string temp;
-  const int fd = create_temporary(path, exists ? &info : nullptr, temp);
-  if (fd < 0) return reason(path, errno);
-  int error = write_all(fd, bytes.data(), bytes.size());
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0) error = put_in_place(temp, path);
-  if (error != 0) {
-    ::unlink(temp.c_str());
-    return reason(path, error);
-  }
-  return "";
+  // Checked first: atomic_file writes straight into a FIFO or a device, and opening a FIFO blocks.
+  if (!replaceable_file(path)) return path + ": not a regular file";
+  checked<atomic_file> file = atomic_file::open(path, temporary_use::checkpoint);
+  if (!file.ok()) return file.error();
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file->stream());
+  return file->commit();
 }
 
 }  // namespace vpscan

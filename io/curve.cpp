@@ -12,7 +12,7 @@ std::string number_text(double value) {
 
 std::string points_phrase(double points_per_axis) { return number_text(points_per_axis) + " points per axis"; }
 
-std::string slots_phrase(double slots) { return number_text(slots) + " slots"; }
+std::string slots_phrase(double slots) { return number_text(slots) + (slots == 1 ? " slot" : " slots"); }
 
 std::string pairing_phrase(std::string_view pairing) { return std::string(pairing) + " pairing"; }
 

@@ -8,12 +8,14 @@ namespace {
 
 std::atomic<bool> stop_requested{false};
 volatile std::sig_atomic_t caught = 0;
+void (*volatile also_on_signal)() = nullptr;
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the handler stores to it");
 
 extern "C" void note_signal(int signal_number) {
   caught = signal_number;
   stop_requested.store(true);
+  if (void (*also)() = also_on_signal; also != nullptr) also();
 }
 
 struct saved_handler {
@@ -24,8 +26,11 @@ std::vector<saved_handler> saved;
 
 }  // namespace
 
-interrupt_request::interrupt_request(std::initializer_list<int> signals) {
+interrupt_request::interrupt_request(std::initializer_list<int> signals, void (*also)()) {
+  also_on_signal = also;
   for (const int s : signals) {
+    struct sigaction current {};
+    if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = note_signal;
     sigemptyset(&action.sa_mask);
@@ -37,6 +42,7 @@ interrupt_request::interrupt_request(std::initializer_list<int> signals) {
 interrupt_request::~interrupt_request() {
   for (const saved_handler& entry : saved) ::sigaction(entry.signal_number, &entry.previous, nullptr);
   saved.clear();
+  also_on_signal = nullptr;
 }
 
 const std::atomic<bool>& interrupt_request::flag() { return stop_requested; }

@@ -1,7 +1,8 @@
 #pragma once
 
-// SIGINT and SIGTERM (and any other signal asked for) turned into a stop request that a scan polls,
-// so that it can save a checkpoint in normal code before it ends.
+// SIGINT, SIGTERM and SIGHUP (and any other signal asked for) turned into a stop request that a scan
+// polls, so that it can save a checkpoint in normal code before it ends. A signal the process was
+// started with ignored (nohup, a background job's SIGINT) stays ignored.
 
 #include <atomic>
 #include <csignal>
@@ -11,8 +12,9 @@ namespace vpscan {
 
 class interrupt_request {
  public:
-  // Installs the handlers; the previous ones come back when the object is destroyed.
-  explicit interrupt_request(std::initializer_list<int> signals = {SIGINT, SIGTERM});
+  // Installs the handlers; the previous ones come back when the object is destroyed. `also`, when
+  // given, runs in the handler after the flag is set (it must be async-signal-safe).
+  explicit interrupt_request(std::initializer_list<int> signals = {SIGINT, SIGTERM, SIGHUP}, void (*also)() = nullptr);
   ~interrupt_request();
   interrupt_request(const interrupt_request&) = delete;
   interrupt_request& operator=(const interrupt_request&) = delete;

@@ -13,6 +13,7 @@
 #include "io/json_source.hpp"
 #include "io/listing_columns.hpp"
 #include "io/listing_formats.hpp"
+#include "io/reason_text.hpp"
 #include "sweep/grid.hpp"
 #include "sweep/grid_check.hpp"
 #include "sweep/grid_limits.hpp"
@@ -428,7 +429,7 @@ class listing_sax {
       if (out_.points.back().slot >= count) {
         problem_ = at_line(name_, last_row_line_,
                            "slot " + std::to_string(out_.points.back().slot) + " is not below the scan's " +
-                               std::to_string(count) + " slots");
+                               counted(count, "slot"));
         return false;
       }
     }

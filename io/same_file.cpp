@@ -67,6 +67,8 @@ bool same(const file_identity& a, const file_identity& b) {
 
 }  // namespace
 
+bool same_output_file(const std::string& a, const std::string& b) { return same(output_identity(a), output_identity(b)); }
+
 std::string same_file_problem(const std::vector<named_file>& outputs, const std::vector<named_file>& inputs) {
   std::vector<file_identity> written;
   for (const named_file& output : outputs) written.push_back(output_identity(output.name));

@@ -17,4 +17,7 @@ struct named_file {
 // the same file". Empty when they all differ.
 std::string same_file_problem(const std::vector<named_file>& outputs, const std::vector<named_file>& inputs);
 
+// Whether the output names `a` and `b` are one file ("t.ck", "./t.ck", a link to it).
+bool same_output_file(const std::string& a, const std::string& b);
+
 }  // namespace vpscan

@@ -12,6 +12,7 @@
 #include "explorer/cli.hpp"
 #include "explorer/run_command.hpp"
 #include "explorer/scan_command.hpp"
+#include "io/atomic_file.hpp"
 #include "io/error_line.hpp"
 #include "io/standard_descriptors.hpp"
 #include "mpi/command_agreement.hpp"
@@ -34,6 +35,13 @@ int lead(const parsed_command& command, MPI_Comm comm) {
   });
 }
 
+// An MPI error ends the job (as MPI_ERRORS_ARE_FATAL would), after rank 0's temporary files are gone.
+void end_job_on_error(MPI_Comm* comm, int* code, ...) {
+  remove_output_temporaries();
+  (void)code;
+  MPI_Abort(*comm, 1);
+}
+
 }  // namespace
 }  // namespace vpscan
 
@@ -42,6 +50,9 @@ int main(int argc, char** argv) {
   hold_standard_descriptors();  // before MPI_Init, which opens descriptors of its own
   int provided = 0;
   MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
+  MPI_Errhandler on_error;
+  MPI_Comm_create_errhandler(end_job_on_error, &on_error);
+  MPI_Comm_set_errhandler(MPI_COMM_WORLD, on_error);
   int rank = 0;
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);
   int status = 0;

@@ -15,6 +15,7 @@
 
 #include "explorer/scan_progress.hpp"
 #include "explorer/scan_stop.hpp"
+#include "io/atomic_file.hpp"
 #include "io/checkpoint.hpp"
 #include "io/error_line.hpp"
 #include "io/interrupt.hpp"
@@ -80,7 +81,12 @@ class scan_lead {
 
   scan_outcome run() {
     std::optional<interrupt_request> interrupts;
-    if (!start_.checkpoint_path.empty()) interrupts.emplace(std::initializer_list<int>{SIGINT, SIGTERM, SIGUSR1});
+    // A stopped scan writes no output, and its temporary files go in the handler itself: when a rank
+    // has died, mpirun's SIGKILL follows its SIGTERM a second later, while this rank may be held in
+    // an MPI call to the dead one.
+    if (!start_.checkpoint_path.empty()) {
+      interrupts.emplace(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP, SIGUSR1}, remove_output_temporaries);
+    }
     const unsigned threads = threads_of(options_);
     scan_progress progress(options_, start_, shown_, threads * static_cast<unsigned>(ranks_),
                            std::to_string(ranks_) + (ranks_ == 1 ? " rank x " : " ranks x ") + std::to_string(threads) +
@@ -104,7 +110,7 @@ class scan_lead {
       if (round_open_ && round_answered()) {
         const sweep_state state = scan_state(own);
         if (!start_.checkpoint_path.empty() && steady::now() >= next_save) {
-          if (save_checkpoint(start_.checkpoint_path, state, err_)) progress.saved(state.finished.count());
+          if (save_checkpoint(start_, state, err_)) progress.saved(state.finished.count());
           next_save = steady::now() + every;
         }
         if (exchange_) {
@@ -127,7 +133,7 @@ class scan_lead {
     const sweep_state done = scan_state(own);
     for (int r = 1; r < ranks_; ++r) send_words({end_scan}, r, command_tag, comm_);
     finish_sends(true);
-    const bool saved = start_.checkpoint_path.empty() || save_checkpoint(start_.checkpoint_path, done, err_);
+    const bool saved = start_.checkpoint_path.empty() || save_checkpoint(start_, done, err_);
     if (saved && !start_.checkpoint_path.empty()) progress.saved(done.finished.count());
     if (stopping_) progress.stopped();
     if (stopping_ && !start_.checkpoint_path.empty()) {
@@ -312,7 +318,7 @@ void call_off_scan(MPI_Comm comm) {
 int follow_scan(const scan_options& options, MPI_Comm comm) {
   // Signals reach every rank (mpirun forwards them); rank 0 decides, the others keep their state.
   std::optional<interrupt_request> interrupts;
-  if (checkpointing(options)) interrupts.emplace(std::initializer_list<int>{SIGINT, SIGTERM, SIGUSR1});
+  if (checkpointing(options)) interrupts.emplace(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP, SIGUSR1});
   std::vector<unsigned char> bytes;
   broadcast_bytes(bytes, comm);
   if (bytes.empty()) return 0;

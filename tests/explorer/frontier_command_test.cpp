@@ -88,7 +88,10 @@ TEST(ExplorerFrontier, ABudgetWarnsAndEmptySlotsAreListed) {
                                       "--threads", "1", "--format", "csv"});
   ASSERT_EQ(run.exit_status(), 0);
   EXPECT_NE(run.err.find("vpexplore: warning: "), std::string::npos);
-  EXPECT_NE(run.err.find("slots did not reach the tolerance (largest gap "), std::string::npos);
+  EXPECT_NE(run.err.find("vpexplore: warning: 3 slots did not reach the tolerance (largest gap "), std::string::npos)
+      << run.err;
+  const child_result one = vpexplore({"frontier", "--slots", "1", "--max-boxes", "30", "--threads", "1"});
+  EXPECT_EQ(one.err.rfind("vpexplore: warning: 1 slot did not reach the tolerance (largest gap ", 0), 0u) << one.err;
   const auto rows = csv_rows(run.out);
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[1][3], "open");

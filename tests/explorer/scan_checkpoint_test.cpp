@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,7 +64,7 @@ std::vector<std::string> names_in(const std::filesystem::path& folder) {
 const std::vector<std::string> grid{"--points", "150", "--slots", "400", "--moment", "accurate"};
 
 // A run killed without warning (SIGKILL) leaves its last periodic checkpoint, and one stopped by
-// SIGTERM a fresh one saved on the way out; either resumes, on other thread counts, to the bytes of
+// SIGTERM or SIGHUP a fresh one saved on the way out; either resumes, on other thread counts, to the bytes of
 // a run that was never interrupted. The stopped one says so on its terminal, never with the summary
 // of a finished scan, and names the command that continues it, which the shell runs as it is shown
 // (in a folder whose name needs quoting).
@@ -76,7 +77,7 @@ TEST(ExplorerCheckpoint, InterruptedScanResumesToTheSameBytes) {
     int signal_number;
     const char* every;
     const char* resume_threads;
-  } cases[] = {{SIGKILL, "0.02", "3"}, {SIGTERM, "1000", "2"}};
+  } cases[] = {{SIGKILL, "0.02", "3"}, {SIGTERM, "1000", "2"}, {SIGHUP, "1000", "2"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signal_number);
     const scratch_folder scratch;
@@ -91,7 +92,7 @@ TEST(ExplorerCheckpoint, InterruptedScanResumesToTheSameBytes) {
         with(with({"scan"}, grid), {"--threads", "1", "--checkpoint", checkpoint.string(), "--checkpoint-every",
                                     c.every, "-o", output.string()}),
         tty.path());
-    if (c.signal_number == SIGTERM) {
+    if (c.signal_number != SIGKILL) {
       // Only the empty state is saved before the signal: wait until it exists, then until the scan
       // has done some of its work (a fifth of the whole run's CPU time, whatever the machine's load
       // or the build's speed).
@@ -107,7 +108,7 @@ TEST(ExplorerCheckpoint, InterruptedScanResumesToTheSameBytes) {
     ASSERT_TRUE(saved);
     EXPECT_GT(saved->finished.count(), 0u);
     EXPECT_FALSE(saved->complete()) << "the run should be stopped mid-way";
-    if (c.signal_number == SIGTERM) {
+    if (c.signal_number != SIGKILL) {
       EXPECT_EQ(names_in(folder), std::vector<std::string>{"scan.ckpt"}) << "the output's temporary file is removed";
       const std::string said = tty.written();
       EXPECT_EQ(said.find("swept"), std::string::npos) << said;
@@ -162,9 +163,16 @@ TEST(ExplorerCheckpoint, LongNameSavesAndResumes) {
 // A checkpoint that cannot be saved during a scan is a warning that shows its path escaped.
 TEST(ExplorerCheckpoint, SaveWarningShowsThePathEscaped) {
   const scratch_folder folder;
-  const std::string path = (folder.path() / "no\x1b[2Jwhere" / "x.ckpt").string();
+  const auto gone = folder.path() / "no\x1b[2Jwhere";
+  const std::string path = (gone / "x.ckpt").string();
+  const sweep_state state(uniform_settings(3, 10, false));
+  std::filesystem::create_directory(gone);
+  checked<checkpoint_file> file = checkpoint_file::create(path, encode_checkpoint(state));
+  ASSERT_TRUE(file.ok()) << file.error();
+  std::filesystem::remove_all(gone);  // its folder is gone before the next save
+  scan_start start{state, path, std::make_shared<checkpoint_file>(std::move(*file)), 0, ""};
   std::ostringstream err;
-  EXPECT_FALSE(save_checkpoint(path, sweep_state(uniform_settings(3, 10, false)), err));
+  EXPECT_FALSE(save_checkpoint(start, state, err));
   EXPECT_EQ(err.str(), "vpexplore: warning: cannot write checkpoint " + folder.path().string() +
                            "/no\\x1b[2Jwhere/x.ckpt: No such file or directory\n");
 }
@@ -198,6 +206,20 @@ TEST(ExplorerCheckpoint, RefusedCheckpointsAndOptionsLeaveEveryFileAsItWas) {
       {{"--resume", saved, "--pairing", "crossed"},
        2,
        "vpexplore: --resume " + saved + ": --pairing crossed against direct in the checkpoint\n"},
+      // An axis given alone is compared alone, in the user's terms: N omitted is --points' default.
+      {{"--resume", saved, "--axis", "a_0=0:1"},
+       2,
+       "vpexplore: --resume " + saved + ": --axis a_0=0:1:100 against a_0=0:1:6 in the checkpoint\n"},
+      {{"--resume", saved, "--axis", "b_0=0.5"},
+       2,
+       "vpexplore: --resume " + saved + ": --axis b_0=0.5:0.5:1 against b_0=0:1:6 in the checkpoint\n"},
+      {{"--resume", saved, "--vp-range", "0:0.5"},
+       2,
+       "vpexplore: --resume " + saved + ": --vp-range 0:0.5 against 0:1 in the checkpoint\n"},
+      {{"--checkpoint-every", "5", "-o", out},
+       2,
+       "vpexplore: --checkpoint-every needs --checkpoint or --resume\nRun 'vpexplore scan --help' for more "
+       "information.\n"},
       {{"--resume", saved, "--checkpoint", missing},
        2,
        "vpexplore: --checkpoint: a resumed scan keeps checkpointing into " + saved + "\n"},
@@ -227,10 +249,147 @@ TEST(ExplorerCheckpoint, RefusedCheckpointsAndOptionsLeaveEveryFileAsItWas) {
   const child_result agreeing = vpexplore({"scan", "--resume", saved, "--points", "6", "--moment", "strict"});
   EXPECT_EQ(agreeing.exit_status(), 0) << agreeing.err;
   EXPECT_EQ(agreeing.out, first.out);
+  // The same file under another spelling is the file resumed; so is an axis that agrees.
+  const std::string spelled = (folder.path() / "." / "saved.ckpt").string();
+  const child_result same = vpexplore({"scan", "--resume", saved, "--checkpoint", spelled, "--axis", "a_0=0:1:6"});
+  EXPECT_EQ(same.exit_status(), 0) << same.err;
+  EXPECT_EQ(same.out, first.out);
 
   const child_result zero = vpexplore({"scan", "--checkpoint-every", "0", "--checkpoint", missing});
   EXPECT_EQ(zero.exit_status(), 2);
   EXPECT_NE(zero.err.find("--checkpoint-every: '0' is not in 0.001 to 1e6 seconds"), std::string::npos) << zero.err;
+}
+
+// --- hostile checkpoint names ------------------------------------------------------------------------
+
+// A FIFO (or a link to one) is refused as a checkpoint without waiting for a writer, and one file is
+// never the checkpoint and another output of the same run: named directly, with ./, or through a
+// symlink or a hard link. Nothing is written and every file stays as it was.
+TEST(ExplorerCheckpoint, NamesThatAreNotTheCheckpointsOwnFileAreRefusedAtOnce) {
+  const scratch_folder folder;
+  const auto at = [&](const std::string& name) { return (folder.path() / name).string(); };
+  const child_result first = vpexplore({"scan", "--points", "6", "--slots", "50", "--checkpoint", at("ck")});
+  ASSERT_EQ(first.exit_status(), 0) << first.err;
+  const std::string bytes = read_file(at("ck"));
+  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("fifo", at("to_fifo"));
+  std::filesystem::create_symlink("ck", at("to_ck"));
+  std::filesystem::create_hard_link(at("ck"), at("hard"));
+  const std::string dotted = (folder.path() / "." / "ck").string();
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--checkpoint", at("fifo")}, "--checkpoint " + at("fifo") + " is not a regular file"},
+      {{"--checkpoint", at("to_fifo")}, "--checkpoint " + at("to_fifo") + " is not a regular file"},
+      {{"--resume", at("fifo")}, "cannot resume " + at("fifo") + ": not a regular file"},
+      {{"--resume", at("to_fifo")}, "cannot resume " + at("to_fifo") + ": not a regular file"},
+      {{"--resume", at("ck"), "-o", at("ck")}, "-o " + at("ck") + " and --resume " + at("ck") + " are the same file"},
+      {{"--resume", at("ck"), "-o", dotted}, "-o " + dotted + " and --resume " + at("ck") + " are the same file"},
+      {{"--resume", at("ck"), "-o", at("to_ck")},
+       "-o " + at("to_ck") + " and --resume " + at("ck") + " are the same file"},
+      {{"--resume", at("hard"), "-o", at("ck")},
+       "-o " + at("ck") + " and --resume " + at("hard") + " are the same file"},
+      {{"--resume", at("ck"), "--plot", at("to_ck.png")}, ""},  // filled in below: a link named like a picture
+      {{"--checkpoint", at("p.png"), "--plot", at("p.png")},
+       "--plot " + at("p.png") + " and --checkpoint " + at("p.png") + " are the same file"},
+      {{"--checkpoint", at("new.ck"), "-o", (folder.path() / "." / "new.ck").string()},
+       "-o " + (folder.path() / "." / "new.ck").string() + " and --checkpoint " + at("new.ck") + " are the same file"},
+  };
+  std::filesystem::create_symlink("ck", at("to_ck.png"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    child_options bounded;
+    bounded.kill_after_seconds = 20;  // a run that waits on the FIFO is ended, and fails below
+    const child_result refused = vpexplore(with({"scan", "--points", "6", "--slots", "50"}, c.args), bounded);
+    EXPECT_EQ(refused.signal_number(), 0) << "it waited on the FIFO";
+    EXPECT_EQ(refused.exit_status(), 2);
+    const std::string err = c.err.empty() ? "--plot " + at("to_ck.png") + " and --resume " + at("ck") +
+                                                " are the same file"
+                                          : c.err;
+    EXPECT_EQ(refused.err, "vpexplore: " + err + "\n");
+    EXPECT_EQ(refused.out, "");
+  }
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"ck", "fifo", "hard", "to_ck", "to_ck.png", "to_fifo"}));
+  EXPECT_TRUE(std::filesystem::is_fifo(at("fifo")));
+  EXPECT_TRUE(std::filesystem::is_symlink(at("to_ck")));
+  EXPECT_EQ(read_file(at("ck")), bytes);
+}
+
+// A save replaces the file as -o does: a checkpoint reached through a symlink stays a symlink to
+// the file it names, which keeps its mode; a new checkpoint named by a dangling symlink is made
+// where the link points. Nothing else is left in the folders.
+TEST(ExplorerCheckpoint, SavesKeepTheLinksAndTheMode) {
+  const scratch_folder folder;
+  const auto at = [&](const std::string& name) { return folder.path() / name; };
+  std::filesystem::create_directory(at("real"));
+  std::filesystem::create_symlink("real/scan.ck", at("link.ck"));  // dangling until the scan makes it
+  const child_result made = vpexplore({"scan", "--points", "6", "--slots", "50", "--checkpoint", at("link.ck")});
+  ASSERT_EQ(made.exit_status(), 0) << made.err;
+  ASSERT_TRUE(std::filesystem::is_symlink(at("link.ck")));
+  ASSERT_TRUE(checkpoint_at(at("real") / "scan.ck"));
+  ::chmod((at("real") / "scan.ck").c_str(), 0600);
+  const child_result resumed = vpexplore({"scan", "--resume", at("link.ck")});
+  ASSERT_EQ(resumed.exit_status(), 0) << resumed.err;
+  EXPECT_EQ(resumed.out, made.out);
+  EXPECT_TRUE(std::filesystem::is_symlink(at("link.ck")));
+  EXPECT_EQ(std::filesystem::read_symlink(at("link.ck")), "real/scan.ck");
+  struct stat info {};
+  ASSERT_EQ(::stat((at("real") / "scan.ck").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"link.ck", "real"}));
+  EXPECT_EQ(names_in(at("real")), std::vector<std::string>{"scan.ck"});
+}
+
+// One checkpoint, one running scan: while a scan holds its checkpoint, a second scan that names the
+// file (new, or resumed, directly or through a link) is refused with one line, and once the first
+// has ended the file resumes. Two scans started together on one new name: exactly one runs.
+TEST(ExplorerCheckpoint, ACheckpointIsHeldByOneScanAtATime) {
+  const scratch_folder folder;
+  const std::string checkpoint = (folder.path() / "held.ck").string();
+  std::filesystem::create_symlink("held.ck", folder.path() / "link.ck");
+  const pid_t pid = start_detached(VPEXPLORE_PATH, {"scan", "--points", "2000", "--threads", "1", "--checkpoint",
+                                                    checkpoint, "--checkpoint-every", "0.05"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!checkpoint_at(checkpoint) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(checkpoint_at(checkpoint));
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--points", "2000", "--checkpoint", checkpoint}, "--checkpoint " + checkpoint + " is in use by a running scan"},
+      {{"--resume", checkpoint}, "cannot resume " + checkpoint + ": in use by a running scan"},
+      {{"--resume", (folder.path() / "link.ck").string()},
+       "cannot resume " + (folder.path() / "link.ck").string() + ": in use by a running scan"},
+  };
+  for (int round = 0; round < 3; ++round) {  // across the first scan's saves, every 50 ms
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::PrintToString(c.args));
+      const child_result refused = vpexplore(with({"scan"}, c.args));
+      EXPECT_EQ(refused.exit_status(), 2);
+      EXPECT_EQ(refused.err, "vpexplore: " + c.err + "\n");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(wait_for(pid).signal_number(), SIGTERM);
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"held.ck", "link.ck"}));
+  // Past the lock now, the resume meets the settings (and is refused for them, so as not to run).
+  const child_result again = vpexplore({"scan", "--resume", checkpoint, "--pairing", "crossed"});
+  EXPECT_EQ(again.err, "vpexplore: --resume " + checkpoint + ": --pairing crossed against direct in the checkpoint\n");
+
+  for (int trial = 0; trial < 10; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::string shared = (folder.path() / ("race" + std::to_string(trial) + ".ck")).string();
+    const std::vector<std::string> args{"scan", "--points", "6", "--slots", "50", "--checkpoint", shared};
+    const pid_t a = start_detached(VPEXPLORE_PATH, args);
+    const pid_t b = start_detached(VPEXPLORE_PATH, args);
+    const int first = wait_for(a).exit_status(), second = wait_for(b).exit_status();
+    EXPECT_EQ(std::min(first, second), 0);
+    EXPECT_EQ(std::max(first, second), 2) << "both scans ran on one checkpoint";
+  }
 }
 
 }  // namespace

@@ -191,6 +191,13 @@ TEST(ExplorerScan, PointsOutsideAUsersWindowAreCountedPlainlyOnATerminal) {
     report_out_of_range(warning, 7, uniform_settings(10, 100, false, moment_mode::accurate), on_terminal);
     EXPECT_EQ(warning.str(), "vpexplore: warning: 7 points had vp outside the 100 slots and were not stored\n");
   }
+  // One of each is said in the singular.
+  std::ostringstream one_point, one_slot;
+  report_out_of_range(one_point, 1, window, true);
+  report_out_of_range(one_slot, 1, uniform_settings(10, 1, false, moment_mode::accurate), false);
+  EXPECT_EQ(one_point.str() + one_slot.str(),
+            "vpexplore: 1 point had vp outside the window 0.02:0.06 and was not stored\n"
+            "vpexplore: warning: 1 point had vp outside the 1 slot and was not stored\n");
 }
 
 TEST(ExplorerScan, MidSizeGridIsTheSameOnOneTwoAndSevenThreads) {

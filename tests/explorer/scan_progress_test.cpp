@@ -71,7 +71,7 @@ TEST(ScanProgress, StylesAndIntervals) {
 TEST(ScanProgress, StartLineSaysSettingsStartOrResumeAndUnitsDone) {
   scan_options options;
   options.settings = uniform_settings(30, 400, true, moment_mode::accurate);
-  scan_start start{sweep_state(options.settings), "", 0, ""};
+  scan_start start{sweep_state(options.settings), "", nullptr, 0, ""};
   EXPECT_EQ(scan_start_line(options, start, "4 threads", ""),
             "scan starts: 30 points per axis, 400 slots, crossed pairing, accurate moments; 900 units of 27000 points, "
             "none done; 4 threads");

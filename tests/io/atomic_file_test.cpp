@@ -83,6 +83,41 @@ TEST(AtomicFile, BytesReplaceTheFileWholeKeepingItsMode) {
   EXPECT_EQ(folder.names(), std::vector<std::string>{std::string(250, 'k')});
 }
 
+// The bytes form replaces as the stream form does: through a symlink (which stays a link), and never
+// into a FIFO, which it refuses without opening it.
+TEST(AtomicFile, BytesGoThroughSymlinksAndNeverIntoAFifo) {
+  const scratch_folder folder;
+  const auto target = folder.path() / "target";
+  ASSERT_EQ(write_file_atomically(target.string(), {'o', 'l', 'd'}), "");
+  ::chmod(target.c_str(), 0640);
+  std::filesystem::create_symlink("target", folder.path() / "link");
+  ASSERT_EQ(write_file_atomically((folder.path() / "link").string(), {'n', 'e', 'w'}), "");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "link"));
+  EXPECT_EQ(read_file(target), "new");
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  const std::string fifo = (folder.path() / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(write_file_atomically(fifo, {'x'}), fifo + ": not a regular file");
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"fifo", "link", "target"}));
+}
+
+// A commit as new puts the file in place only where nothing is yet, and leaves no temporary either way.
+TEST(AtomicFile, CommitAsNewNeverReplaces) {
+  const scratch_folder folder;
+  const std::string target = (folder.path() / "new").string();
+  for (const char* text : {"first\n", "second\n"}) {
+    checked<atomic_file> file = atomic_file::open(target);
+    ASSERT_TRUE(file.ok()) << file.error();
+    std::fputs(text, file->stream());
+    const std::string problem = file->commit_as_new();
+    EXPECT_EQ(problem, std::string(text) == "first\n" ? "" : target + ": File exists");
+  }
+  EXPECT_EQ(read_file(target), "first\n");
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"new"});
+}
+
 }  // namespace
 
 }  // namespace vpscan

@@ -116,8 +116,9 @@ TEST(MpiScan, OverTcpGivesTheSingleProcessBytes) {
   EXPECT_EQ(spread.out, single.out);
 }
 
-// A rank killed mid-run ends the job with a non-zero status and no output file; the last checkpoint
-// is intact and resumes, on other rank and thread counts, to the single-process bytes. A job stopped
+// A rank killed mid-run ends the job with a non-zero status, no output file and no temporary (rank 0
+// removes them as the job is stopped); while it ran, rank 0 held the checkpoint against a second
+// scan. The last checkpoint is intact and resumes, on other rank and thread counts, to the single-process bytes. A job stopped
 // by SIGUSR1 (what the Slurm script sends: mpirun forwards it at once, while its SIGTERM reaches the
 // ranks only a second later) saves a fresh checkpoint of all ranks, more than the last periodic one,
 // which plain vpexplore resumes.
@@ -138,6 +139,10 @@ void expect_resumable_after_interruption(bool kill_rank) {
     const pid_t pid = start_mpirun(3, args);  // env execs mpirun: the same pid
     ASSERT_TRUE(wait_for_progress(checkpoint));
     const std::uint64_t seen = checkpoint_at(checkpoint)->finished.count();
+    // Rank 0 holds the checkpoint while the job runs: a second scan of it is refused.
+    const child_result second = vpexplore({"scan", "--resume", checkpoint.string()});
+    EXPECT_EQ(second.exit_status(), 2);
+    EXPECT_EQ(second.err, "vpexplore: cannot resume " + checkpoint.string() + ": in use by a running scan\n");
     if (kill_rank) {
       const pid_t victim = rank_process(pid, 1);
       ASSERT_NE(victim, 0);
@@ -147,7 +152,7 @@ void expect_resumable_after_interruption(bool kill_rank) {
     }
     const child_result ended = wait_for(pid);
     EXPECT_NE(ended.wait_status, 0) << describe_wait_status(ended.wait_status);
-    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"scan.ckpt"}) << "no output and no temporary file is left";
     const std::optional<sweep_state> saved = checkpoint_at(checkpoint);
     ASSERT_TRUE(saved);
     EXPECT_FALSE(saved->complete());
