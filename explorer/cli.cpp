@@ -15,7 +15,6 @@
 #include "explorer/grid_options.hpp"
 #include "explorer/help_format.hpp"
 #include "explorer/option_checks.hpp"
-#include "explorer/scan_progress.hpp"
 #include "explorer/shared_options.hpp"
 #include "frontier/frontier_limits.hpp"
 #include "io/display_text.hpp"
@@ -105,16 +104,7 @@ void register_scan(CLI::App& app, raw_scan& raw) {
   add_threads_option(*scan, raw.threads);
   add_format_option(*scan, raw.format, "Output format: tsv (the programs' listing), csv or json (default tsv)");
   add_output_option(*scan, raw.output);
-  scan->add_option("--progress", raw.progress,
-                   "Progress on standard error: auto (a bar when it is a terminal), always (a bar, or log lines "
-                   "when it is no terminal), log (plain lines, for batch jobs) or never (default auto)")
-      ->type_name("auto|always|log|never")
-      ->check(one_of({"auto", "always", "log", "never"}));
-  scan->add_option("--progress-every", raw.progress_every,
-                   "A log line every S seconds (0.001 to 1e6) or every P% of the work (default: every 60 s and "
-                   "every 10%, whichever comes first)")
-      ->type_name("S|P%")
-      ->check(CLI::Validator([](std::string& text) { return parse_progress_every(text).error(); }, ""));
+  add_progress_options(*scan, raw.progress, raw.progress_every);
   add_plot_option(*scan, raw.plot, "the frontier (smallest s per vp slot)");
   scan->add_option("--checkpoint", raw.checkpoint,
                    "Save the scan's state into FILE (which must not exist yet), atomically, every --checkpoint-every "
@@ -265,7 +255,7 @@ plot_request plot_request_of(const raw_plot& raw) {
 // `vpexplore frontier`: its raw option values, their checks and their conversion.
 struct raw_frontier {
   std::string slots = "1000", vp_range = "0:1", pairing = "direct", tolerance = "1e-9", threads, format = "tsv", output,
-              plot, max_boxes = "4000000", time_limit;
+              plot, max_boxes = "4000000", time_limit, progress = "auto", progress_every;
 };
 
 void register_frontier(CLI::App& app, raw_frontier& raw) {
@@ -298,6 +288,7 @@ void register_frontier(CLI::App& app, raw_frontier& raw) {
   add_format_option(*f, raw.format, "Output format: tsv, csv or json (default tsv)");
   add_output_option(*f, raw.output);
   add_plot_option(*f, raw.plot, "the band L..U against vp");
+  add_progress_options(*f, raw.progress, raw.progress_every);
 }
 
 frontier_options frontier_options_of(const raw_frontier& raw) {
@@ -314,6 +305,8 @@ frontier_options frontier_options_of(const raw_frontier& raw) {
   options.format = format_of(raw.format);
   options.output_path = raw.output;
   options.plot_path = raw.plot;
+  options.progress = progress_of(raw.progress);
+  options.progress_every = raw.progress_every;
   return options;
 }
 

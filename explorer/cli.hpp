@@ -12,14 +12,13 @@
 
 #include "explorer/frontier_command.hpp"
 #include "explorer/plot_command.hpp"
+#include "explorer/progress_options.hpp"
 #include "io/listing_format.hpp"
 #include "sweep/grid.hpp"
 #include "sweep/grid_limits.hpp"
 
 namespace vpscan {
 
-// --progress: auto (a bar on a terminal), always (a bar, or a log off a terminal), never, log.
-enum class progress_mode { automatic, always, never, log };
 
 struct scan_options {
   sweep_settings settings;  // axes, slots, vp window, pairing, moment

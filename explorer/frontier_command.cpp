@@ -7,6 +7,7 @@
 #include "explorer/listing_outputs.hpp"
 #include "explorer/plot_command.hpp"
 #include "explorer/scan_command.hpp"
+#include "explorer/search_progress.hpp"
 #include "io/atomic_file.hpp"
 #include "io/error_line.hpp"
 #include "io/exact_number.hpp"
@@ -47,7 +48,11 @@ int plot_band(const frontier_options& options, const frontier_result& result, at
 frontier_result search(const frontier_options& options, std::ostream& err) {
   frontier_settings settings = options.settings;
   if (settings.threads == 0) settings.threads = available_threads();
+  frontier_progress counters;
+  settings.progress = &counters;
+  search_progress progress(options, settings, counters, err);
   frontier_result result = search_frontier(settings);
+  progress.finished(result);
   std::size_t open = 0;
   double largest = 0.0;
   for (const frontier_slot& k : result.slots) {

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "explorer/progress_options.hpp"
 #include "frontier/frontier_search.hpp"
 #include "io/listing_format.hpp"
 
@@ -15,6 +16,8 @@ struct frontier_options {
   listing_format format = listing_format::tsv;
   std::string output_path;  // empty: standard output
   std::string plot_path;    // --plot: picture of the band L..U; empty: none
+  progress_mode progress = progress_mode::automatic;
+  std::string progress_every;  // --progress-every as given; empty: the default interval
 };
 
 // Runs the search, writes its listing (io/frontier_listing.hpp) to `out` (or atomically to

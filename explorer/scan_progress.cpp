@@ -2,12 +2,10 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "io/curve.hpp"
 #include "io/error_line.hpp"
-#include "io/number_parse.hpp"
 #include "io/progress_text.hpp"
 
 namespace vpscan {
@@ -20,48 +18,7 @@ double points_per_unit(const sweep_settings& settings) {
          static_cast<double>(axes[axis_gamma_0].count);
 }
 
-std::string slurm_job_id() {
-  const char* id = std::getenv("SLURM_JOB_ID");
-  return id != nullptr ? id : "";
-}
-
-// The log's interval: --progress-every, else a line a minute and at every tenth of the work.
-log_every interval_of(const scan_options& options) {
-  if (options.progress_every.empty()) return log_every{};
-  return parse_progress_every(options.progress_every).value_or(log_every{});
-}
-
 }  // namespace
-
-checked<log_every> parse_progress_every(std::string_view text) {
-  if (!text.empty() && text.back() == '%') {
-    const checked<double> percent = parse_real(text.substr(0, text.size() - 1), 0.001, 100.0, "0.001% and 100%");
-    if (!percent.ok()) {
-      std::string reason = "'";
-      reason.append(text).append("' is not between 0.001% and 100%");
-      return failure{reason};
-    }
-    return log_every{0.0, *percent / 100.0};
-  }
-  const checked<double> seconds = parse_seconds(text);
-  if (!seconds.ok()) return failure{seconds.error() + " (or give a share of the work, such as 5%)"};
-  return log_every{*seconds, 0.0};
-}
-
-std::optional<progress_style> progress_style_of(progress_mode mode, bool terminal) {
-  switch (mode) {
-    case progress_mode::log:
-      return progress_style::log;
-    case progress_mode::always:
-      return terminal ? progress_style::bar : progress_style::log;
-    case progress_mode::automatic:
-      if (terminal) return progress_style::bar;
-      break;
-    case progress_mode::never:
-      break;
-  }
-  return std::nullopt;
-}
 
 std::string scan_start_line(const scan_options& options, const scan_start& start, std::string_view workers,
                             std::string_view slurm_job) {
@@ -91,15 +48,15 @@ scan_progress::scan_progress(const scan_options& options, const scan_start& star
       units_(start.state.finished.size()),
       began_(std::chrono::steady_clock::now()) {
   const std::optional<progress_style> style = progress_style_of(options.progress, ::isatty(STDERR_FILENO) == 1);
-  const std::string job = slurm_job_id();
-  announced_ = style == progress_style::log || (!job.empty() && options.progress != progress_mode::never);
+  const std::string_view job = slurm_job_id();
+  announced_ = announces(options.progress, style, job);
   if (announced_) report_line(err_, scan_start_line(options, start, workers, job));
   if (!style) return;
   progress_work work;
   work.done = &units_done;
   work.total = units_;
   work.points_per_unit = points_per_unit(start.state.settings);
-  meter_.emplace(stderr, *style, work, interval_of(options));
+  meter_.emplace(stderr, *style, work, progress_interval(options.progress_every));
 }
 
 void scan_progress::saved(std::uint64_t units_done) {

@@ -14,17 +14,11 @@
 #include <string_view>
 
 #include "explorer/cli.hpp"
+#include "explorer/progress_options.hpp"
 #include "explorer/scan_checkpoint.hpp"
-#include "io/checked.hpp"
 #include "io/progress_meter.hpp"
 
 namespace vpscan {
-
-// --progress-every: "S" seconds (parse_seconds) or "P%" of the work, 0 < P <= 100.
-checked<log_every> parse_progress_every(std::string_view text);
-
-// The style --progress asks for, given whether standard error is a terminal; none for no display.
-std::optional<progress_style> progress_style_of(progress_mode mode, bool terminal);
 
 // "scan starts: SETTINGS; 10000 units of 1e+06 points, 0 done; 8 threads[; checkpoint F every 60 s][;
 // Slurm job J]", or "scan resumes F: ..." with the units already done. `workers` says who sweeps

@@ -24,20 +24,6 @@ const char* format_name(listing_format format) {
   return "tsv";
 }
 
-const char* progress_name(progress_mode mode) {
-  switch (mode) {
-    case progress_mode::always:
-      return "always";
-    case progress_mode::never:
-      return "never";
-    case progress_mode::log:
-      return "log";
-    case progress_mode::automatic:
-      break;
-  }
-  return "auto";
-}
-
 }  // namespace
 
 std::string resume_command(const scan_options& options, const std::string& checkpoint, std::string_view program) {
@@ -52,7 +38,7 @@ std::string resume_command(const scan_options& options, const std::string& check
   if (options.format != listing_format::tsv) add("--format", format_name(options.format));
   if (!options.plot_path.empty()) add("--plot", options.plot_path);
   if (options.threads != 0) add("--threads", std::to_string(options.threads));
-  if (options.progress != progress_mode::automatic) add("--progress", progress_name(options.progress));
+  if (options.progress != progress_mode::automatic) add("--progress", progress_mode_name(options.progress));
   if (!options.progress_every.empty()) add("--progress-every", options.progress_every);
   if (options.checkpoint_every != scan_options{}.checkpoint_every)
     add("--checkpoint-every", number_text(options.checkpoint_every));

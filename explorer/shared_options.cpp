@@ -2,6 +2,7 @@
 
 #include "explorer/grid_options.hpp"
 #include "explorer/option_checks.hpp"
+#include "explorer/progress_options.hpp"
 #include "sweep/grid_limits.hpp"
 
 namespace vpscan {
@@ -48,6 +49,21 @@ void add_plot_option(CLI::App& command, std::string& plot, const std::string& wh
 
 void add_vp_range_option(CLI::App& command, std::string& vp_range, const std::string& description) {
   command.add_option("--vp-range", vp_range, description)->type_name("LO:HI")->check(checked_by(check_vp_range_option));
+}
+
+void add_progress_options(CLI::App& command, std::string& progress, std::string& progress_every) {
+  command
+      .add_option("--progress", progress,
+                  "Progress on standard error: auto (a bar when it is a terminal), always (a bar, or log lines "
+                  "when it is no terminal), log (plain lines, for batch jobs) or never (default auto)")
+      ->type_name("auto|always|log|never")
+      ->check(one_of({"auto", "always", "log", "never"}));
+  command
+      .add_option("--progress-every", progress_every,
+                  "A log line every S seconds (0.001 to 1e6) or every P% of the work (default: every 60 s and "
+                  "every 10%, whichever comes first)")
+      ->type_name("S|P%")
+      ->check(CLI::Validator([](std::string& text) { return parse_progress_every(text).error(); }, ""));
 }
 
 }  // namespace vpscan

@@ -30,4 +30,7 @@ void add_plot_option(CLI::App& command, std::string& plot, const std::string& wh
 // --vp-range LO:HI: the slot window, checked by check_vp_range_option; its help `description`.
 void add_vp_range_option(CLI::App& command, std::string& vp_range, const std::string& description);
 
+// --progress auto|always|log|never and --progress-every S|P%, the display of a long run's progress.
+void add_progress_options(CLI::App& command, std::string& progress, std::string& progress_every);
+
 }  // namespace vpscan

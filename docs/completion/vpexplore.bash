@@ -24,7 +24,7 @@ _vpexplore() {
       scan) COMPREPLY=($(compgen -W "--points --slots --axis --vp-range --pairing --moment -j --threads --format -o --output --progress --progress-every --plot --checkpoint --checkpoint-every --resume -h --help" -- "$cur")) ;;
       point) COMPREPLY=($(compgen -W "- --pairing --moment --format -h --help" -- "$cur")) ;;
       plot) COMPREPLY=($(compgen -W "- -o --output --title --size --xrange --yrange --logscale -h --help" -- "$cur")) ;;
-      frontier) COMPREPLY=($(compgen -W "--slots --vp-range --pairing --tolerance -j --threads --max-boxes --time-limit --format -o --output --plot -h --help" -- "$cur")) ;;
+      frontier) COMPREPLY=($(compgen -W "--slots --vp-range --pairing --tolerance -j --threads --max-boxes --time-limit --format -o --output --plot --progress --progress-every -h --help" -- "$cur")) ;;
     esac
   elif [ "$command" = plot ]; then
     COMPREPLY=($(compgen -f -- "$cur"))

@@ -4,9 +4,11 @@
 
 #include <bit>
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 
 #include "tests/support/explorer_support.hpp"
+#include "tests/support/terminal.hpp"
 
 namespace vpscan {
 
@@ -98,6 +100,41 @@ TEST(ExplorerFrontier, ABudgetWarnsAndEmptySlotsAreListed) {
   EXPECT_EQ(rows[4][3], "empty");
   EXPECT_EQ(rows[4][4], "inf");
   EXPECT_EQ(rows[4][5], "");
+}
+
+// In log mode the search writes its settings first and its summary last, and the listing is the
+// plain run's; under Slurm the same two lines without a log; a bar on a terminal ends in the summary.
+TEST(ExplorerFrontier, ProgressLogSlurmAndBar) {
+  const std::vector<std::string> run{"frontier", "--slots", "4", "--vp-range", "0.06:0.09", "--max-boxes", "30",
+                                     "--threads", "1"};
+  const child_result plain = vpexplore(run);
+  ASSERT_EQ(plain.exit_status(), 0) << plain.err;
+  const std::string first = "vpexplore: frontier starts: 4 slots, vp window 0.06:0.09, direct pairing, tolerance 1e-09, "
+                            "at most 30 boxes a slot; 1 thread";
+  const std::string summary = "vpexplore: frontier of 4 slots in ";
+  // The box count and the statuses are the search's; the summary's form is checked.
+  const std::regex counts(" on 1 thread: [0-9]+ boxes; [0-4] certified, [0-4] open, [0-4] empty\n");
+  const child_result logged = vpexplore(with(run, {"--progress", "log"}));
+  ASSERT_EQ(logged.exit_status(), 0) << logged.err;
+  EXPECT_EQ(logged.out, plain.out);
+  EXPECT_EQ(logged.err.rfind(first + "\n" + summary, 0), 0u) << logged.err;
+  EXPECT_TRUE(std::regex_search(logged.err, counts)) << logged.err;
+  EXPECT_EQ(logged.err.find('\r'), std::string::npos) << logged.err;
+
+  child_options slurm;
+  slurm.environment = inherited_environment_with("SLURM_JOB_ID=12");
+  const child_result under_slurm = vpexplore(run, slurm);
+  EXPECT_EQ(under_slurm.err.rfind(first + "; Slurm job 12\n" + summary, 0), 0u) << under_slurm.err;
+
+  const terminal tty(100);
+  ASSERT_FALSE(tty.path().empty());
+  child_options on_terminal;
+  on_terminal.stderr_path = tty.path();
+  const child_result barred = vpexplore(run, on_terminal);
+  EXPECT_EQ(barred.out, plain.out);
+  const std::string said = tty.written();
+  EXPECT_NE(said.find("boxes/s"), std::string::npos) << said;
+  EXPECT_TRUE(std::regex_search(said, counts)) << said;
 }
 
 TEST(ExplorerFrontier, DashJSetsTheThreadsAndTheRowsDoNotDependOnThem) {

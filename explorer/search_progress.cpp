@@ -1,0 +1,70 @@
+#include "explorer/search_progress.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "io/curve.hpp"
+#include "io/error_line.hpp"
+#include "io/progress_text.hpp"
+#include "model/mode_names.hpp"
+
+namespace vpscan {
+
+std::string frontier_start_line(const frontier_settings& settings, std::string_view slurm_job) {
+  std::string line = "frontier starts: " + slots_phrase(static_cast<double>(settings.slots)) + ", " +
+                     vp_window_phrase(settings.vp_low, settings.vp_high) + ", " +
+                     pairing_phrase(pairing_name(settings.crossed)) + ", tolerance " + number_text(settings.tolerance) +
+                     ", at most " + std::to_string(settings.max_boxes) + " boxes a slot";
+  if (settings.time_limit > 0.0) line += ", time limit " + number_text(settings.time_limit) + " s";
+  line += "; " + std::to_string(settings.threads) + (settings.threads == 1 ? " thread" : " threads");
+  if (!slurm_job.empty()) line += "; Slurm job " + std::string(slurm_job);
+  return line;
+}
+
+std::string frontier_summary(const frontier_result& result, double seconds, unsigned threads) {
+  std::size_t certified = 0, open = 0, empty = 0;
+  for (const frontier_slot& k : result.slots) {
+    if (k.status == slot_status::certified) ++certified;
+    if (k.status == slot_status::open) ++open;
+    if (k.status == slot_status::empty) ++empty;
+  }
+  char time[32];
+  std::snprintf(time, sizeof time, "%.3g s", seconds);
+  return std::string(program_prefix) + "frontier of " + std::to_string(result.slots.size()) +
+         (result.slots.size() == 1 ? " slot" : " slots") + " in " +
+         (seconds < 60.0 ? std::string(time) : duration_text(seconds)) + " on " + std::to_string(threads) +
+         (threads == 1 ? " thread: " : " threads: ") + std::to_string(result.boxes) +
+         (result.boxes == 1 ? " box; " : " boxes; ") + std::to_string(certified) + " certified, " +
+         std::to_string(open) + " open, " + std::to_string(empty) + " empty";
+}
+
+search_progress::search_progress(const frontier_options& options, const frontier_settings& settings,
+                                 const frontier_progress& counters, std::ostream& err)
+    : err_(err), threads_(settings.threads), began_(std::chrono::steady_clock::now()) {
+  const std::optional<progress_style> style = progress_style_of(options.progress, ::isatty(STDERR_FILENO) == 1);
+  const std::string_view job = slurm_job_id();
+  announced_ = announces(options.progress, style, job);
+  if (announced_) report_line(err_, frontier_start_line(settings, job));
+  if (!style) return;
+  progress_work work;
+  work.done = &counters.slots_done;
+  work.total = settings.slots;
+  work.counted = &counters.boxes;
+  work.rate_unit = "boxes";
+  work.unit_name = "slots";
+  work.what = "frontier";
+  meter_.emplace(stderr, *style, work, progress_interval(options.progress_every));
+}
+
+void search_progress::finished(const frontier_result& result) {
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - began_;
+  const std::string summary = frontier_summary(result, wall.count(), threads_);
+  if (meter_) {
+    meter_->stop(summary);
+  } else if (announced_) {
+    report_line(err_, summary.substr(program_prefix.size()));
+  }
+}
+
+}  // namespace vpscan

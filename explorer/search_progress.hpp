@@ -1,0 +1,43 @@
+#pragma once
+
+// The progress of `vpexplore frontier` as --progress asks for it: slots finished out of the slot
+// count, boxes per second and the time left, as a bar on a terminal or log lines; in log mode or
+// under Slurm a first line of the settings and a last one of the summary.
+
+#include <chrono>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "explorer/frontier_command.hpp"
+#include "frontier/frontier_search.hpp"
+#include "io/progress_meter.hpp"
+
+namespace vpscan {
+
+// "frontier starts: 1000 slots, vp window 0:1, direct pairing, tolerance 1e-09, at most 4000000
+// boxes a slot[, time limit 60 s]; 8 threads[; Slurm job J]"; `settings` has its thread count.
+std::string frontier_start_line(const frontier_settings& settings, std::string_view slurm_job);
+
+// "vpexplore: frontier of 1000 slots in 12.3 s on 8 threads: 123456789 boxes; 990 certified, 2 open, 8 empty".
+std::string frontier_summary(const frontier_result& result, double seconds, unsigned threads);
+
+class search_progress {
+ public:
+  // Shows the first line when it should and starts the display on `counters`, which the search
+  // given `settings` (its thread count final) counts into.
+  search_progress(const frontier_options& options, const frontier_settings& settings,
+                  const frontier_progress& counters, std::ostream& err);
+  // The search ended with `result`: the summary, on a terminal after a bar, always in log mode or
+  // under Slurm.
+  void finished(const frontier_result& result);
+
+ private:
+  std::ostream& err_;
+  unsigned threads_;
+  bool announced_ = false;
+  std::chrono::steady_clock::time_point began_;
+  std::optional<progress_meter> meter_;
+};
+
+}  // namespace vpscan
