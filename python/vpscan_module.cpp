@@ -28,14 +28,18 @@
 
 #include "frontier/frontier_limits.hpp"
 #include "frontier/frontier_search.hpp"
+#include "io/atomic_file.hpp"
 #include "io/display_text.hpp"
 #include "io/frontier_columns.hpp"
 #include "io/frontier_listing_reader.hpp"
 #include "io/listing_columns.hpp"
+#include "io/listing_format.hpp"
 #include "io/listing_reader.hpp"
 #include "io/listing_source.hpp"
 #include "io/listing_rows.hpp"
 #include "io/progress_bar.hpp"
+#include "io/scan_listing.hpp"
+#include "io/stdio_stream.hpp"
 #include "model/mode_names.hpp"
 #include "model/point_array.hpp"
 #include "model/record_fields.hpp"
@@ -419,6 +423,66 @@ py::tuple read_listing_text(const py::bytes& text, const py::bytes& name, const 
   return py::make_tuple("scan", rows_array(**scan_listing, dtype));
 }
 
+// save: writes `rows` (a C-contiguous ROW_DTYPE array) with the scan's settings and out_of_range as
+// the listing in `format` ("tsv", "csv" or "json") to the file `path` (bytes), through the listing
+// writers of vpexplore scan and its atomic output. The records are rebuilt from their inputs and then
+// take every listed value from the row, so the file holds the rows' numbers and nothing else.
+void save(const py::array& rows, const scan_arguments& arguments, std::uint64_t out_of_range, const std::string& format,
+          const py::bytes& path) {
+  if (rows.itemsize() != static_cast<py::ssize_t>(sizeof(listing_row)) || !(rows.flags() & py::array::c_style)) {
+    throw py::value_error("rows: expected a C-contiguous array of ROW_DTYPE");
+  }
+  const sweep_settings settings = settings_of(arguments);
+  const auto* row = static_cast<const listing_row*>(rows.data());
+  const std::size_t n = static_cast<std::size_t>(rows.size());
+  sweep_result result{slot_table(settings.slots), out_of_range, false};
+  const auto value = [&](const listing_row& r, std::string_view name) {
+    for (std::size_t c = 0; c < listing_value_count; ++c) {
+      if (listing_field_name(c) == name) return r.values[c];
+    }
+    return 0.0;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const listing_row& r = row[i];
+    if (r.slot >= settings.slots || (i > 0 && r.slot <= row[i - 1].slot)) {
+      throw py::value_error("rows[" + std::to_string(i) + "]: slot " + std::to_string(r.slot) +
+                            " is not above the slot before and below the slots " + std::to_string(settings.slots));
+    }
+    auto record = std::make_unique<s_vp_tp>(value(r, "a_0"), value(r, "b_0"), value(r, "beta_0"), value(r, "beta_1"),
+                                            value(r, "gamma_0"), settings.crossed, settings.moment);
+    for (std::size_t c = 0; c < listing_value_count; ++c) {
+      const record_field& field = record_fields[listing_field_order[c]];
+      (field.scalar != nullptr ? (*record).*field.scalar : ((*record).*field.pair)[field.component]) = r.values[c];
+    }
+    result.table.offer(static_cast<std::size_t>(r.slot), std::move(record));
+  }
+  const listing_format chosen = format == "json" ? listing_format::json
+                                : format == "csv" ? listing_format::csv
+                                                  : listing_format::tsv;
+  const std::string name = path;
+  std::string problem;
+  {
+    const py::gil_scoped_release release;
+    checked<atomic_file> file = atomic_file::open(name);
+    if (!file.ok()) {
+      problem = file.error();
+    } else {
+      stdio_ostream out(file->stream());
+      problem = write_scan_listing(out, chosen, settings, result);
+      if (problem.empty()) {
+        problem = file->commit();
+      } else {
+        problem = name + ": " + problem;
+      }
+    }
+  }
+  if (!problem.empty()) {
+    const std::string shown = display_text(problem);
+    PyErr_SetObject(PyExc_OSError, py::str(shown.data(), shown.size()).ptr());
+    throw py::error_already_set();
+  }
+}
+
 }  // namespace
 }  // namespace vpscan
 
@@ -456,6 +520,17 @@ PYBIND11_MODULE(_vpscan, m) {
   m.def("frontier", &frontier, py::arg("slots"), py::arg("vp_lo"), py::arg("vp_hi"), py::arg("crossed"),
         py::arg("tolerance"), py::arg("threads"), py::arg("max_boxes"), py::arg("time_limit"), py::arg("report"),
         "Searches the certified frontier; returns ((slot, status, numbers, boxes), boxes, timed_out).");
+  m.def(
+      "save",
+      [](const py::array& rows, std::uint32_t points, std::size_t slots, std::string pairing, std::string moment,
+         std::map<std::string, std::tuple<double, double, std::uint32_t>> axes, double vp_lo, double vp_hi,
+         std::uint64_t out_of_range, const std::string& format, const py::bytes& path) {
+        save(rows, {points, slots, std::move(pairing), std::move(moment), std::move(axes), vp_lo, vp_hi}, out_of_range,
+             format, path);
+      },
+      py::arg("rows"), py::arg("points"), py::arg("slots"), py::arg("pairing"), py::arg("moment"), py::arg("axes"),
+      py::arg("vp_lo"), py::arg("vp_hi"), py::arg("out_of_range"), py::arg("format"), py::arg("path"),
+      "Writes the rows as a listing file.");
   m.def("first_outside_unit", &first_outside_unit_of, py::arg("x"),
         "Flat index of the first element outside [0, 1] (NaN, infinities), or -1.");
   m.def("evaluate_into", &evaluate_into, py::arg("a_0"), py::arg("b_0"), py::arg("beta_0"), py::arg("beta_1"),

@@ -42,7 +42,7 @@ def test_stub_matches_the_functions():
     stub = stub_functions()
     public = {"scan": vpscan.scan, "frontier": vpscan.frontier, "evaluate": vpscan.evaluate,
               "read_listing": vpscan.read_listing, "Scan.__init__": vpscan.Scan.__init__,
-              "Scan.to_pandas": vpscan.Scan.to_pandas, "Frontier.__init__": vpscan.Frontier.__init__,
+              "Scan.to_pandas": vpscan.Scan.to_pandas, "Scan.save": vpscan.Scan.save, "Frontier.__init__": vpscan.Frontier.__init__,
               "Frontier.to_pandas": vpscan.Frontier.to_pandas,
               "Frontier.certified": vpscan.Frontier.certified.fget}
     assert set(stub) == set(public)

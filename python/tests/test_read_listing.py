@@ -170,3 +170,32 @@ def test_json_settings_are_the_listings(tmp_path):
     read = vpscan.read_listing(path)
     assert read.out_of_range == listing["out_of_range"]
     assert read.settings == {k: v for k, v in listing.items() if k not in ("rows", "out_of_range")}
+
+
+@pytest.mark.parametrize("format", ["json", "csv", "tsv"])
+def test_saved_scans_are_vpexplores_listings(tmp_path, small_scan, format):
+    path = tmp_path / ("saved." + format)
+    small_scan.save(path)
+    written = tmp_path / ("written." + format)
+    vpexplore("scan", *SETTINGS, "--format", format, "-o", written)
+    assert path.read_bytes() == written.read_bytes()
+    read = vpscan.read_listing(path)
+    assert_same_bits(read.rows, small_scan.rows if format != "tsv" else rounded(small_scan.rows))
+    vpexplore("plot", path, "-o", tmp_path / "saved.png")
+    # A scan read back saves to the same bytes, in its own format and (with JSON's settings) in any.
+    read.save(tmp_path / "again", format=format)
+    assert (tmp_path / "again").read_bytes() == path.read_bytes()
+
+
+def test_save_refusals(tmp_path, small_scan):
+    small_scan.save(tmp_path / "scan.tsv")
+    from_tsv = vpscan.read_listing(tmp_path / "scan.tsv")
+    with pytest.raises(ValueError, match="^format: a scan without its settings"):
+        from_tsv.save(tmp_path / "scan.json")
+    with pytest.raises(ValueError, match="^format: expected 'tsv' or 'csv' or 'json', got 'xml'"):
+        small_scan.save(tmp_path / "scan.xml", format="xml")
+    with pytest.raises(TypeError, match="^path: expected a file name"):
+        small_scan.save(3)
+    with pytest.raises(OSError, match="missing/scan.csv: No such file or directory"):
+        small_scan.save(tmp_path / "missing" / "scan.csv")
+    assert not (tmp_path / "scan.json").exists()

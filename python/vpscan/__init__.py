@@ -76,6 +76,51 @@ class Scan:
 
         return pandas.DataFrame(self.rows)
 
+    def save(self, path, format=None):
+        """Write the scan as a listing file, as ``vpexplore scan -o`` writes it.
+
+        The file is replaced at once when complete (a failed write leaves the old one). ``vpexplore
+        plot`` and `read_listing` read it back: csv and JSON give the rows bit for bit (every number in
+        %.17g), tsv in six significant digits, as the programs write it.
+
+        Parameters
+        ----------
+        path : str, bytes or os.PathLike
+            The file to write.
+        format : {"tsv", "csv", "json"} or None, default None
+            None: from the name's suffix (".csv", ".json"; anything else is tsv). JSON needs the
+            settings, which a scan read from tsv or csv does not have.
+
+        Raises
+        ------
+        TypeError
+            `path` or `format` of the wrong type.
+        ValueError
+            An unknown format, JSON without settings, or rows that are not a scan's.
+        OSError
+            The file cannot be written.
+        """
+        if isinstance(path, (bool, int, np.integer)) or not isinstance(path, (str, bytes, os.PathLike)):
+            raise TypeError("path: expected a file name, got {!r}".format(path))
+        name = os.fsencode(path)
+        if format is None:
+            format = "csv" if name.endswith(b".csv") else "json" if name.endswith(b".json") else "tsv"
+        format = _choice("format", format, _FORMATS)
+        rows = self.rows
+        if not isinstance(rows, np.ndarray) or rows.dtype != ROW_DTYPE or rows.ndim != 1:
+            raise TypeError("rows: expected a one-dimensional array of ROW_DTYPE")
+        rows = np.ascontiguousarray(rows)
+        settings = self.settings
+        if settings is None:
+            if format == "json":
+                raise ValueError("format: a scan without its settings (read from tsv or csv) is saved as tsv or csv")
+            slots = int(rows["slot"].max()) + 1 if len(rows) else 1
+            _vpscan.save(rows, 2, slots, "direct", "strict", {}, 0.0, 1.0, 0, format, name)
+            return
+        axes = {axis: (float(v["lo"]), float(v["hi"]), int(v["count"])) for axis, v in settings["axes"].items()}
+        _vpscan.save(rows, axes["a_0"][2], settings["slots"], settings["pairing"], settings["moment"], axes,
+                     settings["vp_range"]["lo"], settings["vp_range"]["hi"], self.out_of_range or 0, format, name)
+
     def __repr__(self):
         return "Scan({} rows, out_of_range={}, settings={!r})".format(len(self.rows), self.out_of_range, self.settings)
 
