@@ -138,7 +138,8 @@ void register_point(CLI::App& app, raw_point& raw) {
   // A0 alone may be "-"; the others are required unless it is (checked after parsing).
   point
       ->add_option(point_value_names[0], raw.values[0],
-                   "a_0, in [0, 1]; or - alone: read points from standard input, five numbers a line")
+                   "a_0, in [0, 1]; or - alone: read points from standard input, five numbers a line, or CSV under a "
+                   "header naming a_0, b_0, beta_0, beta_1 and gamma_0 in any order")
       ->type_name("")
       ->required()
       ->check(fraction_or_input());

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "explorer/point_line.hpp"
 #include "io/checked.hpp"
 #include "io/error_line.hpp"
 #include "io/listing_source.hpp"
@@ -26,37 +27,6 @@
 namespace vpscan {
 
 namespace {
-
-// One input line as a point, none when it holds no point (blank or a comment), or the reason it is bad.
-checked<std::optional<model_point>> parse_point_line(std::string_view line) {
-  if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-  std::array<std::string_view, 5> fields;
-  std::size_t found = 0;
-  const auto blank_at = [&line](std::size_t i) { return line[i] == ' ' || line[i] == '\t' || line[i] == '\r'; };
-  for (std::size_t at = 0; at < line.size();) {
-    if (blank_at(at)) {
-      ++at;
-      continue;
-    }
-    std::size_t end = at;
-    while (end < line.size() && !blank_at(end)) ++end;
-    if (found < fields.size()) fields[found] = line.substr(at, end - at);
-    ++found;
-    at = end;
-  }
-  if (found == 0) return std::optional<model_point>();
-  if (found != fields.size()) {
-    return failure{"expected 5 numbers (a_0 b_0 beta_0 beta_1 gamma_0), found " + std::to_string(found)};
-  }
-  model_point point{};
-  double* values[] = {&point.a_0, &point.b_0, &point.beta_0, &point.beta_1, &point.gamma_0};
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const checked<double> v = parse_fraction(fields[i]);
-    if (!v.ok()) return failure{std::string(axis_names[i]) + ": " + v.error()};
-    *values[i] = *v;
-  }
-  return std::optional<model_point>(point);
-}
 
 // Appends x in %.17g (the C locale's, as exact_number writes it); JSON lines write null for NaN
 // and infinities.
@@ -123,6 +93,7 @@ int run_point_stream(const point_options& options, int input, const std::string&
   std::vector<char> buffer(1 << 16);
   std::string pending;  // the start of a line whose end has not been read
   std::size_t line_number = 0;
+  point_line_reader lines;
   bool at_end = false;
   while (!at_end) {
     const ssize_t n = ::read(input, buffer.data(), buffer.size());
@@ -156,7 +127,7 @@ int run_point_stream(const point_options& options, int input, const std::string&
         line = pending;
       }
       ++line_number;
-      const checked<std::optional<model_point>> point = parse_point_line(line);
+      const checked<std::optional<model_point>> point = lines.read(line);
       if (!point.ok()) {
         if (const std::string failed = flush_batch(); !failed.empty()) return write_failed(failed);
         report_line(err, input_name + ":" + std::to_string(line_number) + ": " + point.error());

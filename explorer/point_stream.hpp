@@ -1,7 +1,8 @@
 #pragma once
 
-// `vpexplore point -`: points from an input stream, one a line (five numbers separated by blanks or
-// tabs; `#` starts a comment; blank lines are skipped), one output row per point, streaming.
+// `vpexplore point -`: points from an input stream, one a line (explorer/point_line.hpp: five
+// numbers separated by blanks, or CSV under a header naming the five coordinates), one output row
+// per point, streaming.
 
 #include <ostream>
 #include <string>

@@ -119,8 +119,9 @@ TEST(ExplorerPointStream, ABadLineStopsTheRunAndKeepsTheRowsBeforeIt) {
        "vpexplore: standard input:4: expected 5 numbers (a_0 b_0 beta_0 beta_1 gamma_0), found 6"},
       {"0 1 0.5 x 0.5\n", 0, "vpexplore: standard input:1: beta_1: 'x' is not a number"},
       {good + good + "0 1 1.5 0.5 0.5", 2, "vpexplore: standard input:3: beta_0: '1.5' is not in [0, 1]"},
-      {"0,1,0.5,0.5,0.5\n", 0,
-       "vpexplore: standard input:1: expected 5 numbers (a_0 b_0 beta_0 beta_1 gamma_0), found 1"},
+      // The first line fixes the layout: blanks here, so a comma-separated line is one field.
+      {good + "0,1,0.5,0.5,0.5\n", 1,
+       "vpexplore: standard input:2: expected 5 numbers (a_0 b_0 beta_0 beta_1 gamma_0), found 1"},
       {good + "nan 1 0.5 0.5 0.5\n", 1, "vpexplore: standard input:2: a_0: 'nan' is not in [0, 1]"},
       {good + "0 1e400 0.5 0.5 0.5\n", 1, "vpexplore: standard input:2: b_0: '1e400' is beyond the range of a double"},
       {good + "0 1 0.5\x1b[2J 0.5 0.5\n", 1, "vpexplore: standard input:2: beta_0: '0.5\\x1b[2J' is not a number"},
