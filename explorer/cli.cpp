@@ -39,7 +39,7 @@ struct raw_point {
 
 struct raw_plot {
   std::vector<std::string> inputs, titles;
-  std::string output, size, xrange, yrange, logscale;
+  std::string output, size, xrange, yrange, logscale, panel;
 };
 
 CLI::Validator picture_size_text() {
@@ -160,8 +160,8 @@ void register_plot(CLI::App& app, raw_plot& raw) {
                                       "Draw the frontier (smallest s per vp slot) of listings into a "
                                       "picture, one curve per listing, by gnuplot.");
   plot->add_option("LISTING", raw.inputs,
-                   "Listing files, tsv (the programs' listing), csv or json (vpexplore scan's); - is standard input; "
-                   "every name after -- is a listing, even one that begins with a dash")
+                   "Listing files, tsv (the programs' listing), csv or json (vpexplore scan's and vpexplore "
+                   "frontier's); - is standard input; every name after -- is a listing, even one that begins with a dash")
       ->type_name("")
       ->required();
   plot->add_option("-o,--output", raw.output, "The picture; its extension names the format: .png, .svg or .pdf")
@@ -189,6 +189,11 @@ void register_plot(CLI::App& app, raw_plot& raw) {
   plot->add_option("--logscale", raw.logscale, "Logarithmic axis: y (s; points with s <= 0 are left out)")
       ->type_name("y")
       ->check(one_of({"y"}));
+  plot->add_option("--panel", raw.panel,
+                   "A second panel under the plot, on a logarithmic axis: gap (U - L of each frontier listing) or "
+                   "excess (each scan listing's s over the first frontier listing's L in the same slot)")
+      ->type_name("gap|excess")
+      ->check(one_of({"gap", "excess"}));
 }
 
 // What CLI11 cannot check: the four values after A0 are required, unless A0 is "-", which takes
@@ -250,6 +255,9 @@ plot_request plot_request_of(const raw_plot& raw) {
     if (!text->empty()) *range = parse_plot_range(*text).value_or(plot_range{});
   }
   request.axes.log_y = raw.logscale == "y";
+  request.panel = raw.panel == "gap"      ? plot_panel_kind::gap
+                  : raw.panel == "excess" ? plot_panel_kind::excess
+                                          : plot_panel_kind::none;
   return request;
 }
 

@@ -1,7 +1,6 @@
 #include "explorer/frontier_command.hpp"
 
 #include <algorithm>
-#include <sstream>
 
 #include "explorer/gnuplot_plot.hpp"
 #include "explorer/listing_outputs.hpp"
@@ -12,37 +11,35 @@
 #include "io/error_line.hpp"
 #include "io/exact_number.hpp"
 #include "io/frontier_listing.hpp"
-#include "io/reason_text.hpp"
+#include "io/path_parts.hpp"
 #include "model/mode_names.hpp"
 
 namespace vpscan {
 
 namespace {
 
-// The band L..U against the vp of each slot's point.
-int plot_band(const frontier_options& options, const frontier_result& result, atomic_file& picture, std::ostream& err) {
-  const frontier_settings& s = options.settings;
-  plot_figure figure;
-  std::ostringstream title;
-  title << "certified frontier: " << counted(s.slots, "slot") << ", vp " << number_text(s.vp_low) << " to "
-        << number_text(s.vp_high) << ", " << pairing_name(s.crossed) << " pairing, accurate moments";
-  figure.title = title.str();
-  figure.x_label = "vp";
-  figure.y_label = "smallest s";
-  figure.format = *picture_format_of(options.plot_path);
-  plot_series lower{"lower bound L (proven)", {}}, upper{"upper bound U (attained at the listed point)", {}};
-  for (const frontier_slot& k : result.slots) {
-    if (!k.point) continue;
-    lower.points.push_back({k.slot, k.point->vp, k.lower});
-    upper.points.push_back({k.slot, k.point->vp, k.point->s});
+// The picture `vpexplore plot` draws from the search's JSON listing, legend the -o file name (or
+// "frontier").
+int draw_band(const frontier_options& options, const frontier_result& result, atomic_file& picture, std::ostream& err) {
+  any_listing listing;
+  listing.frontier = frontier_read_of(options.settings, result);
+  listing.curve.title = options.output_path.empty() || options.output_path == "-" ? std::string("frontier")
+                                                                                  : base_of(options.output_path);
+  listing.curve.scan = listing.frontier->scan;
+  for (const frontier_row& row : listing.frontier->rows) {
+    if (!row.point) continue;
+    listing.rows.push_back(*row.point);
+    listing.curve.points.push_back({static_cast<std::size_t>(row.slot), row.point->values[0], row.upper()});
   }
-  figure.series = {upper, lower};
-  if (const std::string problem = render_plot(figure, picture.stream()); !problem.empty()) {
-    report_line(err, problem);
+  picture_target target;
+  target.output = options.plot_path;
+  checked<plot_figure> figure = figure_of_listings({listing}, plot_panel_kind::none, target.width, target.height,
+                                                   *picture_format_of(target.output));
+  if (!figure.ok()) {
+    report_line(err, figure.error());
     return 2;
   }
-  if (const std::string problem = picture.commit(); !problem.empty()) return report_write_failure(err, problem);
-  return 0;
+  return draw_figure(std::move(*figure), target, picture, err);
 }
 
 frontier_result search(const frontier_options& options, std::ostream& err) {
@@ -61,8 +58,9 @@ frontier_result search(const frontier_options& options, std::ostream& err) {
     largest = std::max(largest, k.gap());
   }
   if (open > 0) {
-    report_warning(err, counted(open, "slot") + " did not reach the tolerance" +
-                            (result.timed_out ? " in the time limit" : "") + " (largest gap " + exact_number(largest) + ")");
+    report_warning(err, std::to_string(open) + " slots did not reach the tolerance" +
+                            (result.timed_out ? " in the time limit" : "") + " (largest gap " + exact_number(largest) +
+                            ")");
   }
   return result;
 }
@@ -79,7 +77,7 @@ int run_frontier(const frontier_options& options, std::ostream& out, std::ostrea
   };
   if (const int status = outputs.write_listing(out, write, err); status != 0) return status;
   atomic_file* picture = outputs.picture();
-  return picture != nullptr ? plot_band(options, result, *picture, err) : 0;
+  return picture != nullptr ? draw_band(options, result, *picture, err) : 0;
 }
 
 }  // namespace vpscan

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "explorer/child_process.hpp"
 #include "io/path_parts.hpp"
@@ -92,16 +94,102 @@ std::string data_block(const std::string& name, const std::vector<curve_point>& 
   return block + "EOD\n";
 }
 
-// The style of the i-th curve: solid and widest first, then dashed, dotted, ... and thinner, each with
-// its own marker, so that a later curve drawn over an earlier one leaves it visible.
-std::string series_style(std::size_t i, double scale) {
+// The style of the i-th curve of `points` points: solid and widest first, then dashed, dotted, ... and
+// thinner, each with its own marker, so that a later curve drawn over an earlier one leaves it
+// visible; a dense curve has a marker only every few points.
+std::string series_style(std::size_t i, std::size_t points, double scale) {
   static constexpr int point_types[] = {7, 4, 8, 12, 6, 10};  // disc, square, triangle, diamond, circle, ...
   static constexpr double point_sizes[] = {1.1, 0.9, 0.9, 0.9, 0.8, 0.8};
   const std::size_t k = i % std::size(point_types);
-  char widths[64];
-  std::snprintf(widths, sizeof widths, " linewidth %.2f pointtype %d pointsize %.2f",
-                std::max(2.2 - 0.6 * static_cast<double>(i), 0.8), point_types[k], point_sizes[k] * scale);
+  const std::size_t interval = (points + max_curve_markers - 1) / max_curve_markers;
+  char widths[96];
+  std::snprintf(widths, sizeof widths, " linewidth %.2f pointtype %d pointsize %.2f pointinterval %zu",
+                std::max(2.2 - 0.6 * static_cast<double>(i), 0.8), point_types[k], point_sizes[k] * scale,
+                std::max<std::size_t>(interval, 1));
   return " with linespoints linetype " + std::to_string(i + 1) + " dashtype " + std::to_string(i % 5 + 1) + widths;
+}
+
+// The fill and edge colours of the i-th band.
+const char* band_fill(std::size_t i) {
+  static constexpr const char* fills[] = {"#9ecae1", "#fdae6b", "#a1d99b", "#bcbddc"};
+  return fills[i % std::size(fills)];
+}
+const char* band_edge(std::size_t i) {
+  static constexpr const char* edges[] = {"#08519c", "#a63603", "#006d2c", "#54278f"};
+  return edges[i % std::size(edges)];
+}
+
+// The data block of a band: vp, L, U per line, broken where slots are missing.
+std::string band_block(const std::string& name, const std::vector<band_point>& points) {
+  std::string block = name + " << EOD\n";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i > 0 && points[i].slot > points[i - 1].slot + 1) block += "\n";
+    block += data_number(points[i].vp) + " " + data_number(points[i].lower) + " " + data_number(points[i].upper) + "\n";
+  }
+  return block + "EOD\n";
+}
+
+// " title FIRST" for the first line of `label` wrapped to the legend's width, and the key entries
+// without a sample that carry its further lines: gnuplot's key spaces its entries by one line each
+// whatever their text.
+std::pair<std::string, std::string> key_title(const plot_figure& figure, std::string_view label) {
+  const std::string lines = wrapped(label, legend_width(figure));
+  const std::size_t first_end = lines.find('\n');
+  std::string more;
+  for (std::size_t at = first_end; at != std::string::npos;) {
+    const std::size_t end = lines.find('\n', at + 1);
+    more += ", keyentry with lines linetype nodraw title " +
+            gnuplot_string(lines.substr(at + 1, end == std::string::npos ? end : end - at - 1));
+    at = end;
+  }
+  return {" title " + gnuplot_string(lines.substr(0, first_end)), more};
+}
+
+// The plot command's items for the bands' shaded regions (in the legend).
+std::string band_fill_items(const plot_figure& figure) {
+  std::string items;
+  for (std::size_t i = 0; i < figure.bands.size(); ++i) {
+    const auto [title, more] = key_title(figure, figure.bands[i].label);
+    items += (items.empty() ? "" : ", ") + std::string("$b") + std::to_string(i) +
+             " using 1:2:3 with filledcurves fillcolor rgb \"" + band_fill(i) +
+             "\" fillstyle transparent solid 0.6 noborder" + title + more;
+  }
+  return items;
+}
+
+// The items for the bands' edges, drawn over the curves: U solid, L dashed, thin.
+std::string band_edge_items(const plot_figure& figure, double scale) {
+  std::string items;
+  char width[48];
+  std::snprintf(width, sizeof width, " linewidth %.2f", 1.2 * scale);
+  for (std::size_t i = 0; i < figure.bands.size(); ++i) {
+    const std::string data = "$b" + std::to_string(i), edge = std::string(" linecolor rgb \"") + band_edge(i) + "\"";
+    items += (items.empty() ? "" : ", ") + data + " using 1:3 with lines" + edge + width + " notitle, " + data +
+             " using 1:2 with lines" + edge + width + " dashtype 2 notitle";
+  }
+  return items;
+}
+
+// The items for curves, `prefix` naming their data blocks ($d0, $p0, ...).
+std::string series_items(const plot_figure& figure, const std::vector<plot_series>& series, const std::string& prefix) {
+  std::string items;
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    const auto [title, more] = key_title(figure, series[i].label);
+    const std::string style = series_style(i, series[i].points.size(), picture_scale(figure)) + title;
+    items += items.empty() ? "" : ", ";
+    items += series[i].points.empty() ? "keyentry" + style : prefix + std::to_string(i) + " using 1:2" + style;
+    items += more;
+  }
+  return items;
+}
+
+// The items joined by commas, empty ones left out.
+std::string joined_items(std::initializer_list<std::string> items) {
+  std::string out;
+  for (const std::string& item : items) {
+    if (!item.empty()) out += (out.empty() ? "" : ", ") + item;
+  }
+  return out;
 }
 
 bool has_signature(picture_format format, std::string_view head) {
@@ -195,31 +283,104 @@ std::string gnuplot_string(std::string_view text) {
   return out + "\"";
 }
 
+std::size_t legend_width(const plot_figure& figure) {
+  // gnuplot sizes the key box by its estimate of a character's width, at most 0.82 of the font's size
+  // in pixels (pngcairo; svg and pdfcairo estimate narrower), and adds the sample (samplen 5) and
+  // about four characters of spacing to the longest line; a twentieth of the width stays free.
+  const double per_character = 0.82 * 11.0 * picture_scale(figure);
+  const double fits = 0.95 * figure.width / per_character - 8.0;
+  return static_cast<std::size_t>(std::max(fits, 12.0));
+}
+
+std::size_t title_width(const plot_figure& figure) {
+  // The title is centred text, not a box: its glyphs average below 0.62 of the font's size.
+  const double fits = 0.9 * figure.width / (0.62 * 11.0 * picture_scale(figure));
+  return static_cast<std::size_t>(std::max(fits, 12.0));
+}
+
+std::string wrapped(std::string_view text, std::size_t width) {
+  // Widths count characters (UTF-8 lead bytes), not bytes; a newline of the text stays one.
+  const auto length = [](std::string_view part) {
+    return static_cast<std::size_t>(
+        std::count_if(part.begin(), part.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  };
+  std::string out;
+  std::size_t line = 0;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find(' ', at), text.find('\n', at));
+    const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+    const std::string_view word = text.substr(at, stop - at);
+    if (line > 0 && line + 1 + length(word) > width) {
+      out += '\n';
+      line = 0;
+    } else if (at > 0 && text[at - 1] == ' ') {
+      out += ' ';
+      ++line;
+    }
+    out += word;
+    line += length(word);
+    if (stop < text.size() && text[stop] == '\n') {
+      out += '\n';
+      line = 0;
+    }
+    at = stop + 1;
+  }
+  return out;
+}
+
 std::string gnuplot_script(const plot_figure& figure) {
+  const double scale = picture_scale(figure);
   std::string script = "set encoding utf8\n" + terminal_line(figure) + "set output\n";
   for (std::size_t i = 0; i < figure.series.size(); ++i) {
     script += data_block("$d" + std::to_string(i), figure.series[i].points);
   }
-  script += "set title " + gnuplot_string(figure.title) + "\n";
+  for (std::size_t i = 0; i < figure.bands.size(); ++i)
+    script += band_block("$b" + std::to_string(i), figure.bands[i].points);
+  bool panel_data = false;  // a positive value to draw on the panel's logarithmic axis
+  if (figure.panel) {
+    for (std::size_t i = 0; i < figure.panel->series.size(); ++i) {
+      std::vector<curve_point> points = figure.panel->series[i].points;
+      for (curve_point& p : points) {
+        if (!(p.s > 0)) p.s = std::nan("");
+        panel_data = panel_data || std::isfinite(p.s);
+      }
+      script += data_block("$p" + std::to_string(i), points);
+    }
+    script += "set multiplot layout 2,1\n";
+  }
+  script += "set title " + gnuplot_string(wrapped(figure.title, title_width(figure))) + "\n";
   script += "set xlabel " + gnuplot_string(figure.x_label) + "\n";
   script += "set ylabel " + gnuplot_string(figure.y_label) + "\n";
-  // Below the plot area, never over a curve.
-  script += "set key outside top center horizontal box samplen 5 height 0.5\nset grid\n";
+  // Above the plot area, never over a curve; one entry a line, each wrapped to the picture's width.
+  script += "set key outside top center vertical maxcols 1 Left reverse box samplen 5 height 0.5\nset grid\n";
+  // Room on the right for half of the last vp tick's label, centred on the plot's edge.
+  script += "set rmargin 5\n";
   script += range_line("x", figure.axes.x) + range_line("y", figure.axes.y);
   if (figure.axes.log_y) script += "set logscale y\n";
-  script += "plot";
-  for (std::size_t i = 0; i < figure.series.size(); ++i) {
-    const std::string style =
-        series_style(i, picture_scale(figure)) + " title " + gnuplot_string(figure.series[i].label);
-    script += i == 0 ? " " : ", ";
-    script += figure.series[i].points.empty() ? "keyentry" + style : "$d" + std::to_string(i) + " using 1:2" + style;
+  script += "plot " +
+            joined_items(
+                {band_fill_items(figure), series_items(figure, figure.series, "$d"), band_edge_items(figure, scale)}) +
+            "\n";
+  if (figure.panel) {
+    const plot_panel& panel = *figure.panel;
+    // The panel shows the same vp as the plot above it.
+    script += "set xrange [GPVAL_X_MIN:GPVAL_X_MAX]\nset autoscale y\nset logscale y\nset format y \"%.0e\"\n";
+    if (!panel_data) script += "set yrange [1e-16:1]\n";
+    script += "set title " + gnuplot_string(wrapped(panel.title, title_width(figure))) + "\n";
+    script += "set ylabel " + gnuplot_string(panel.y_label) + "\n";
+    std::vector<plot_series> shown = panel.series;
+    if (!panel_data) {
+      for (plot_series& s : shown) s.points.clear();  // legend only
+    }
+    script += "plot " + series_items(figure, shown, "$p") + "\nunset multiplot\n";
   }
-  return script + "\nunset output\n";
+  return script + "unset output\n";
 }
 
 std::string render_plot(const plot_figure& figure, std::FILE* out, const std::string& gnuplot) {
   if (std::none_of(figure.series.begin(), figure.series.end(),
-                   [](const plot_series& s) { return !s.points.empty(); })) {
+                   [](const plot_series& s) { return !s.points.empty(); }) &&
+      std::none_of(figure.bands.begin(), figure.bands.end(), [](const plot_band& b) { return !b.points.empty(); })) {
     return "nothing to plot: no curve has a point";
   }
   std::string head;

@@ -25,6 +25,29 @@ struct plot_series {
                                     // may be empty (legend only)
 };
 
+// One slot of a certified band: the vp it is drawn at and its bounds L <= U.
+struct band_point {
+  std::size_t slot = 0;
+  double vp = 0;
+  double lower = 0;
+  double upper = 0;
+};
+
+// A certified band, drawn as a shaded region between L and U with both edges as lines; broken
+// across empty slots like a curve.
+struct plot_band {
+  std::string label;
+  std::vector<band_point> points;
+};
+
+// A second panel under the plot, sharing its vp axis, with a logarithmic y axis (values at or below
+// 0 are left out): the gap U - L of bands, or the excess of grid curves over L.
+struct plot_panel {
+  std::string title;
+  std::string y_label;
+  std::vector<plot_series> series;
+};
+
 // The shown part of an axis: lo < hi, both finite.
 struct plot_range {
   double lo = 0;
@@ -42,12 +65,25 @@ struct plot_figure {
   std::string title;
   std::string x_label;
   std::string y_label;
+  std::vector<plot_band> bands;  // drawn first, under the curves
   std::vector<plot_series> series;
+  std::optional<plot_panel> panel;
   int width = 900;  // pixels; the PDF page is width/100 by height/100 inches
   int height = 600;
   picture_format format = picture_format::png;
   plot_axes axes;
 };
+
+// At most this many markers on a curve: a denser curve has one marker every so many points.
+inline constexpr std::size_t max_curve_markers = 40;
+
+// `text` broken at blanks into lines of at most `width` characters (a longer word stands alone; the
+// text's own newlines stay).
+std::string wrapped(std::string_view text, std::size_t width);
+
+// The characters a legend entry, or the title, may have on one line of `figure`'s picture.
+std::size_t legend_width(const plot_figure& figure);
+std::size_t title_width(const plot_figure& figure);
 
 // A double-quoted gnuplot string whose value is `text`: letters, digits, blanks and " .,:;_-+=()/"
 // as they are, a newline as \n, every other byte as an octal escape; other control characters and
@@ -55,8 +91,10 @@ struct plot_figure {
 std::string gnuplot_string(std::string_view text);
 
 // The whole gnuplot script for `figure`, writing to standard output: white background, fonts and
-// lines scaled with the size, the legend below the plot, each curve with its own dash pattern and
-// marker and each later one thinner, so that coinciding curves all stay visible.
+// lines scaled with the size, the legend above the plot in one column, its entries and the title
+// wrapped to the picture's width; bands shaded under the curves; each curve with its own dash
+// pattern and marker and each later one thinner, so that coinciding curves all stay visible, and on
+// a dense curve a marker only every few points, so that its markers never cover another curve.
 std::string gnuplot_script(const plot_figure& figure);
 
 // Renders `figure` with the program `gnuplot` (searched in PATH), its picture written to `out` as it

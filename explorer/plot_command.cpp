@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "io/error_line.hpp"
-#include "io/listing_reader.hpp"
 #include "io/reason_text.hpp"
 #include "io/same_file.hpp"
 
@@ -111,22 +110,98 @@ plot_figure figure_of(const std::vector<curve>& curves, int width, int height, p
   return figure;
 }
 
+checked<plot_figure> figure_of_listings(const std::vector<any_listing>& listings, plot_panel_kind panel, int width,
+                                        int height, picture_format format) {
+  std::vector<curve> curves;
+  for (const any_listing& listing : listings) curves.push_back(listing.curve);
+  const plot_figure named = figure_of(curves, width, height, format);
+  plot_figure figure = named;
+  figure.series.clear();
+  const any_listing* first_band = nullptr;
+  for (std::size_t i = 0; i < listings.size(); ++i) {
+    const any_listing& listing = listings[i];
+    if (!listing.frontier) {
+      figure.series.push_back(named.series[i]);
+      continue;
+    }
+    if (first_band == nullptr) first_band = &listing;
+    plot_band band{named.series[i].label + ": band L..U", {}};
+    for (const frontier_row& row : listing.frontier->rows) {
+      if (row.point)
+        band.points.push_back({static_cast<std::size_t>(row.slot), row.point->values[0], row.lower, row.upper()});
+    }
+    figure.bands.push_back(std::move(band));
+  }
+  if (panel == plot_panel_kind::none) return figure;
+  if (first_band == nullptr) return failure{"a panel needs a frontier listing to draw (vpexplore frontier's output)"};
+  plot_panel lower;
+  if (panel == plot_panel_kind::gap) {
+    lower.title = "gap U - L per slot";
+    lower.y_label = "U - L";
+    for (std::size_t i = 0; i < listings.size(); ++i) {
+      if (!listings[i].frontier) continue;
+      plot_series gap{named.series[i].label, {}};
+      for (const frontier_row& row : listings[i].frontier->rows) {
+        if (row.point)
+          gap.points.push_back({static_cast<std::size_t>(row.slot), row.point->values[0], row.upper() - row.lower});
+      }
+      lower.series.push_back(std::move(gap));
+    }
+    figure.panel = std::move(lower);
+    return figure;
+  }
+  const std::vector<frontier_row>& bounds = first_band->frontier->rows;
+  lower.title =
+      "excess of each grid winner over the proven lower bound L of its slot (" + first_band->curve.title + ")";
+  lower.y_label = "s - L";
+  for (std::size_t i = 0; i < listings.size(); ++i) {
+    if (listings[i].frontier) continue;
+    plot_series excess{named.series[i].label, {}};
+    std::size_t at = 0;  // both in slot order
+    for (const listing_row& row : listings[i].rows) {
+      while (at < bounds.size() && bounds[at].slot < row.slot) ++at;
+      if (at == bounds.size() || bounds[at].slot != row.slot || !std::isfinite(bounds[at].lower)) continue;
+      const frontier_row& slot = bounds[at];
+      const double vp = row.values[0], spread = slot.vp_high - slot.vp_low;
+      if (!(vp >= slot.vp_low - spread && vp <= slot.vp_high + spread)) {
+        return failure{listings[i].curve.title + ": slot " + std::to_string(row.slot) + " has vp " + number_text(vp) +
+                       ", outside the frontier's slot " + number_text(slot.vp_low) + ":" + number_text(slot.vp_high) +
+                       " in " + first_band->curve.title + ": the listings do not share their slots"};
+      }
+      excess.points.push_back({static_cast<std::size_t>(row.slot), vp, row.values[1] - slot.lower});
+    }
+    lower.series.push_back(std::move(excess));
+  }
+  if (lower.series.empty()) return failure{"an excess panel needs a scan listing beside the frontier listing"};
+  figure.panel = std::move(lower);
+  return figure;
+}
+
 int report_write_failure(std::ostream& err, const std::string& problem) {
   report_line(err, "cannot write " + problem);
   return 1;
 }
 
-int plot_curves(const std::vector<curve>& curves, const picture_target& target, atomic_file& picture, std::ostream& err,
+int draw_figure(plot_figure figure, const picture_target& target, atomic_file& picture, std::ostream& err,
                 const plot_axes& axes) {
   if (const std::string problem = check_picture_target(target); !problem.empty()) return fail(err, problem);
   if (const std::string problem = check_plot_axes(axes); !problem.empty()) return fail(err, problem);
-  plot_figure figure = figure_of(curves, target.width, target.height, *picture_format_of(target.output));
+  figure.width = target.width;
+  figure.height = target.height;
+  figure.format = *picture_format_of(target.output);
   figure.axes = axes;
   if (const std::string problem = render_plot(figure, picture.stream(), target.gnuplot); !problem.empty()) {
     return fail(err, problem);
   }
   if (const std::string problem = picture.commit(); !problem.empty()) return report_write_failure(err, problem);
   return 0;
+}
+
+int plot_curves(const std::vector<curve>& curves, const picture_target& target, atomic_file& picture, std::ostream& err,
+                const plot_axes& axes) {
+  if (const std::string problem = check_picture_target(target); !problem.empty()) return fail(err, problem);
+  return draw_figure(figure_of(curves, target.width, target.height, *picture_format_of(target.output)), target, picture,
+                     err, axes);
 }
 
 int plot_curves(const std::vector<curve>& curves, const picture_target& target, std::ostream& err,
@@ -156,14 +231,18 @@ int run_plot(const plot_request& request, std::ostream& err) {
   // Opened first: a picture that cannot be written fails before any listing is read.
   checked<atomic_file> picture = atomic_file::open(request.picture.output);
   if (!picture.ok()) return report_write_failure(err, picture.error());
-  std::vector<curve> curves;
+  std::vector<any_listing> read;
   for (std::size_t i = 0; i < request.inputs.size(); ++i) {
-    checked<curve> listing = read_listing(request.inputs[i]);
+    checked<any_listing> listing = read_any_listing(request.inputs[i]);
     if (!listing.ok()) return fail(err, listing.error());
-    curves.push_back(std::move(*listing));
-    if (i < request.titles.size()) curves[i].title = request.titles[i];
+    read.push_back(std::move(*listing));
+    if (i < request.titles.size()) read[i].curve.title = request.titles[i];
   }
-  return plot_curves(curves, request.picture, *picture, err, request.axes);
+  const picture_target& target = request.picture;
+  checked<plot_figure> figure =
+      figure_of_listings(read, request.panel, target.width, target.height, *picture_format_of(target.output));
+  if (!figure.ok()) return fail(err, figure.error());
+  return draw_figure(std::move(*figure), target, *picture, err, request.axes);
 }
 
 }  // namespace vpscan

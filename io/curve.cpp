@@ -76,6 +76,14 @@ std::vector<std::string> scan_description(const sweep_settings& settings) {
   return phrases;
 }
 
+std::vector<std::string> frontier_description(double slots, double vp_lo, double vp_hi, std::string_view pairing) {
+  std::vector<std::string> phrases{slots_phrase(slots)};
+  if (vp_lo != 0 || vp_hi != 1) phrases.push_back(vp_window_phrase(vp_lo, vp_hi));
+  phrases.push_back(pairing_phrase(pairing));
+  phrases.push_back(moment_phrase("accurate"));
+  return phrases;
+}
+
 curve curve_of_table(const slot_table& table, std::string title, std::vector<std::string> scan) {
   curve result{std::move(title), std::move(scan), {}};
   for (std::size_t k = 0; k < table.size(); ++k) {

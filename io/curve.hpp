@@ -51,6 +51,10 @@ std::string vp_window_phrase(double lo, double hi);
 // unless it is 0:1, and the slots, pairing and moment phrases as above.
 std::vector<std::string> scan_description(const sweep_settings& settings);
 
+// The phrases of a certified frontier's settings: "M slots", the vp window unless it is 0:1, the
+// pairing, "accurate moments" (the frontier's model).
+std::vector<std::string> frontier_description(double slots, double vp_lo, double vp_hi, std::string_view pairing);
+
 // The curve of a swept table: one point per occupied slot, in slot order.
 curve curve_of_table(const slot_table& table, std::string title, std::vector<std::string> scan);
 

@@ -222,10 +222,8 @@ class frontier_sax {
     out_.slots = slots;
     out_.vp_low = settings_.at("vp_range")[0].get<double>();
     out_.vp_high = settings_.at("vp_range")[1].get<double>();
-    out_.scan.push_back(slots_phrase(static_cast<double>(slots)));
-    if (*out_.vp_low != 0 || *out_.vp_high != 1) out_.scan.push_back(vp_window_phrase(*out_.vp_low, *out_.vp_high));
-    out_.scan.push_back(pairing_phrase(settings_.at("pairing").get<std::string>()));
-    out_.scan.push_back(moment_phrase("accurate"));
+    out_.scan = frontier_description(static_cast<double>(slots), *out_.vp_low, *out_.vp_high,
+                                     settings_.at("pairing").get<std::string>());
     return true;
   }
 

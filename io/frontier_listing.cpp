@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/curve.hpp"
 #include "io/exact_number.hpp"
 #include "io/frontier_columns.hpp"
 #include "io/export_json.hpp"
@@ -92,6 +93,27 @@ void write_json(std::ostream& out, const frontier_settings& s, const frontier_re
 }
 
 }  // namespace
+
+frontier_read frontier_read_of(const frontier_settings& settings, const frontier_result& result) {
+  frontier_read read;
+  for (const frontier_slot& k : result.slots) {
+    frontier_row row;
+    row.slot = k.slot;
+    row.vp_low = k.vp_range.lo;
+    row.vp_high = k.vp_range.hi;
+    row.status = k.status;
+    row.lower = k.lower;
+    row.boxes = k.boxes;
+    if (k.point) row.point = listing_row_of(k.slot, *k.point);
+    read.rows.push_back(row);
+  }
+  read.slots = settings.slots;
+  read.vp_low = settings.vp_low;
+  read.vp_high = settings.vp_high;
+  read.scan = frontier_description(static_cast<double>(settings.slots), settings.vp_low, settings.vp_high,
+                                   pairing_name(settings.crossed));
+  return read;
+}
 
 std::string write_frontier_listing(std::ostream& out, listing_format format, const frontier_settings& settings,
                                    const frontier_result& result) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "frontier/frontier_search.hpp"
+#include "io/frontier_listing_reader.hpp"
 #include "io/listing_format.hpp"
 
 namespace vpscan {
@@ -18,5 +19,8 @@ namespace vpscan {
 // failed write gives (write_failure_reason).
 std::string write_frontier_listing(std::ostream& out, listing_format format, const frontier_settings& settings,
                                    const frontier_result& result);
+
+// What a reader reads back from the JSON listing of `result` under `settings`, without the text.
+frontier_read frontier_read_of(const frontier_settings& settings, const frontier_result& result);
 
 }  // namespace vpscan

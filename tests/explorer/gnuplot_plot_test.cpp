@@ -132,6 +132,64 @@ TEST(PlotStyle, AxisRangesAndLogScaleOnlyWhenAsked) {
   EXPECT_EQ(check_plot_axes({std::nullopt, plot_range{0, 1}, false}), "");
 }
 
+TEST(PlotStyle, DenseCurvesHaveAMarkerEveryFewPoints) {
+  std::vector<curve_point> dense;
+  for (std::size_t k = 0; k < 1000; ++k) dense.push_back({k, 1e-4 * static_cast<double>(k), 0.01});
+  plot_figure figure = figure_with(1);
+  figure.series.push_back({"dense", dense});
+  EXPECT_EQ(all_of(plot_line(gnuplot_script(figure)), "pointinterval "), (std::vector<std::string>{"1", "25"}));
+  EXPECT_LE(1000 / 25, max_curve_markers);
+}
+
+TEST(PlotStyle, LegendsAndTitlesWrapToThePictureWidth) {
+  EXPECT_EQ(wrapped("a bb ccc dddd", 6), "a bb\nccc\ndddd");
+  EXPECT_EQ(wrapped("a bb ccc", 8), "a bb ccc");
+  EXPECT_EQ(wrapped("averyveryverylongword x", 5), "averyveryverylongword\nx");
+  EXPECT_EQ(wrapped("one\ntwo three", 9), "one\ntwo three");
+  EXPECT_EQ(wrapped("caf\xC3\xA9 caf\xC3\xA9", 9), "caf\xC3\xA9 caf\xC3\xA9") << "characters, not bytes";
+  // Every legend line of a long entry on a small picture stays within its width, one key entry a line.
+  const std::string label =
+      "zoomed (a_0, b_0 0.45:0.95 (200 points), beta_0, beta_1, gamma_0 0.4:0.6 (200 points)), accurate moments";
+  plot_figure figure = figure_with(1);
+  figure.series[0].label = label;
+  figure.width = 400;
+  figure.height = 300;
+  const std::string script = gnuplot_script(figure);
+  const std::size_t width = legend_width(figure);
+  EXPECT_LT(width, label.size());
+  for (const std::string& key : {std::string(" title \""), std::string("nodraw title \"")}) {
+    for (std::size_t at = script.find(key); at != std::string::npos; at = script.find(key, at + 1)) {
+      const std::size_t from = at + key.size();
+      const std::string line = script.substr(from, script.find('"', from) - from);
+      EXPECT_LE(line.size(), width) << line;
+    }
+  }
+  EXPECT_NE(script.find("keyentry with lines linetype nodraw title"), std::string::npos) << script;
+}
+
+TEST(PlotStyle, BandsAreShadedUnderTheCurvesWithTheirEdgesOverThem) {
+  plot_figure figure = figure_with(1);
+  figure.bands.push_back({"band", {{0, 0.0, 0.4, 0.45}, {1, 0.001, 0.2, 0.25}, {3, 0.003, 0.1, 0.1}}});
+  const std::string script = gnuplot_script(figure);
+  const std::string plot = plot_line(script);
+  const std::size_t fill = plot.find("$b0 using 1:2:3 with filledcurves"), curve = plot.find("$d0 using 1:2"),
+                    upper = plot.find("$b0 using 1:3 with lines"), lower = plot.find("$b0 using 1:2 with lines");
+  ASSERT_NE(fill, std::string::npos) << plot;
+  EXPECT_LT(fill, curve);
+  EXPECT_LT(curve, upper);
+  EXPECT_LT(curve, lower);
+  EXPECT_NE(plot.find("fillstyle transparent solid"), std::string::npos);
+  EXPECT_NE(script.find("$b0 << EOD\n0 0.4 0.45\n0.001 0.2 0.25\n\n0.003 0.1 0.1\nEOD\n"), std::string::npos)
+      << "broken across the empty slot";
+  // A panel: two plots in one picture, the second on a logarithmic axis over the first's vp.
+  figure.panel = plot_panel{"gap U - L per slot", "U - L", {{"band", {{0, 0.0, 0.05}, {1, 0.001, 0.0}}}}};
+  const std::string two = gnuplot_script(figure);
+  EXPECT_NE(two.find("set multiplot layout 2,1\n"), std::string::npos);
+  EXPECT_NE(two.find("set xrange [GPVAL_X_MIN:GPVAL_X_MAX]\n"), std::string::npos);
+  EXPECT_NE(two.find("$p0 << EOD\n0 0.05\n0.001 NaN\nEOD\n"), std::string::npos) << "0 has no place on a log axis";
+  EXPECT_NE(two.find("unset multiplot\n"), std::string::npos);
+}
+
 // --- real renders ----------------------------------------------------------------------------------
 
 // Runs a short Python program (standard library only) on `path`; its standard output.
@@ -196,6 +254,57 @@ TEST_F(PlotPicture, PngIsOpaqueWhite) {
               file("p.png"));
   if (corner.starts_with("failed")) GTEST_SKIP() << "no PIL: " << corner;
   EXPECT_EQ(corner, "(255, 255, 255)\n");
+}
+
+// Whether every pixel of the picture's outermost rows and columns is white: nothing drawn runs
+// past the picture's edge.
+const char* const white_edges = R"(import sys
+from PIL import Image
+image = Image.open(sys.argv[1]).convert('RGB')
+w, h = image.size
+edge = [(x, y) for x in range(w) for y in (0, h - 1)] + [(x, y) for y in range(h) for x in (0, w - 1)]
+print('white' if all(image.getpixel(p) == (255, 255, 255) for p in edge) else 'drawn at the edge')
+)";
+
+TEST_F(PlotPicture, LegendsOfLongEntriesStayInsideThePicture) {
+  REQUIRE_GNUPLOT();
+  listing("a.tsv", {0, 1, 2, 3});
+  listing("b.tsv", {0, 2, 3});
+  for (const char* size : {"900x600", "400x300", "1600x400"}) {
+    const std::string png = file(std::string(size) + ".png");
+    const child_result run = vpexplore(
+        {"plot", file("a.tsv"), file("b.tsv"), "--title",
+         "zoomed (a_0, b_0 0.45:0.95 (200 points), beta_0, beta_1, gamma_0 0.4:0.6 (200 points)), accurate moments",
+         "--title", "whole box (100 points per axis)", "--size", size, "-o", png});
+    ASSERT_EQ(run.exit_status(), 0) << run.err;
+    const std::string report = inspect("/usr/bin/python3", white_edges, png);
+    if (report.starts_with("failed")) GTEST_SKIP() << "no PIL: " << report;
+    EXPECT_EQ(report, "white\n") << size;
+  }
+}
+
+// Per curve, the markers drawn: "gnuplot_plot_N MARKERS".
+const char* const svg_markers = R"(import sys, xml.dom.minidom as m
+d = m.parse(sys.argv[1])
+for g in d.getElementsByTagName('g'):
+    if g.getAttribute('id').startswith('gnuplot_plot_'):
+        print(g.getAttribute('id'), len(g.getElementsByTagName('use')))
+)";
+
+TEST_F(PlotPicture, ADenseCurveDrawsFewMarkersOverTheOther) {
+  REQUIRE_GNUPLOT();
+  std::vector<int> slots(1000);
+  for (int k = 0; k < 1000; ++k) slots[static_cast<std::size_t>(k)] = k;
+  listing("dense.tsv", slots);
+  listing("sparse.tsv", {0, 100, 200, 300});
+  const child_result run = vpexplore({"plot", file("dense.tsv"), file("sparse.tsv"), "-o", file("p.svg")});
+  ASSERT_EQ(run.exit_status(), 0) << run.err;
+  const std::string report = inspect("python3", svg_markers, file("p.svg"));
+  const std::vector<std::string> dense = all_of(report, "gnuplot_plot_1 "), sparse = all_of(report, "gnuplot_plot_2 ");
+  ASSERT_TRUE(dense.size() == 1 && sparse.size() == 1) << report;
+  EXPECT_LE(std::stoul(dense[0]), max_curve_markers + 1) << report;  // and the legend's sample
+  EXPECT_GE(std::stoul(dense[0]), max_curve_markers / 2) << report;
+  EXPECT_EQ(std::stoul(sparse[0]), 4u + 1) << report;
 }
 
 TEST_F(PlotPicture, LogScaleNeedsARangeAboveZero) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -24,6 +25,7 @@
 #include "explorer/plot_command.hpp"
 #include "io/curve.hpp"
 #include "io/listing.hpp"
+#include "tests/support/bits.hpp"
 #include "tests/support/explorer_support.hpp"
 #include "tests/support/gnuplot_available.hpp"
 #include "tests/support/listing_samples.hpp"
@@ -155,6 +157,103 @@ TEST(PlotFigure, ZoomedScansSayWhatWasZoomed) {
   EXPECT_EQ(both.title, "smallest s per vp slot: 100 points per axis, 1000 slots, direct pairing");
   EXPECT_EQ(both.series.at(0).label, "full.json");
   EXPECT_EQ(both.series.at(1).label, "zoom.json (vp window 0:0.0834)");
+}
+
+// A frontier listing of slots 0 to 3 (slot 2 empty) and a scan listing over the same slots.
+any_listing frontier_listing_of(const std::string& title) {
+  any_listing band;
+  band.curve.title = title;
+  band.frontier.emplace();
+  const double w = 0.001;
+  for (std::uint64_t k = 0; k < 4; ++k) {
+    frontier_row row;
+    row.slot = k;
+    row.vp_low = (static_cast<double>(k) - 0.5) * w, row.vp_high = (static_cast<double>(k) + 0.5) * w;
+    row.status = k == 2 ? slot_status::empty : slot_status::certified;
+    row.lower = k == 2 ? HUGE_VAL : 0.05 - 0.01 * static_cast<double>(k);
+    if (k != 2) {
+      listing_row point;
+      point.slot = k;
+      point.values = {static_cast<double>(k) * w, row.lower + 1e-9, 0.1, 0.9, 0.2, 0.8, 0.5, 0.5, 0.5, 0.5};
+      row.point = point;
+      band.curve.points.push_back({k, point.values[0], point.values[1]});
+    }
+    band.frontier->rows.push_back(row);
+  }
+  return band;
+}
+
+any_listing scan_listing_of(const std::string& title, double vp_shift) {
+  any_listing grid;
+  grid.curve.title = title;
+  for (std::uint64_t k : {0u, 1u, 2u}) {
+    listing_row row;
+    row.slot = k;
+    row.values = {static_cast<double>(k) * 0.001 + vp_shift,
+                  0.06 - 0.01 * static_cast<double>(k),
+                  0,
+                  1,
+                  0,
+                  1,
+                  0.5,
+                  0.5,
+                  0.5,
+                  0.5};
+    grid.rows.push_back(row);
+    grid.curve.points.push_back({k, row.values[0], row.values[1]});
+  }
+  return grid;
+}
+
+TEST(PlotFigure, FrontierListingsAreBandsWithAPanelOfTheirGapOrOfTheGridsExcess) {
+  const any_listing band = frontier_listing_of("band.csv"), grid = scan_listing_of("grid.tsv", 0);
+  checked<plot_figure> plain = figure_of_listings({band, grid}, plot_panel_kind::none, 900, 600, picture_format::svg);
+  ASSERT_TRUE(plain.ok()) << plain.error();
+  ASSERT_EQ(plain->bands.size(), 1u);
+  EXPECT_EQ(plain->bands[0].label, "band.csv: band L..U");
+  ASSERT_EQ(plain->bands[0].points.size(), 3u) << "the slots with a point";
+  EXPECT_EQ(plain->bands[0].points[2].slot, 3u);
+  EXPECT_EQ(plain->bands[0].points[2].lower, 0.05 - 0.03);
+  EXPECT_EQ(plain->bands[0].points[2].upper, 0.05 - 0.03 + 1e-9);
+  ASSERT_EQ(plain->series.size(), 1u);
+  EXPECT_EQ(plain->series[0].label, "grid.tsv");
+  EXPECT_FALSE(plain->panel.has_value());
+
+  checked<plot_figure> gap = figure_of_listings({band, grid}, plot_panel_kind::gap, 900, 600, picture_format::svg);
+  ASSERT_TRUE(gap.ok()) << gap.error();
+  ASSERT_TRUE(gap->panel.has_value());
+  ASSERT_EQ(gap->panel->series.size(), 1u);
+  for (const curve_point& p : gap->panel->series[0].points) {
+    const frontier_row& row = band.frontier->rows[p.slot];
+    EXPECT_TRUE(same_bits(p.s, row.upper() - row.lower)) << p.slot;
+  }
+
+  checked<plot_figure> excess =
+      figure_of_listings({grid, band}, plot_panel_kind::excess, 900, 600, picture_format::svg);
+  ASSERT_TRUE(excess.ok()) << excess.error();
+  ASSERT_EQ(excess->panel->series.size(), 1u);
+  const std::vector<curve_point>& over = excess->panel->series[0].points;
+  ASSERT_EQ(over.size(), 2u) << "slot 2 has no L: it is empty in the frontier";
+  EXPECT_TRUE(same_bits(over[0].s, 0.06 - 0.05));
+  EXPECT_TRUE(same_bits(over[1].s, (0.06 - 0.01) - (0.05 - 0.01)));
+
+  struct refused {
+    std::vector<any_listing> listings;
+    plot_panel_kind panel;
+    std::string reason;
+  };
+  for (const refused& r : std::vector<refused>{
+           {{grid}, plot_panel_kind::gap, "a panel needs a frontier listing to draw (vpexplore frontier's output)"},
+           {{band}, plot_panel_kind::excess, "an excess panel needs a scan listing beside the frontier listing"},
+           {{band, scan_listing_of("other.tsv", 0.0021)},
+            plot_panel_kind::excess,
+            "other.tsv: slot 0 has vp 0.0021, outside the frontier's slot -5e-04:5e-04 in band.csv: the listings do "
+            "not share their slots"},
+       }) {
+    checked<plot_figure> figure = figure_of_listings(r.listings, r.panel, 900, 600, picture_format::svg);
+    ASSERT_FALSE(figure.ok());
+    EXPECT_EQ(figure.error(), r.reason);
+  }
 }
 
 TEST(PlotFigure, PictureSizeParsing) {
@@ -577,6 +676,52 @@ TEST_F(ExplorerPlot, HostileListingsAreRefusedAtOnceAndEchoedEscaped) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(endless.exit_status(), 2);
   EXPECT_EQ(endless.err, "vpexplore: " + zero.string() + ":1: line longer than 1024 bytes\n");
+}
+
+TEST_F(ExplorerPlot, FrontierListingsAreDrawnAsTheFrontierDrawsItsOwn) {
+  REQUIRE_GNUPLOT();
+  const std::vector<std::string> search = {"frontier",    "--slots", "5",  "--vp-range", "0:0.0834",
+                                           "--tolerance", "1e-3",    "-j", "2"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = search;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const child_result json = vpexplore(with({"--format", "json", "-o", file("band.json"), "--plot", file("own.svg")}));
+  ASSERT_EQ(json.exit_status(), 0) << json.err;
+  ASSERT_EQ(vpexplore(with({"--format", "csv", "-o", file("band.csv")})).exit_status(), 0);
+  ASSERT_EQ(vpexplore(with({"-o", file("band.tsv")})).exit_status(), 0);
+  // The picture of the listing is the search's own, from every format the frontier writes.
+  const child_result drawn = vpexplore({"plot", file("band.json"), "-o", file("listing.svg")});
+  ASSERT_EQ(drawn.exit_status(), 0) << drawn.err;
+  const std::string own = read_file(file("own.svg"));
+  EXPECT_EQ(own, read_file(file("listing.svg")));
+  EXPECT_NE(own.find("<text>band.json: band L..U</text>"), std::string::npos);
+  EXPECT_NE(own.find("5 slots, vp window 0:0.0834, direct pairing, accurate moments"), std::string::npos);
+  for (const char* name : {"band.csv", "band.tsv"}) {
+    const child_result other = vpexplore({"plot", file(name), "--title", "band.json", "-o", file("other.svg")});
+    ASSERT_EQ(other.exit_status(), 0) << other.err;
+    EXPECT_NE(read_file(file("other.svg")).find("<text>band.json: band L..U</text>"), std::string::npos) << name;
+  }
+  // A panel of the gap, of the excess of a scan over the same slots; refused over other slots.
+  const child_result gap = vpexplore({"plot", file("band.csv"), "--panel", "gap", "-o", file("gap.svg")});
+  ASSERT_EQ(gap.exit_status(), 0) << gap.err;
+  EXPECT_NE(read_file(file("gap.svg")).find("<text>gap U - L per slot</text>"), std::string::npos);
+  ASSERT_EQ(vpexplore({"scan", "--points", "8", "--moment", "accurate", "--slots", "5", "--vp-range", "0:0.0834", "-o",
+                       file("grid.tsv")})
+                .exit_status(),
+            0);
+  const child_result excess =
+      vpexplore({"plot", file("grid.tsv"), file("band.tsv"), "--panel", "excess", "-o", file("excess.png")});
+  ASSERT_EQ(excess.exit_status(), 0) << excess.err;
+  expect_png(read_file(file("excess.png")), 900, 600);
+  const child_result other =
+      vpexplore({"plot", file("band.tsv"), file("direct.tsv"), "--panel", "excess", "-o", file("refused.png")});
+  EXPECT_EQ(other.exit_status(), 2);
+  EXPECT_NE(other.err.find("the listings do not share their slots"), std::string::npos) << other.err;
+  EXPECT_FALSE(exists(file("refused.png")));
+  const child_result panel = vpexplore({"plot", file("direct.tsv"), "--panel", "width", "-o", file("refused.png")});
+  EXPECT_EQ(panel.exit_status(), 2);
 }
 
 TEST_F(ExplorerPlot, ScanWhosePictureFailsKeepsItsListing) {
