@@ -12,6 +12,7 @@
 #include "io/exact_number.hpp"
 #include "io/frontier_listing.hpp"
 #include "io/path_parts.hpp"
+#include "io/reason_text.hpp"
 #include "model/mode_names.hpp"
 
 namespace vpscan {
@@ -21,16 +22,9 @@ namespace {
 // The picture `vpexplore plot` draws from the search's JSON listing, legend the -o file name (or
 // "frontier").
 int draw_band(const frontier_options& options, const frontier_result& result, atomic_file& picture, std::ostream& err) {
-  any_listing listing;
-  listing.frontier = frontier_read_of(options.settings, result);
+  any_listing listing = listing_of_frontier(frontier_read_of(options.settings, result));
   listing.curve.title = options.output_path.empty() || options.output_path == "-" ? std::string("frontier")
                                                                                   : base_of(options.output_path);
-  listing.curve.scan = listing.frontier->scan;
-  for (const frontier_row& row : listing.frontier->rows) {
-    if (!row.point) continue;
-    listing.rows.push_back(*row.point);
-    listing.curve.points.push_back({static_cast<std::size_t>(row.slot), row.point->values[0], row.upper()});
-  }
   picture_target target;
   target.output = options.plot_path;
   checked<plot_figure> figure = figure_of_listings({listing}, plot_panel_kind::none, target.width, target.height,
@@ -58,9 +52,8 @@ frontier_result search(const frontier_options& options, std::ostream& err) {
     largest = std::max(largest, k.gap());
   }
   if (open > 0) {
-    report_warning(err, std::to_string(open) + " slots did not reach the tolerance" +
-                            (result.timed_out ? " in the time limit" : "") + " (largest gap " + exact_number(largest) +
-                            ")");
+    report_warning(err, counted(open, "slot") + " did not reach the tolerance" +
+                            (result.timed_out ? " in the time limit" : "") + " (largest gap " + exact_number(largest) + ")");
   }
   return result;
 }

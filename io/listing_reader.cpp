@@ -45,6 +45,18 @@ checked<std::vector<listing_row>> read_listing_rows(int fd, const std::string& n
   return std::move(read->rows);
 }
 
+any_listing listing_of_frontier(frontier_read read) {
+  any_listing out;
+  for (const frontier_row& row : read.rows) {
+    if (!row.point) continue;
+    out.rows.push_back(*row.point);
+    out.curve.points.push_back({static_cast<std::size_t>(row.slot), row.point->values[0], row.upper()});
+  }
+  out.curve.scan = read.scan;
+  out.frontier = std::move(read);
+  return out;
+}
+
 checked<any_listing> read_any_listing(const std::string& path) {
   const bool standard_input = path == "-";
   const std::string name = standard_input ? "standard input" : path;
@@ -56,14 +68,7 @@ checked<any_listing> read_any_listing(const std::string& path) {
     if (is_frontier_listing(in)) {
       checked<frontier_read> frontier = read_frontier_source(in, name);
       if (!frontier.ok()) return failure{frontier.error()};
-      for (const frontier_row& row : frontier->rows) {
-        if (!row.point) continue;
-        out.rows.push_back(*row.point);
-        out.curve.points.push_back({static_cast<std::size_t>(row.slot), row.point->values[0], row.upper()});
-      }
-      out.curve.scan = frontier->scan;
-      out.frontier = std::move(*frontier);
-      return out;
+      return listing_of_frontier(std::move(*frontier));
     }
     checked<listing_read> scan = read_source(in, name, true);
     if (!scan.ok()) return failure{scan.error()};

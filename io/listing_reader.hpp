@@ -46,6 +46,10 @@ struct any_listing {
   std::optional<frontier_read> frontier;  // a frontier listing's own rows and settings
 };
 
+// The frontier listing `read` as a picture draws it: its rows, and its points as the curve and the rows
+// (untitled).
+any_listing listing_of_frontier(frontier_read read);
+
 // Reads the file at `path` ("-": standard input) as it arrives: a frontier listing
 // (is_frontier_listing) by its reader, any other by the scan listing's. Titled and named in errors
 // as read_listing.
