@@ -336,7 +336,9 @@ py::tuple frontier(std::size_t slots, double vp_lo, double vp_hi, bool crossed, 
   frontier_settings settings;
   settings.slots = slots, settings.vp_low = vp_lo, settings.vp_high = vp_hi, settings.crossed = crossed;
   settings.tolerance = tolerance, settings.threads = threads, settings.max_boxes = max_boxes;
-  settings.time_limit = time_limit > 0.0 ? time_limit : std::numeric_limits<double>::max();
+  // Without a limit of the caller's, the largest the command line takes: the clock is read, so that
+  // a cancel reaches the search, and it never runs out first (10^7 s).
+  settings.time_limit = time_limit > 0.0 ? time_limit : max_frontier_time_limit;
   frontier_progress progress;
   settings.progress = &progress;
   std::atomic<bool> cancel{false};
