@@ -57,7 +57,7 @@ def test_rows_equal_vpexplore_frontier(arguments, command_line):
 
 
 def test_statuses_and_the_frame():
-    found = vpscan.frontier(slots=3, vp_range=(0.05, 0.2), tolerance=1e-4, max_boxes=50, threads=1)
+    found = vpscan.frontier(slots=3, vp_range=np.array([0.05, 0.2]), tolerance=1e-4, max_boxes=50, threads=1)
     assert list(found.rows["status"]) == ["open", "empty", "empty"]
     assert len(found.certified) == 0
     empty = found.rows[1]

@@ -207,8 +207,9 @@ def _real(where, value, expected="a number in [0, 1]"):
 
 
 def _pair(name, value):
-    """value, a tuple or list of two items: TypeError when not a sequence, ValueError for another length."""
-    if not isinstance(value, (tuple, list)):
+    """value, a tuple, list or one-dimensional array of two numbers: TypeError when it is none of these,
+    ValueError for another length."""
+    if not isinstance(value, (tuple, list, np.ndarray)) or np.ndim(value) != 1:
         raise TypeError("{}: expected (lo, hi), got {!r}".format(name, value))
     if len(value) != 2:
         raise ValueError("{}: expected (lo, hi), got {!r}".format(name, value))
