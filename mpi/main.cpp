@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -14,6 +15,7 @@
 #include "explorer/scan_command.hpp"
 #include "io/atomic_file.hpp"
 #include "io/error_line.hpp"
+#include "io/interrupt.hpp"
 #include "io/standard_descriptors.hpp"
 #include "mpi/command_agreement.hpp"
 #include "mpi/rank_scan.hpp"
@@ -48,6 +50,10 @@ void end_job_on_error(MPI_Comm* comm, int* code, ...) {
 int main(int argc, char** argv) {
   using namespace vpscan;
   hold_standard_descriptors();  // before MPI_Init, which opens descriptors of its own
+  // Caught before MPI's start-up, so that a stop at any moment of a checkpointed scan ends in a
+  // checkpoint: the flag stays set until the sweep polls it.
+  std::optional<interrupt_request> stops;
+  catch_stops(stops);
   int provided = 0;
   MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
   MPI_Errhandler on_error;
@@ -58,6 +64,12 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     const parsed_command command = parse_command_line(argc, argv);
+    const auto* scan_command = std::get_if<scan_options>(&command);
+    if (scan_command == nullptr || (scan_command->checkpoint_path.empty() && scan_command->resume_path.empty())) {
+      // Nothing to save: the signals keep their default actions, and one caught so far takes effect.
+      stops.reset();
+      end_by_caught_signal();
+    }
     // Every rank takes part in the scan's messages only once all agree: the same words, none refused.
     const command_agreement agreed =
         agree_on_command(argc, argv, std::holds_alternative<usage_error>(command), MPI_COMM_WORLD);
@@ -74,8 +86,8 @@ int main(int argc, char** argv) {
       status = 2;
     } else if (rank == 0) {
       status = lead(command, MPI_COMM_WORLD);
-    } else if (const auto* scan = std::get_if<scan_options>(&command)) {
-      status = follow_scan(*scan, MPI_COMM_WORLD);
+    } else if (scan_command != nullptr) {
+      status = follow_scan(*scan_command, MPI_COMM_WORLD);
     }
   } catch (const std::exception& error) {  // out of memory, no thread, a bad message: the whole job ends
     report_line(std::cerr, "rank " + std::to_string(rank) + ": " + error.what());

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -31,9 +33,11 @@ namespace {
 using steady = std::chrono::steady_clock;
 
 constexpr auto poll_interval = std::chrono::milliseconds(1);
-// How long rank 0 waits for the other ranks' final states after a stop; mpirun follows its SIGTERM
-// with SIGKILL after a second, and a dead rank never answers.
-constexpr auto stop_grace = std::chrono::milliseconds(500);
+// How long rank 0 waits for the other ranks' final states after a stop. A unit stops within a row
+// of beta_0 (unit_kernel::run), so a live rank answers within milliseconds of its state's transfer;
+// a rank that dies ends the whole job through mpirun. The bound only guards against a rank that
+// lives but no longer answers: rank 0 then saves what it has and ends every rank (give_up).
+constexpr auto stop_patience = std::chrono::seconds(10);
 // Seconds between exchanges of the winners (rank 0 merges every rank's and sends them back to all):
 // none in vpexplore-mpi. Only bench/rank_scaling.py's build, vpexplore-mpi-exchange, sets it, to
 // measure what the exchange costs.
@@ -80,13 +84,7 @@ class scan_lead {
         shown_(start.state.finished.count()) {}
 
   scan_outcome run() {
-    std::optional<interrupt_request> interrupts;
-    // A stopped scan writes no output, and its temporary files go in the handler itself: when a rank
-    // has died, mpirun's SIGKILL follows its SIGTERM a second later, while this rank may be held in
-    // an MPI call to the dead one.
-    if (!start_.checkpoint_path.empty()) {
-      interrupts.emplace(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP, SIGUSR1}, remove_output_temporaries);
-    }
+    const bool checkpointing = !start_.checkpoint_path.empty();
     const unsigned threads = threads_of(options_);
     scan_progress progress(options_, start_, shown_, threads * static_cast<unsigned>(ranks_),
                            std::to_string(ranks_) + (ranks_ == 1 ? " rank x " : " ranks x ") + std::to_string(threads) +
@@ -94,7 +92,10 @@ class scan_lead {
                            err_);
     consumers_ = std::uint64_t{threads} * static_cast<std::uint64_t>(ranks_);
     // Rank 0's job starts from the scan's start and owns the seed units; the others only seed with them.
-    sweep_job own(start_.state, threads, dispenser_, &own_done_, &stop_own_);
+    // It stops on the stop flag itself (a stop from another rank raises the signal here, see
+    // serve_messages), so that a stop never waits for rank 0's main thread, which may be taking a
+    // snapshot of the job.
+    sweep_job own(start_.state, threads, dispenser_, &own_done_, checkpointing ? &interrupt_request::flag() : nullptr);
     const auto every = std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(options_.checkpoint_every));
     auto next_save = steady::now() + every;
     if (exchange_seconds) {
@@ -103,7 +104,7 @@ class scan_lead {
     auto next_exchange = steady::now() + exchange_.value_or(steady::duration{});
     for (;;) {
       serve_messages();
-      if (interrupts && interrupt_request::flag().load() && signal_ == 0) signal_ = caught_signal();
+      if (checkpointing && interrupt_request::flag().load() && signal_ == 0) signal_ = caught_signal();
       if (signal_ != 0 && !stopping_) stop_all();
       if (!start_.checkpoint_path.empty() && !stopping_ && !round_open_ && steady::now() >= next_save) open_round();
       if (exchange_ && !stopping_ && !round_open_ && steady::now() >= next_exchange) open_round();
@@ -121,28 +122,28 @@ class scan_lead {
       }
       update_progress();
       if (own.wait_for(poll_interval) && all_final() && !round_open_) break;
-      if (stopping_ && steady::now() - stopped_at_ > stop_grace) {
-        // mpirun stops the ranks this way when one of them died: keep the last checkpoint as it is.
-        own.wait_for(std::chrono::hours(1));
-        progress.stopped();
-        report_line(err_, "rank " + std::to_string(silent_rank()) + " did not answer after the stop; the scan ends without " +
-                              (start_.checkpoint_path.empty() ? "output" : "a new checkpoint"));
-        return 128 + signal_;
-      }
+      if (stopping_ && steady::now() - stopped_at_ > stop_patience) give_up(own, progress);
     }
+    // The job may have stopped on a signal that came after this loop last looked.
+    if (checkpointing && interrupt_request::flag().load() && signal_ == 0) signal_ = caught_signal();
+    stopping_ = stopping_ || signal_ != 0;
     const sweep_state done = scan_state(own);
     for (int r = 1; r < ranks_; ++r) send_words({end_scan}, r, command_tag, comm_);
     finish_sends(true);
-    const bool saved = start_.checkpoint_path.empty() || save_checkpoint(start_, done, err_);
-    if (saved && !start_.checkpoint_path.empty()) progress.saved(done.finished.count());
-    if (stopping_) progress.stopped();
-    if (stopping_ && !start_.checkpoint_path.empty()) {
-      report_stopped_scan(err_, options_, start_.checkpoint_path, done.finished.count(), done.finished.size(), saved,
-                          "mpirun -n " + std::to_string(ranks_) + " vpexplore-mpi");
+    const bool saved = !checkpointing || save_checkpoint(start_, done, err_);
+    if (saved && checkpointing) progress.saved(done.finished.count());
+    // A stop that comes when every unit is done changes nothing: the scan ends with its output.
+    if (!stopping_ || done.complete()) {
+      progress.finished();
+      return done.winners.to_result(done.settings, done.out_of_range);
     }
-    if (stopping_) return 128 + signal_;
-    progress.finished();
-    return done.winners.to_result(done.settings, done.out_of_range);
+    progress.stopped();
+    report_stopped_scan(err_, options_, start_.checkpoint_path, done.finished.count(), done.finished.size(), saved,
+                        "mpirun -n " + std::to_string(ranks_) + " vpexplore-mpi");
+    if (!saved) return 1;
+    report_line(err_, "exit status " + std::to_string(stopped_status) +
+                          ": stopped with the checkpoint saved (mpirun reports any non-zero status as an abort)");
+    return stopped_status;
   }
 
  private:
@@ -183,6 +184,8 @@ class scan_lead {
         case interrupt_tag: {
           const std::vector<std::uint64_t> signal = receive_words(status, comm_);
           if (signal_ == 0 && !signal.empty()) signal_ = static_cast<int>(signal.front());
+          // Raised here too, so that rank 0's own job stops on the flag it polls.
+          if (!interrupt_request::flag().load()) ::raise(signal_ != 0 ? signal_ : SIGUSR1);
           break;
         }
         default:
@@ -223,17 +226,39 @@ class scan_lead {
     sends_ = std::move(open);
   }
 
-  int silent_rank() const {
+  // The ranks that have not sent their final state, as "1, 3".
+  std::string silent_ranks() const {
+    std::string list;
     for (int r = 1; r < ranks_; ++r) {
-      if (!remote_[static_cast<std::size_t>(r)].final) return r;
+      if (remote_[static_cast<std::size_t>(r)].final) continue;
+      if (!list.empty()) list += ", ";
+      list += std::to_string(r);
     }
-    return 0;
+    return list;
+  }
+
+  // A rank lives but does not answer: rank 0's own state and the other ranks' latest reports still
+  // make an exact checkpoint (each report is a snapshot of that rank's finished units, disjoint from
+  // the others'), which is saved; then every rank is ended at once, since one blocked in a send
+  // would keep the job from finishing.
+  [[noreturn]] void give_up(sweep_job& own, scan_progress& progress) {
+    own.wait_for(std::chrono::hours(1));
+    progress.stopped();
+    const sweep_state what = scan_state(own);
+    const bool saved = save_checkpoint(start_, what, err_);
+    report_line(err_, "rank " + silent_ranks() + " did not answer within " +
+                          std::to_string(std::chrono::seconds(stop_patience).count()) + " s of the stop; " +
+                          (saved ? "saved " + std::to_string(what.finished.count()) + " of " +
+                                       std::to_string(what.finished.size()) + " units in " + start_.checkpoint_path +
+                                       " and ending every rank"
+                                 : "ending every rank"));
+    MPI_Abort(comm_, saved ? stopped_status : 1);
+    std::abort();
   }
 
   void stop_all() {
     stopping_ = true;
     stopped_at_ = steady::now();
-    stop_own_.store(true);
     for (int r = 1; r < ranks_; ++r) {
       rank_part& part = remote_[static_cast<std::size_t>(r)];
       if (!part.final) send_words({stop_sweep}, r, command_tag, comm_);
@@ -292,7 +317,6 @@ class scan_lead {
   unit_dispenser dispenser_;
   std::vector<rank_part> remote_;
   std::atomic<std::uint64_t> shown_, own_done_{0};
-  std::atomic<bool> stop_own_{false};
   std::uint64_t consumers_ = 1;
   bool stopping_ = false, round_open_ = false;
   std::optional<steady::duration> exchange_;
@@ -303,7 +327,17 @@ class scan_lead {
 
 }  // namespace
 
+void catch_stops(std::optional<interrupt_request>& stops, void (*also)()) {
+  stops.emplace(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP, SIGUSR1}, also);
+}
+
 scan_outcome lead_scan(const scan_options& options, const scan_start& start, std::ostream& err, MPI_Comm comm) {
+  // Again, over the handlers opening the output put in place, now with the removal of the output's
+  // temporaries in the handler itself: a stopped scan writes no output, and when a rank has died
+  // mpirun's SIGKILL follows its SIGTERM a second later, while this rank may be held in an MPI call
+  // to the dead one. A signal caught since main's handlers keeps the flag set.
+  std::optional<interrupt_request> stops;
+  if (!start.checkpoint_path.empty()) catch_stops(stops, remove_output_temporaries);
   std::vector<unsigned char> bytes = encode_checkpoint(start.state);
   broadcast_bytes(bytes, comm);
   scan_lead lead(options, start, err, comm);
@@ -316,9 +350,9 @@ void call_off_scan(MPI_Comm comm) {
 }
 
 int follow_scan(const scan_options& options, MPI_Comm comm) {
-  // Signals reach every rank (mpirun forwards them); rank 0 decides, the others keep their state.
-  std::optional<interrupt_request> interrupts;
-  if (checkpointing(options)) interrupts.emplace(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP, SIGUSR1});
+  // Signals reach every rank (mpirun forwards them; main caught them from the start); rank 0 decides,
+  // the others stop their sweep at once and send their state.
+  const bool stoppable = checkpointing(options);
   std::vector<unsigned char> bytes;
   broadcast_bytes(bytes, comm);
   if (bytes.empty()) return 0;
@@ -326,8 +360,8 @@ int follow_scan(const scan_options& options, MPI_Comm comm) {
   const unsigned threads = threads_of(options);
   unit_queue queue;
   std::atomic<std::uint64_t> done{0};
-  std::atomic<bool> stop{false};
-  sweep_job job(rank_start(scan), threads, queue, &done, &stop, seed_owner::another_job);
+  sweep_job job(rank_start(scan), threads, queue, &done, stoppable ? &interrupt_request::flag() : nullptr,
+                seed_owner::another_job);
   std::size_t last_chunk = 0;  // size of the latest chunk: the next is asked for while as many are queued
   bool asked = false, closed = false, final_sent = false, interrupt_sent = false;
   for (;;) {
@@ -356,14 +390,15 @@ int follow_scan(const scan_options& options, MPI_Comm comm) {
       if (what == end_scan) break;
       if (what == send_state) send_bytes(encode_checkpoint(job.state()), 0, state_tag, comm);
       if (what == stop_sweep) {
-        stop.store(true);
+        // Rank 0 stops only checkpointed scans, whose stop signals this rank catches.
+        if (stoppable && !interrupt_request::flag().load()) ::raise(SIGUSR1);
         closed = true;
         queue.close();
       }
       continue;
     }
     if (waiting) throw std::runtime_error("unexpected message from rank 0");
-    if (interrupts && interrupt_request::flag().load() && !interrupt_sent) {
+    if (stoppable && interrupt_request::flag().load() && !interrupt_sent) {
       send_words({static_cast<std::uint64_t>(caught_signal())}, 0, interrupt_tag, comm);
       interrupt_sent = true;
     }

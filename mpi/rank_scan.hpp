@@ -6,11 +6,21 @@
 
 #include <mpi.h>
 
+#include <optional>
 #include <ostream>
 
 #include "explorer/scan_command.hpp"
+#include "io/interrupt.hpp"
 
 namespace vpscan {
+
+// The exit status of a checkpointed scan stopped by a signal before its end, once its checkpoint
+// holds every unit finished (the batch scripts requeue on it alone): EX_TEMPFAIL, try again.
+inline constexpr int stopped_status = 75;
+
+// Installs the handlers of the stops a checkpointed scan saves on: SIGINT, SIGTERM, SIGHUP and
+// SIGUSR1 (`also` as for interrupt_request).
+void catch_stops(std::optional<interrupt_request>& stops, void (*also)() = nullptr);
 
 // Rank 0: the engine behind run_scan_with. Starts the other ranks on `start` and runs the scan.
 scan_outcome lead_scan(const scan_options& options, const scan_start& start, std::ostream& err, MPI_Comm comm);

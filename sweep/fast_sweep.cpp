@@ -75,7 +75,11 @@ class unit_sweeper {
   unit_sweeper& operator=(const unit_sweeper&) = delete;
   ~unit_sweeper() { add_filter_counts(counts_); }
 
-  void run(std::uint32_t i0, std::uint32_t i1, winner_table& winners, std::uint64_t& out_of_range) {
+  // False when `cancel` became true first (checked between rows): out_of_range is then left as it
+  // was, and the points offered so far stay in `winners` (real grid points, which never change a
+  // final table: the unit is swept again in full later).
+  bool run(std::uint32_t i0, std::uint32_t i1, winner_table& winners, std::uint64_t& out_of_range,
+           const std::atomic<bool>* cancel) {
     const std::size_t rows = axes_.beta_0.count, block_points = axes_.gamma_0.count;
     unit_.build(axes_.a_0[i0], axes_.b_0[i1], settings_, axes_);
     coarse_.prepare(unit_.bound_terms0(), unit_.bound_terms1(), window_);
@@ -89,7 +93,9 @@ class unit_sweeper {
     const block_grid grid = unit_.grid(coarse_.grid(), window_);
     ++counts_.units;
     counts_.blocks += std::uint64_t{rows} * grid.columns;
+    std::uint64_t outside = 0;
     for (std::size_t row = 0; row < rows;) {
+      if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
       const filter_progress found =
           surviving_blocks(grid, row, rows, winners.best_s_data(), winners.size(), survivors_.data());
       row = found.next_row;
@@ -99,12 +105,14 @@ class unit_sweeper {
         const std::uint32_t i2 = survivors_[at].row, i3 = survivors_[at].column;
         const auto slot = slot_index(unit_.vp(i2, i3), window_);
         if (!slot) {
-          out_of_range += block_points;
+          outside += block_points;
           continue;
         }
         sweep_block({i0, i1, i2, i3, 0}, *slot, winners);
       }
     }
+    out_of_range += outside;
+    return true;
   }
 
  private:
@@ -161,7 +169,7 @@ sweep_result fast_sweep(const sweep_settings& settings, const step_observer& on_
   std::uint64_t out_of_range = 0;
   for (std::uint32_t i0 = 0; i0 < settings.axes[axis_a_0].count; ++i0) {
     if (on_step) on_step(i0);
-    for (std::uint32_t i1 = 0; i1 < settings.axes[axis_b_0].count; ++i1) sweeper.run(i0, i1, winners, out_of_range);
+    for (std::uint32_t i1 = 0; i1 < settings.axes[axis_b_0].count; ++i1) sweeper.run(i0, i1, winners, out_of_range, nullptr);
   }
   return winners.to_result(settings, out_of_range);
 }
@@ -191,9 +199,11 @@ unit_kernel::unit_kernel(const sweep_settings& settings, const sweep_axes& axes)
 
 unit_kernel::~unit_kernel() = default;
 
-void unit_kernel::run(std::uint64_t unit, winner_table& winners, std::uint64_t& out_of_range) {
+bool unit_kernel::run(std::uint64_t unit, winner_table& winners, std::uint64_t& out_of_range,
+                      const std::atomic<bool>* cancel) {
   const std::uint64_t n = settings_.axes[axis_b_0].count;
-  impl_->run(static_cast<std::uint32_t>(unit / n), static_cast<std::uint32_t>(unit % n), winners, out_of_range);
+  return impl_->run(static_cast<std::uint32_t>(unit / n), static_cast<std::uint32_t>(unit % n), winners, out_of_range,
+                    cancel);
 }
 
 std::uint64_t unit_kernel::unit_count(const sweep_settings& settings) {

@@ -74,7 +74,7 @@ void sweep_job::seed(part& mine, unit_kernel& kernel) {
     if (at >= seeds_.size()) break;
     {
       const std::lock_guard lock(mine.busy);
-      kernel.run(seeds_[at], mine.winners, owns_seeds_ ? mine.out_of_range : not_owned);
+      if (!kernel.run(seeds_[at], mine.winners, owns_seeds_ ? mine.out_of_range : not_owned, cancel_)) break;
       if (owns_seeds_) mine.finished.insert(seeds_[at]);
     }
     if (owns_seeds_ && units_done_) units_done_->fetch_add(1, std::memory_order_relaxed);
@@ -107,7 +107,7 @@ void sweep_job::work(part& mine) {
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) break;  // the unit stays unfinished
     {
       const std::lock_guard lock(mine.busy);
-      kernel.run(*unit, mine.winners, mine.out_of_range);
+      if (!kernel.run(*unit, mine.winners, mine.out_of_range, cancel_)) break;  // cancelled: stays unfinished
       mine.finished.insert(*unit);
     }
     if (units_done_) units_done_->fetch_add(1, std::memory_order_relaxed);

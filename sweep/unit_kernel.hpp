@@ -3,6 +3,7 @@
 // The fast sweep of one unit (an (a_0, b_0) index pair, numbered i0 * count(b_0) + i1) into a winner
 // table, for callers that schedule the units themselves. One kernel per thread.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -20,8 +21,12 @@ class unit_kernel {
   unit_kernel(const unit_kernel&) = delete;
   unit_kernel& operator=(const unit_kernel&) = delete;
 
-  // Offers the unit's points to `winners` (pruning against it) and counts its points outside the table.
-  void run(std::uint64_t unit, winner_table& winners, std::uint64_t& out_of_range);
+  // Offers the unit's points to `winners` (pruning against it) and counts its points outside the
+  // table; true. When `cancel` becomes true it returns false within one row of beta_0, the count
+  // unchanged and `winners` holding some of the unit's points (real grid points: a later full sweep
+  // of the unit gives the same table), so that a stop never waits for a long unit.
+  bool run(std::uint64_t unit, winner_table& winners, std::uint64_t& out_of_range,
+           const std::atomic<bool>* cancel = nullptr);
 
   // Number of units of a grid.
   static std::uint64_t unit_count(const sweep_settings& settings);

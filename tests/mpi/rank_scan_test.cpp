@@ -171,6 +171,40 @@ void expect_resumable_after_interruption(bool kill_rank) {
 TEST(MpiScan, KilledRankLeavesAResumableCheckpoint) { expect_resumable_after_interruption(true); }
 TEST(MpiScan, StoppedJobSavesAFreshCheckpoint) { expect_resumable_after_interruption(false); }
 
+// A rank that lives but does not answer the stop (held by SIGSTOP): rank 0 gives up after its bound,
+// saves its own units and the other ranks' latest reports, which resume to the single-process bytes,
+// and ends every rank, so the job ends instead of hanging; the status is the saved stop's.
+TEST(MpiScan, SilentRankIsEndedAndTheStopStillSaves) {
+  const std::vector<std::string> grid{"--points", "120", "--slots", "400", "--moment", "accurate"};
+  const child_result single = vpexplore(with({"scan", "--threads", "2"}, grid));
+  ASSERT_EQ(single.exit_status(), 0) << single.err;
+  const scratch_folder folder;
+  const auto checkpoint = folder.path() / "scan.ckpt";
+  const std::vector<std::string> args = with({"scan", "--threads", "1", "--checkpoint", checkpoint.string(),
+                                              "--checkpoint-every", "0.02", "-o", (folder.path() / "scan.tsv").string()},
+                                             grid);
+  const pid_t pid = start_mpirun(3, args);
+  ASSERT_TRUE(wait_for_progress(checkpoint));
+  const pid_t silent = rank_process(pid, 2);
+  ASSERT_NE(silent, 0);
+  ::kill(silent, SIGSTOP);
+  const std::uint64_t seen = checkpoint_at(checkpoint)->finished.count();
+  const auto stopped_at = std::chrono::steady_clock::now();
+  ::kill(pid, SIGUSR1);
+  const child_result ended = wait_for(pid);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - stopped_at;
+  ::kill(silent, SIGCONT);  // if mpirun left it
+  EXPECT_EQ(ended.exit_status(), 75) << describe_wait_status(ended.wait_status);
+  EXPECT_GT(took.count(), 9.0);
+  EXPECT_LT(took.count(), 30.0);
+  const std::optional<sweep_state> saved = checkpoint_at(checkpoint);
+  ASSERT_TRUE(saved);
+  EXPECT_GE(saved->finished.count(), seen);
+  const child_result resumed = vpexplore({"scan", "--resume", checkpoint.string(), "--threads", "2"});
+  ASSERT_EQ(resumed.exit_status(), 0) << resumed.err;
+  EXPECT_EQ(resumed.out, single.out);
+}
+
 // An option refused on rank 0 ends every rank: one line of ours, a non-zero status, no hang.
 TEST(MpiScan, RefusedScanEndsEveryRank) {
   const scratch_folder folder;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io/checkpoint.hpp"
@@ -181,6 +182,32 @@ TEST(SeededScanInParts, OneJobOwnsTheSeedUnits) {
     expect_literal_result(whole, what);
     EXPECT_EQ(owner_done.load() + other_done.load(), whole.finished.size()) << what;
   }
+}
+
+// A cancel stops a unit part-way (its first unit, the corner a_0 = b_0 = 0, takes about a second):
+// the unit stays unfinished, none of its points outside the window is counted, and the points it
+// did offer leave the resumed scan with the uninterrupted one's state, byte for byte.
+TEST(CancelledSweep, StopsInsideAUnitAndResumesToTheSameState) {
+  sweep_settings settings = uniform_settings(1500, 300, false, moment_mode::accurate);
+  settings.axes[axis_a_0] = {0.0, 0.02, 2};
+  settings.axes[axis_b_0] = {0.0, 0.02, 2};
+  settings.vp_lo = 0.08333, settings.vp_hi = 0.0834;  // half of the points fall below it
+  std::atomic<bool> cancel{false};
+  const sweep_state start(settings);
+  pending_units source(start.finished);
+  sweep_job job(start, 1, source, nullptr, &cancel);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  cancel.store(true);
+  ASSERT_TRUE(job.wait_for(std::chrono::minutes(1)));
+  const sweep_state stopped = job.state();
+  EXPECT_EQ(stopped.finished.count(), 0u) << "the first unit ran to its end";
+  EXPECT_EQ(stopped.out_of_range, 0u);
+  pending_units all(start.finished);
+  sweep_job whole_job(start, 2, all);
+  ASSERT_TRUE(whole_job.wait_for(std::chrono::minutes(1)));
+  const sweep_state whole = whole_job.state();
+  EXPECT_GT(whole.out_of_range, 0u);
+  EXPECT_EQ(encode_checkpoint(finish(stopped, 2)), encode_checkpoint(whole));
 }
 
 }  // namespace
