@@ -47,20 +47,25 @@ catches_usr1() {
 }
 
 # Passes a stop to mpirun as SIGUSR1 (which it forwards to the ranks at once, where its SIGTERM
-# would follow with SIGKILL), once mpirun and the ranks it started catch it: a signal that came
-# before would end them by its default action, and the stop would be lost.
+# would follow with SIGKILL), once mpirun and the ranks it started on this node catch it: a signal
+# that came before would end them by its default action, and the stop would be lost. A rank counts
+# once it runs the program (a child that has not yet called exec is a copy of mpirun).
 pass_stop() {
   [ -n "$mpirun_pid" ] || return 0  # mpirun not started yet: it is passed once it is
-  local tries=0 child ready
+  local tries=0 child ready program_file local_ranks
+  program_file=$(readlink -f "$(command -v "$program")")
+  local_ranks=${SLURM_TASKS_PER_NODE:-${SLURM_NTASKS:-1}}
+  local_ranks=${local_ranks%%[(,]*}
   while kill -0 "$mpirun_pid" 2>/dev/null && [ "$tries" -lt 600 ]; do
     ready=0
     if catches_usr1 "$mpirun_pid"; then
-      ready=1
-      children=$(ps -o pid= --ppid "$mpirun_pid" 2>/dev/null)
-      [ -n "$children" ] || ready=0
-      for child in $children; do catches_usr1 "$child" || ready=0; done
+      ready=0
+      for child in $(ps -o pid= --ppid "$mpirun_pid" 2>/dev/null); do
+        [ "$(readlink -f "/proc/$child/exe" 2>/dev/null)" = "$program_file" ] || continue
+        if catches_usr1 "$child"; then ready=$((ready + 1)); else ready=-1000; fi
+      done
     fi
-    [ "$ready" = 1 ] && break
+    [ "$ready" -ge "$local_ranks" ] && break
     tries=$((tries + 1))
     sleep 0.05
   done

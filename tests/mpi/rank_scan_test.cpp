@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -175,7 +176,7 @@ TEST(MpiScan, StoppedJobSavesAFreshCheckpoint) { expect_resumable_after_interrup
 // saves its own units and the other ranks' latest reports, which resume to the single-process bytes,
 // and ends every rank, so the job ends instead of hanging; the status is the saved stop's.
 TEST(MpiScan, SilentRankIsEndedAndTheStopStillSaves) {
-  const std::vector<std::string> grid{"--points", "120", "--slots", "400", "--moment", "accurate"};
+  const std::vector<std::string> grid{"--points", "400", "--slots", "400", "--moment", "accurate"};
   const child_result single = vpexplore(with({"scan", "--threads", "2"}, grid));
   ASSERT_EQ(single.exit_status(), 0) << single.err;
   const scratch_folder folder;
@@ -191,8 +192,17 @@ TEST(MpiScan, SilentRankIsEndedAndTheStopStillSaves) {
   const std::uint64_t seen = checkpoint_at(checkpoint)->finished.count();
   const auto stopped_at = std::chrono::steady_clock::now();
   ::kill(pid, SIGUSR1);
+  // Should the rank be held after its last unit (rank 0 would then wait in MPI_Finalize), it is let
+  // go after a while, and the bound below fails instead of the test hanging.
+  std::atomic<bool> ended_yet{false};
+  std::thread watchdog([&] {
+    for (int k = 0; k < 400 && !ended_yet.load(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!ended_yet.load()) ::kill(silent, SIGCONT);
+  });
   const child_result ended = wait_for(pid);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - stopped_at;
+  ended_yet.store(true);
+  watchdog.join();
   ::kill(silent, SIGCONT);  // if mpirun left it
   EXPECT_EQ(ended.exit_status(), 75) << describe_wait_status(ended.wait_status);
   EXPECT_GT(took.count(), 9.0);
