@@ -103,9 +103,8 @@ class scan_lead {
     }
     auto next_exchange = steady::now() + exchange_.value_or(steady::duration{});
     for (;;) {
-      serve_messages();
-      if (checkpointing && interrupt_request::flag().load() && signal_ == 0) signal_ = caught_signal();
-      if (signal_ != 0 && !stopping_) stop_all();
+      serve_messages(own, progress);
+      check_stop(own, progress);
       if (!start_.checkpoint_path.empty() && !stopping_ && !round_open_ && steady::now() >= next_save) open_round();
       if (exchange_ && !stopping_ && !round_open_ && steady::now() >= next_exchange) open_round();
       if (round_open_ && round_answered()) {
@@ -122,7 +121,7 @@ class scan_lead {
       }
       update_progress();
       if (own.wait_for(poll_interval) && all_final() && !round_open_) break;
-      if (stopping_ && steady::now() - stopped_at_ > stop_patience) give_up(own, progress);
+      check_stop(own, progress);
     }
     // The job may have stopped on a signal that came after this loop last looked.
     if (checkpointing && interrupt_request::flag().load() && signal_ == 0) signal_ = caught_signal();
@@ -159,7 +158,32 @@ class scan_lead {
     std::uint64_t awaited = 0;  // state requests sent and not yet answered (each gets one state_tag reply)
   };
 
-  void serve_messages() {
+  // Notes a stop (the signal here, or another rank's), stops every rank, and gives up when they do
+  // not all answer in time.
+  void check_stop(sweep_job& own, scan_progress& progress) {
+    if (!start_.checkpoint_path.empty() && interrupt_request::flag().load() && signal_ == 0) signal_ = caught_signal();
+    if (signal_ != 0 && !stopping_) stop_all();
+    if (stopping_ && steady::now() - stopped_at_ > stop_patience) give_up(own, progress);
+  }
+
+  // A state's bytes, received without blocking: a rank may stop in the middle of its send (held, or
+  // stuck), and rank 0 must still see the stop and its bound meanwhile.
+  std::vector<unsigned char> receive_state(const MPI_Status& status, sweep_job& own, scan_progress& progress) {
+    int size = 0;
+    MPI_Get_count(&status, MPI_BYTE, &size);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    MPI_Request request;
+    MPI_Irecv(bytes.data(), size, MPI_BYTE, status.MPI_SOURCE, status.MPI_TAG, comm_, &request);
+    for (;;) {
+      int done = 0;
+      MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+      if (done) return bytes;
+      check_stop(own, progress);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+
+  void serve_messages(sweep_job& own, scan_progress& progress) {
     for (;;) {
       int waiting = 0;
       MPI_Status status;
@@ -176,7 +200,7 @@ class scan_lead {
         }
         case state_tag:
         case final_tag:
-          part.state = decoded(receive_bytes(status, comm_));
+          part.state = decoded(receive_state(status, own, progress));
           part.done = part.state->finished.count();
           if (status.MPI_TAG == state_tag && part.awaited > 0) --part.awaited;
           part.final = part.final || status.MPI_TAG == final_tag;
