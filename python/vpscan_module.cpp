@@ -76,7 +76,8 @@ py::tuple listing_column_names() {
 // The columns of a frontier row: slot, vp_low, vp_high, status, L, U, gap, the point's but s, boxes.
 py::tuple frontier_column_names() {
   py::tuple out(frontier_columns.size());
-  for (std::size_t i = 0; i < frontier_columns.size(); ++i) out[i] = py::str(frontier_columns[i].data(), frontier_columns[i].size());
+  for (std::size_t i = 0; i < frontier_columns.size(); ++i)
+    out[i] = py::str(frontier_columns[i].data(), frontier_columns[i].size());
   return out;
 }
 
@@ -329,7 +330,8 @@ py::tuple frontier(std::size_t slots, double vp_lo, double vp_hi, bool crossed, 
                    std::uint64_t max_boxes, double time_limit, const py::object& report) {
   sweep_settings window = uniform_settings(2, slots, crossed, moment_mode::accurate);
   window.vp_lo = vp_lo, window.vp_hi = vp_hi;
-  if (const std::string problem = argument_problem(check_settings(window), scan_arguments{2, slots, {}, {}, {}, vp_lo, vp_hi}, window);
+  if (const std::string problem =
+          argument_problem(check_settings(window), scan_arguments{2, slots, {}, {}, {}, vp_lo, vp_hi}, window);
       !problem.empty()) {
     throw py::value_error(problem);
   }
@@ -458,7 +460,7 @@ void save(const py::array& rows, const scan_arguments& arguments, std::uint64_t 
     }
     result.table.offer(static_cast<std::size_t>(r.slot), std::move(record));
   }
-  const listing_format chosen = format == "json" ? listing_format::json
+  const listing_format chosen = format == "json"  ? listing_format::json
                                 : format == "csv" ? listing_format::csv
                                                   : listing_format::tsv;
   const std::string name = path;
@@ -513,8 +515,8 @@ PYBIND11_MODULE(_vpscan, m) {
       [](std::uint32_t points, std::size_t slots, std::string pairing, std::string moment,
          std::map<std::string, std::tuple<double, double, std::uint32_t>> axes, double vp_lo, double vp_hi,
          unsigned threads, bool bar, const py::object& report, const py::dtype& dtype) {
-        return scan({points, slots, std::move(pairing), std::move(moment), std::move(axes), vp_lo, vp_hi}, threads,
-                    bar, report, dtype);
+        return scan({points, slots, std::move(pairing), std::move(moment), std::move(axes), vp_lo, vp_hi}, threads, bar,
+                    report, dtype);
       },
       py::arg("points"), py::arg("slots"), py::arg("pairing"), py::arg("moment"), py::arg("axes"), py::arg("vp_lo"),
       py::arg("vp_hi"), py::arg("threads"), py::arg("bar"), py::arg("report"), py::arg("dtype"),
