@@ -68,3 +68,19 @@ def test_no_bytes_on_descriptor_2_when_sys_stderr_is_elsewhere(tmp_path):
                               env=dict(os.environ, TERM="xterm"))
     assert (tmp_path / "fd2").read_bytes() == b""
     assert done.stdout.count(b"100%") >= 2
+
+
+def test_tqdm_notebook_bar_inside_a_kernel_with_widgets(monkeypatch):
+    tqdm = pytest.importorskip("tqdm")
+    import tqdm.notebook
+    import tqdm.std
+
+    monkeypatch.setattr(_progress, "_in_notebook", lambda: True)
+    monkeypatch.setattr(tqdm.notebook, "IProgress", object())
+    assert _progress._tqdm_class() is tqdm.notebook.tqdm
+    # Without ipywidgets tqdm's notebook bar cannot draw: its text bar, under the cell all the same.
+    monkeypatch.setattr(tqdm.notebook, "IProgress", None)
+    assert _progress._tqdm_class() is tqdm.std.tqdm
+    monkeypatch.setattr(_progress, "_in_notebook", lambda: False)
+    monkeypatch.setattr(tqdm.notebook, "IProgress", object())
+    assert _progress._tqdm_class() is tqdm.std.tqdm
