@@ -22,6 +22,15 @@ failure failed(const std::string& name, int error_number) { return {name + ": " 
 
 const std::string in_use = ": in use by a running scan";
 
+// Takes the lock on `fd` without waiting: 0, else the errno. A file system that keeps no locks (an
+// NFS mount whose lock manager is gone, FUSE without locks) counts as taken: the checkpoint is then
+// used as before locks, unguarded, rather than refused.
+int take_lock(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+  const int error = errno;
+  return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS ? 0 : error;
+}
+
 // Writes `bytes` into a new temporary of `name` (atomic_file: the target's mode and owner) and locks
 // it before it is put in place, over the old file or, `as_new`, only where none exists. The locked
 // descriptor, or -1 with `error` set; no temporary is left either way.
@@ -38,8 +47,8 @@ int write_locked(const std::string& name, const std::vector<unsigned char>& byte
   if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file->stream());
   // A second descriptor of the same open file keeps the lock once commit() has closed the stream.
   const int lock = ::fcntl(::fileno(file->stream()), F_DUPFD_CLOEXEC, 0);
-  if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-    error = failed(name, errno).reason;
+  if (const int problem = lock < 0 ? errno : take_lock(lock); problem != 0) {
+    error = failed(name, problem).reason;
     if (lock >= 0) ::close(lock);
     return -1;
   }
@@ -77,8 +86,7 @@ checked<checkpoint_file> checkpoint_file::open(const std::string& name) {
       ::close(fd);
       return failure{name + ": not a regular file"};
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
+    if (const int error = take_lock(fd); error != 0) {
       ::close(fd);
       if (error == EWOULDBLOCK) return failure{name + in_use};
       return failed(name, error);

@@ -6,7 +6,8 @@
 // replace the file as atomic_file replaces an output (symlinks followed, mode and owner kept, the
 // file, then the rename, then the folder synced), and the lock goes with them: each new file is
 // locked before it is renamed into place, so the name never stands for an unlocked file while the
-// run holds it, and no lock file of its own is ever left behind.
+// run holds it, and no lock file of its own is ever left behind. On a file system that keeps no
+// locks the claim is not exclusive (and not refused).
 
 #include <string>
 #include <vector>
