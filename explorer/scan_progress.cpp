@@ -7,6 +7,7 @@
 #include "io/curve.hpp"
 #include "io/error_line.hpp"
 #include "io/progress_text.hpp"
+#include "io/reason_text.hpp"
 
 namespace vpscan {
 
@@ -29,8 +30,9 @@ std::string scan_start_line(const scan_options& options, const scan_start& start
   const std::vector<std::string> phrases = scan_description(settings);
   for (std::size_t i = 0; i < phrases.size(); ++i) line += (i == 0 ? "" : ", ") + phrases[i];
   const std::uint64_t done = start.state.finished.count();
-  line += "; " + std::to_string(start.state.finished.size()) + " units of " + number_text(points_per_unit(settings)) +
-          " points, " + (done == 0 ? std::string("none") : std::to_string(done)) + " done; " + std::string(workers);
+  const double points = points_per_unit(settings);
+  line += "; " + counted(start.state.finished.size(), "unit") + " of " + number_text(points) +
+          (points == 1 ? " point, " : " points, ") + (done == 0 ? std::string("none") : std::to_string(done)) + " done; " + std::string(workers);
   if (!start.checkpoint_path.empty()) {
     line += "; checkpoint " + start.checkpoint_path + " every " + number_text(options.checkpoint_every) + " s";
   }
@@ -62,7 +64,7 @@ scan_progress::scan_progress(const scan_options& options, const scan_start& star
 void scan_progress::saved(std::uint64_t units_done) {
   if (meter_) {
     meter_->note("checkpoint saved in " + start_.checkpoint_path + " (" + std::to_string(units_done) + " of " +
-                 std::to_string(units_) + " units done)");
+                 counted(units_, "unit") + " done)");
   }
 }
 

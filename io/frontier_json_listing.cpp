@@ -17,6 +17,7 @@
 #include "io/frontier_rows.hpp"
 #include "io/json_source.hpp"
 #include "io/listing_formats.hpp"
+#include "io/reason_text.hpp"
 
 namespace vpscan {
 
@@ -216,7 +217,7 @@ class frontier_sax {
     if (!out_.rows.empty() && out_.rows.back().slot >= slots) {
       problem_ = at_line(name_, last_row_line_,
                          "slot " + std::to_string(out_.rows.back().slot) + " is not below the frontier's " +
-                             std::to_string(slots) + " slots");
+                             counted(slots, "slot"));
       return false;
     }
     out_.slots = slots;

@@ -21,6 +21,7 @@
 #include "io/checkpoint.hpp"
 #include "io/error_line.hpp"
 #include "io/interrupt.hpp"
+#include "io/reason_text.hpp"
 #include "mpi/rank_messages.hpp"
 #include "sweep/sweep_job.hpp"
 #include "sweep/unit_kernel.hpp"
@@ -273,7 +274,7 @@ class scan_lead {
     report_line(err_, "rank " + silent_ranks() + " did not answer within " +
                           std::to_string(std::chrono::seconds(stop_patience).count()) + " s of the stop; " +
                           (saved ? "saved " + std::to_string(what.finished.count()) + " of " +
-                                       std::to_string(what.finished.size()) + " units in " + start_.checkpoint_path +
+                                       counted(what.finished.size(), "unit") + " in " + start_.checkpoint_path +
                                        " and ending every rank"
                                  : "ending every rank"));
     MPI_Abort(comm_, saved ? stopped_status : 1);

@@ -82,6 +82,14 @@ TEST(ScanProgress, StartLineSaysSettingsStartOrResumeAndUnitsDone) {
   EXPECT_EQ(scan_start_line(options, start, "2 ranks x 3 threads", "4711"),
             "scan resumes s.ckpt: 30 points per axis, 400 slots, crossed pairing, accurate moments; 900 units of "
             "27000 points, 12 done; 2 ranks x 3 threads; checkpoint s.ckpt every 0.5 s; Slurm job 4711");
+  // One unit of one point is said in the singular.
+  scan_options single;
+  single.settings = uniform_settings(2, 10);
+  for (axis_range& axis : single.settings.axes) axis = {0.5, 0.5, 1};
+  const scan_start one{sweep_state(single.settings), "", nullptr, 0, ""};
+  EXPECT_EQ(scan_start_line(single, one, "1 thread", ""),
+            "scan starts: a_0, b_0, beta_0, beta_1, gamma_0 = 0.5, 10 slots, direct pairing; 1 unit of 1 point, none "
+            "done; 1 thread");
 }
 
 // What a scan writes on standard error (a file here, no terminal): in log mode the first line of
