@@ -63,6 +63,9 @@ def _metadata():
     project = _project()
     lines = ["Metadata-Version: 2.1", "Name: " + NAME, "Version: " + _version(),
              "Summary: " + project["description"], "Requires-Python: " + project["requires-python"]]
+    license = project.get("license")
+    if isinstance(license, str):  # an SPDX name
+        lines.append("License: " + license)
     lines += ["Requires-Dist: " + requirement for requirement in project.get("dependencies", [])]
     for extra, requirements in project.get("optional-dependencies", {}).items():
         lines.append("Provides-Extra: " + extra)

@@ -14,6 +14,7 @@ import os
 import pathlib
 import subprocess
 import sys
+import tomllib
 import zipfile
 
 import pytest
@@ -81,6 +82,8 @@ def test_install_show_metadata_uninstall(environment):
     assert shown["Name"] == "vpscan" and shown["Version"] == vpscan.__version__
     assert shown["Location"].startswith(str(environment["root"]))
     assert shown["Requires"] == "numpy"
+    with open(SOURCE_DIR / "pyproject.toml", "rb") as stream:
+        assert shown["License"] == tomllib.load(stream)["project"]["license"]
     version = run(environment, "-c", "import importlib.metadata as m, vpscan; print(m.version('vpscan'), vpscan.__version__)")
     assert version.split() == [vpscan.__version__] * 2
     files = run(environment, "-c", "import importlib.metadata as m; print(*sorted(str(f) for f in m.files('vpscan')))")
