@@ -172,7 +172,9 @@ checked<sweep_state> decode_checkpoint(const std::vector<unsigned char>& bytes) 
   const std::uint64_t units = in.u64();
   if (in.failed() || units != unit_kernel::unit_count(*settings) || (units + 63) / 64 > in.left() / 8) return bad;
   sweep_state state(*settings);
-  for (std::uint64_t& word : state.finished.words()) word = in.u64();
+  for (std::uint64_t& word : state.finished.words()) {
+    if (const std::uint64_t read = in.u64(); read != 0) word = read;  // a zero word's page stays unused
+  }
   if (units % 64 != 0 && (state.finished.words().back() >> (units % 64)) != 0) return bad;
   state.out_of_range = in.u64();
   // Every counted point lies in a finished unit; the product is at most the grid's size (below 2^64).

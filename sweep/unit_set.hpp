@@ -1,9 +1,13 @@
 #pragma once
 
-// A set of sweep units (numbered 0 .. size - 1) as a bitmap: the finished units of a scan.
+// A set of sweep units (numbered 0 .. size - 1) as a bitmap: the finished units of a scan. The
+// bitmap costs memory by the page as units are added (filled_pages.hpp), so a grid of 10^10 units
+// takes nothing before its first units are finished.
 
 #include <cstdint>
-#include <vector>
+#include <span>
+
+#include "sweep/filled_pages.hpp"
 
 namespace vpscan {
 
@@ -19,15 +23,16 @@ class unit_set {
   // Number of units in the set.
   std::uint64_t count() const;
 
-  // The bitmap, unit u at bit u % 64 of word u / 64; bits past size() are zero.
-  const std::vector<std::uint64_t>& words() const { return words_; }
-  std::vector<std::uint64_t>& words() { return words_; }
+  // The bitmap, unit u at bit u % 64 of word u / 64; bits past size() are zero. Write only the
+  // words that are not zero, so that the pages of the others stay unused.
+  std::span<const std::uint64_t> words() const { return {words_.data(), words_.size()}; }
+  std::span<std::uint64_t> words() { return {words_.data(), words_.size()}; }
 
-  bool operator==(const unit_set&) const = default;
+  bool operator==(const unit_set& other) const;
 
  private:
   std::uint64_t size_;
-  std::vector<std::uint64_t> words_;
+  filled_array<std::uint64_t> words_;
 };
 
 }  // namespace vpscan

@@ -10,8 +10,20 @@ bool precedes(const grid_point& x, const grid_point& y) {
 }
 
 winner_table::winner_table(std::size_t slots)
-    : best_s_(slots, std::numeric_limits<double>::infinity()), where_(slots), occupied_(slots, 0) {
-  best_s_.push_back(std::numeric_limits<double>::quiet_NaN());
+    : best_s_(slots + 1, pattern_of(std::numeric_limits<double>::infinity())), where_(slots, 0), occupied_(slots, 0) {
+  best_s_[slots] = std::numeric_limits<double>::quiet_NaN();
+}
+
+winner_table::winner_table(const winner_table& other) : winner_table(other.size()) {
+  for (std::size_t k = 0; k < size(); ++k) {
+    if (other.occupied_[k]) take(k, other.best_s_[k], other.where_[k]);
+  }
+  version_ = other.version_;
+}
+
+winner_table& winner_table::operator=(const winner_table& other) {
+  if (this != &other) *this = winner_table(other);
+  return *this;
 }
 
 void winner_table::merge(const winner_table& other) {

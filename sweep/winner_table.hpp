@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <vector>
 
+#include "sweep/filled_pages.hpp"
 #include "sweep/grid.hpp"
 #include "sweep/slot_table.hpp"
 
@@ -19,9 +19,15 @@ struct grid_point {
 
 bool precedes(const grid_point& x, const grid_point& y);
 
+// The arrays cost memory by the page as slots are reached (filled_pages.hpp), so a table of many
+// slots of which few are reached stays small; copies copy the occupied slots only.
 class winner_table {
  public:
   explicit winner_table(std::size_t slots);
+  winner_table(const winner_table& other);
+  winner_table(winner_table&&) noexcept = default;
+  winner_table& operator=(const winner_table& other);
+  winner_table& operator=(winner_table&&) noexcept = default;
 
   std::size_t size() const { return occupied_.size(); }
   bool occupied(std::size_t k) const { return occupied_[k] != 0; }
@@ -58,9 +64,9 @@ class winner_table {
     ++version_;
   }
 
-  std::vector<double> best_s_;
-  std::vector<grid_point> where_;
-  std::vector<unsigned char> occupied_;
+  filled_array<double> best_s_;  // slots + 1 entries: +infinity while empty, then the NaN sentinel
+  filled_array<grid_point> where_;
+  filled_array<unsigned char> occupied_;
   std::uint64_t version_ = 0;
 };
 

@@ -3,12 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <vector>
 
+#include "sweep/fast_sweep.hpp"
+#include "sweep/reference_sweep.hpp"
 #include "sweep/winner_table.hpp"
+#include "tests/support/bits.hpp"
+#include "tests/support/show.hpp"
 
 namespace vpscan {
 
@@ -23,8 +33,8 @@ TEST(WinnerTable, KeepsTheFirstPointOfTheSmallestSWhateverTheOrderOfOffers) {
     grid_point p;
   };
   const std::vector<offer_case> offers = {
-      {0.5, {{0, 0, 0, 0, 1}}},  {0.25, {{0, 1, 0, 0, 0}}}, {0.25, {{0, 0, 9, 9, 9}}}, {0.25, {{1, 0, 0, 0, 0}}},
-      {0.0, {{2, 0, 0, 0, 0}}},  {-0.0, {{1, 9, 9, 9, 9}}}, {0.0, {{3, 0, 0, 0, 0}}},  {0.125, {{0, 0, 0, 0, 0}}},
+      {0.5, {{0, 0, 0, 0, 1}}}, {0.25, {{0, 1, 0, 0, 0}}}, {0.25, {{0, 0, 9, 9, 9}}}, {0.25, {{1, 0, 0, 0, 0}}},
+      {0.0, {{2, 0, 0, 0, 0}}}, {-0.0, {{1, 9, 9, 9, 9}}}, {0.0, {{3, 0, 0, 0, 0}}},  {0.125, {{0, 0, 0, 0, 0}}},
   };
   // Slot 0 takes the first four offers (smallest 0.25, first (0, 0, 9, 9, 9)); slot 1 all of them
   // (smallest 0 = -0, first (1, 9, 9, 9, 9)).
@@ -53,6 +63,70 @@ TEST(WinnerTable, KeepsTheFirstPointOfTheSmallestSWhateverTheOrderOfOffers) {
     }
     ++permutations;
   } while (std::next_permutation(order.begin(), order.end()) && permutations < 5040);
+}
+
+// Resident bytes of this process (shared pages included, as a peak-RSS figure counts them).
+std::uint64_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// A table of 3 x 10^7 slots with a few scattered winners, copied, assigned and merged, holds a few
+// pages per winner: the dense form held 870 MB per table.
+TEST(WinnerTable, LargeTablesHoldOnlyThePagesTheirWinnersUse) {
+  constexpr std::size_t slots = 30000000;
+  const std::uint64_t before = resident_bytes();
+  winner_table table(slots);
+  std::vector<std::size_t> used;
+  for (std::size_t k = 17; k < slots; k += slots / 40) used.push_back(k);
+  for (const std::size_t k : used)
+    table.offer(k, 1.0 / static_cast<double>(k), grid_point{{1, 2, 3, 4, static_cast<std::uint32_t>(k % 7)}});
+  winner_table copy = table;
+  winner_table assigned(5);
+  assigned = copy;
+  winner_table merged(slots);
+  merged.merge(assigned);
+  for (const winner_table* t : {&table, &copy, &assigned, &merged}) {
+    ASSERT_EQ(t->size(), slots);
+    EXPECT_TRUE(std::isnan(t->best_s_data()[slots])) << "the sentinel";
+    for (const std::size_t k : used) {
+      ASSERT_TRUE(t->occupied(k));
+      EXPECT_EQ(t->best_s(k), 1.0 / static_cast<double>(k));
+      EXPECT_EQ(t->where(k).i[4], k % 7);
+      EXPECT_FALSE(t->occupied(k + 1));
+      EXPECT_EQ(t->best_s_data()[k + 1], HUGE_VAL);
+    }
+  }
+  EXPECT_EQ(copy.version(), table.version());
+  // Under the sanitizers (VPSCAN_SANITIZED) the allocator and shadow memory have costs of their own.
+  if (std::getenv("VPSCAN_SANITIZED") == nullptr) {
+    EXPECT_LT(resident_bytes() - std::min(before, resident_bytes()), std::uint64_t{32} << 20);
+  }
+}
+
+// Tables large enough to be mapped by the page (here 600000 slots) give the literal sweep's records,
+// on one thread and several.
+TEST(WinnerTable, MappedTablesGiveTheLiteralSweepsRecords) {
+  const sweep_settings settings = uniform_settings(9, 600000, true);
+  const sweep_result expected = reference_sweep(settings, nullptr);
+  for (const unsigned threads : {1u, 3u}) {
+    const sweep_result got = parallel_sweep(settings, threads);
+    ASSERT_EQ(got.table.size(), expected.table.size());
+    EXPECT_EQ(got.out_of_range, expected.out_of_range);
+    std::size_t filled = 0;
+    for (std::size_t k = 0; k < expected.table.size(); ++k) {
+      const s_vp_tp* e = expected.table.at(k);
+      const s_vp_tp* g = got.table.at(k);
+      filled += e != nullptr ? 1 : 0;
+      ASSERT_EQ(e == nullptr, g == nullptr) << k;
+      if (e != nullptr) {
+        ASSERT_TRUE(same_bits(*e, *g)) << k << ": " << show(e) << " against " << show(g);
+      }
+    }
+    EXPECT_GT(filled, 500u);
+  }
 }
 
 }  // namespace
