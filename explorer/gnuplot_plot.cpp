@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "explorer/child_process.hpp"
+#include "explorer/utf8_text.hpp"
 #include "io/path_parts.hpp"
 
 namespace vpscan {
@@ -22,30 +23,6 @@ std::string lower(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
-}
-
-// Length of the valid UTF-8 sequence at the start of `text`, or 0 when it is not one.
-std::size_t utf8_length(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  std::uint32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF)
-    length = 2, code = lead & 0x1Fu;
-  else if (lead >= 0xE0 && lead <= 0xEF)
-    length = 3, code = lead & 0x0Fu;
-  else if (lead >= 0xF0 && lead <= 0xF4)
-    length = 4, code = lead & 0x07u;
-  else
-    return 0;
-  if (text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i) & 0x3Fu);
-  }
-  const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
 }
 
 std::string data_number(double value) {
@@ -71,6 +48,7 @@ std::string terminal_line(const plot_figure& figure) {
     case picture_format::svg:
       return "set terminal svg noenhanced background rgb \"white\" size " + w + "," + h + style + "\n";
     case picture_format::pdf:
+    case picture_format::html:  // not gnuplot's
       break;
   }
   char page[64];
@@ -200,6 +178,8 @@ bool has_signature(picture_format format, std::string_view head) {
       return head.substr(0, 5) == "%PDF-";
     case picture_format::svg:
       return head.substr(0, 5) == "<?xml" || head.substr(0, 4) == "<svg";
+    case picture_format::html:
+      break;
   }
   return false;
 }
@@ -212,6 +192,8 @@ const char* format_name(picture_format format) {
       return "SVG";
     case picture_format::pdf:
       return "PDF";
+    case picture_format::html:
+      return "HTML";
   }
   return "";
 }
@@ -245,6 +227,7 @@ std::optional<picture_format> picture_format_of(std::string_view path) {
   if (extension == "png") return picture_format::png;
   if (extension == "svg") return picture_format::svg;
   if (extension == "pdf") return picture_format::pdf;
+  if (extension == "html" || extension == "htm") return picture_format::html;
   return std::nullopt;
 }
 

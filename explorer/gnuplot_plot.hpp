@@ -11,18 +11,22 @@
 #include <vector>
 
 #include "io/curve.hpp"
+#include "io/frontier_listing_reader.hpp"
+#include "io/listing_rows.hpp"
 
 namespace vpscan {
 
-enum class picture_format { png, svg, pdf };
+// png, svg and pdf are drawn by gnuplot, html by explorer/html_plot.hpp.
+enum class picture_format { png, svg, pdf, html };
 
-// The format named by the path's extension (.png, .svg, .pdf, in any letter case); empty otherwise.
+// The format named by the path's extension (.png, .svg, .pdf, .html or .htm, in any letter case); empty otherwise.
 std::optional<picture_format> picture_format_of(std::string_view path);
 
 struct plot_series {
   std::string label;
   std::vector<curve_point> points;  // drawn in this order, joined by lines except across empty slots;
                                     // may be empty (legend only)
+  std::vector<listing_row> rows;    // every column of each point, when known (the HTML picture shows them)
 };
 
 // One slot of a certified band: the vp it is drawn at and its bounds L <= U.
@@ -38,6 +42,7 @@ struct band_point {
 struct plot_band {
   std::string label;
   std::vector<band_point> points;
+  std::vector<frontier_row> rows;  // the frontier listing's rows, when known (the HTML picture shows them)
 };
 
 // A second panel under the plot, sharing its vp axis, with a logarithmic y axis (values at or below

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "explorer/html_plot.hpp"
 #include "io/error_line.hpp"
 #include "io/reason_text.hpp"
 #include "io/same_file.hpp"
@@ -70,7 +71,7 @@ std::string check_plot_axes(const plot_axes& axes) {
 
 std::string check_picture_target(const picture_target& target) {
   if (!picture_format_of(target.output)) {
-    return "cannot tell the picture format of '" + target.output + "': the name must end in .png, .svg or .pdf";
+    return "cannot tell the picture format of '" + target.output + "': the name must end in .png, .svg, .pdf or .html";
   }
   if (!side_ok(target.width) || !side_ok(target.height)) {
     return "picture size " + std::to_string(target.width) + "x" + std::to_string(target.height) + " is out of range (" +
@@ -105,7 +106,7 @@ plot_figure figure_of(const std::vector<curve>& curves, int width, int height, p
     std::erase_if(own, [&](const std::string& phrase) {
       return std::find(common.begin(), common.end(), phrase) != common.end();
     });
-    figure.series.push_back({c.title + (own.empty() ? std::string() : " (" + phrase_list(own) + ")"), c.points});
+    figure.series.push_back({c.title + (own.empty() ? std::string() : " (" + phrase_list(own) + ")"), c.points, {}});
   }
   return figure;
 }
@@ -122,10 +123,11 @@ checked<plot_figure> figure_of_listings(const std::vector<any_listing>& listings
     const any_listing& listing = listings[i];
     if (!listing.frontier) {
       figure.series.push_back(named.series[i]);
+      figure.series.back().rows = listing.rows;
       continue;
     }
     if (first_band == nullptr) first_band = &listing;
-    plot_band band{named.series[i].label + ": band L..U", {}};
+    plot_band band{named.series[i].label + ": band L..U", {}, listing.frontier->rows};
     for (const frontier_row& row : listing.frontier->rows) {
       if (row.point)
         band.points.push_back({static_cast<std::size_t>(row.slot), row.point->values[0], row.lower, row.upper()});
@@ -140,7 +142,7 @@ checked<plot_figure> figure_of_listings(const std::vector<any_listing>& listings
     lower.y_label = "U - L";
     for (std::size_t i = 0; i < listings.size(); ++i) {
       if (!listings[i].frontier) continue;
-      plot_series gap{named.series[i].label, {}};
+      plot_series gap{named.series[i].label, {}, {}};
       for (const frontier_row& row : listings[i].frontier->rows) {
         if (row.point)
           gap.points.push_back({static_cast<std::size_t>(row.slot), row.point->values[0], row.upper() - row.lower});
@@ -156,7 +158,7 @@ checked<plot_figure> figure_of_listings(const std::vector<any_listing>& listings
   lower.y_label = "s - L";
   for (std::size_t i = 0; i < listings.size(); ++i) {
     if (listings[i].frontier) continue;
-    plot_series excess{named.series[i].label, {}};
+    plot_series excess{named.series[i].label, {}, {}};
     std::size_t at = 0;  // both in slot order
     for (const listing_row& row : listings[i].rows) {
       while (at < bounds.size() && bounds[at].slot < row.slot) ++at;
@@ -190,7 +192,9 @@ int draw_figure(plot_figure figure, const picture_target& target, atomic_file& p
   figure.height = target.height;
   figure.format = *picture_format_of(target.output);
   figure.axes = axes;
-  if (const std::string problem = render_plot(figure, picture.stream(), target.gnuplot); !problem.empty()) {
+  if (figure.format == picture_format::html) {
+    write_html_plot(figure, picture.stream());
+  } else if (const std::string problem = render_plot(figure, picture.stream(), target.gnuplot); !problem.empty()) {
     return fail(err, problem);
   }
   if (const std::string problem = picture.commit(); !problem.empty()) return report_write_failure(err, problem);

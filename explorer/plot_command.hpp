@@ -24,7 +24,7 @@ inline constexpr int min_picture_side = 16;
 inline constexpr int max_picture_side = 10000;
 
 struct picture_target {
-  std::string output;                 // .png, .svg or .pdf; taken as a plain file name
+  std::string output;                 // .png, .svg, .pdf or .html; taken as a plain file name
   int width = default_picture_width;  // pixels, min_picture_side to max_picture_side
   int height = default_picture_height;
   std::string gnuplot = "gnuplot";  // program to run

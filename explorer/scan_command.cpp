@@ -68,8 +68,13 @@ scan_outcome sweep_here(const scan_options& options, const scan_start& start, st
 int plot_scan(const scan_options& options, const sweep_result& result, atomic_file& picture, std::ostream& err) {
   std::string legend = options.output_path == "-" ? "" : base_of(options.output_path);
   if (legend.empty()) legend = "scan";
-  const curve frontier = curve_of_table(result.table, legend, scan_description(options.settings));
-  return plot_curves({frontier}, picture_target{options.plot_path}, picture, err);
+  any_listing listing;
+  listing.curve = curve_of_table(result.table, legend, scan_description(options.settings));
+  listing.rows = listing_rows(result.table);
+  const picture_target target{options.plot_path};
+  checked<plot_figure> figure = figure_of_listings({listing}, plot_panel_kind::none, target.width, target.height,
+                                                   *picture_format_of(target.output));
+  return draw_figure(std::move(*figure), target, picture, err);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ void add_output_option(CLI::App& command, std::string& output) {
 }
 
 void add_plot_option(CLI::App& command, std::string& plot, const std::string& what) {
-  command.add_option("--plot", plot, "Also draw " + what + " into FILE: .png, .svg or .pdf, by gnuplot")
+  command.add_option("--plot", plot, "Also draw " + what + " into FILE: .png, .svg or .pdf by gnuplot, or .html (a page to explore in a browser)")
       ->type_name("FILE")
       ->check(file_name());
 }

@@ -20,7 +20,7 @@ namespace {
 
 plot_figure figure_with(std::size_t curves, std::vector<curve_point> points = {{0, 0.0, 0.5}, {1, 0.001, 0.25}}) {
   plot_figure figure;
-  for (std::size_t i = 0; i < curves; ++i) figure.series.push_back({"curve " + std::to_string(i), points});
+  for (std::size_t i = 0; i < curves; ++i) figure.series.push_back({"curve " + std::to_string(i), points, {}});
   return figure;
 }
 
@@ -136,7 +136,7 @@ TEST(PlotStyle, DenseCurvesHaveAMarkerEveryFewPoints) {
   std::vector<curve_point> dense;
   for (std::size_t k = 0; k < 1000; ++k) dense.push_back({k, 1e-4 * static_cast<double>(k), 0.01});
   plot_figure figure = figure_with(1);
-  figure.series.push_back({"dense", dense});
+  figure.series.push_back({"dense", dense, {}});
   EXPECT_EQ(all_of(plot_line(gnuplot_script(figure)), "pointinterval "), (std::vector<std::string>{"1", "25"}));
   EXPECT_LE(1000 / 25, max_curve_markers);
 }
@@ -169,7 +169,7 @@ TEST(PlotStyle, LegendsAndTitlesWrapToThePictureWidth) {
 
 TEST(PlotStyle, BandsAreShadedUnderTheCurvesWithTheirEdgesOverThem) {
   plot_figure figure = figure_with(1);
-  figure.bands.push_back({"band", {{0, 0.0, 0.4, 0.45}, {1, 0.001, 0.2, 0.25}, {3, 0.003, 0.1, 0.1}}});
+  figure.bands.push_back({"band", {{0, 0.0, 0.4, 0.45}, {1, 0.001, 0.2, 0.25}, {3, 0.003, 0.1, 0.1}}, {}});
   const std::string script = gnuplot_script(figure);
   const std::string plot = plot_line(script);
   const std::size_t fill = plot.find("$b0 using 1:2:3 with filledcurves"), curve = plot.find("$d0 using 1:2"),
@@ -182,7 +182,7 @@ TEST(PlotStyle, BandsAreShadedUnderTheCurvesWithTheirEdgesOverThem) {
   EXPECT_NE(script.find("$b0 << EOD\n0 0.4 0.45\n0.001 0.2 0.25\n\n0.003 0.1 0.1\nEOD\n"), std::string::npos)
       << "broken across the empty slot";
   // A panel: two plots in one picture, the second on a logarithmic axis over the first's vp.
-  figure.panel = plot_panel{"gap U - L per slot", "U - L", {{"band", {{0, 0.0, 0.05}, {1, 0.001, 0.0}}}}};
+  figure.panel = plot_panel{"gap U - L per slot", "U - L", {{"band", {{0, 0.0, 0.05}, {1, 0.001, 0.0}}, {}}}};
   const std::string two = gnuplot_script(figure);
   EXPECT_NE(two.find("set multiplot layout 2,1\n"), std::string::npos);
   EXPECT_NE(two.find("set xrange [GPVAL_X_MIN:GPVAL_X_MAX]\n"), std::string::npos);

@@ -428,19 +428,19 @@ TEST_F(PlotRender, RefusalsExitTwoWithOneLineAndLeaveNoFile) {
        {},
        900,
        "gnuplot",
-       "cannot tell the picture format of '" + dir.file("out.jpg") + "': the name must end in .png, .svg or .pdf"},
+       "cannot tell the picture format of '" + dir.file("out.jpg") + "': the name must end in .png, .svg, .pdf or .html"},
       {"png",
        {a},
        {},
        900,
        "gnuplot",
-       "cannot tell the picture format of '" + dir.file("png") + "': the name must end in .png, .svg or .pdf"},
+       "cannot tell the picture format of '" + dir.file("png") + "': the name must end in .png, .svg, .pdf or .html"},
       {".png",
        {a},
        {},
        900,
        "gnuplot",
-       "cannot tell the picture format of '" + dir.file(".png") + "': the name must end in .png, .svg or .pdf"},
+       "cannot tell the picture format of '" + dir.file(".png") + "': the name must end in .png, .svg, .pdf or .html"},
       {"out.png", {a}, {}, 15, "gnuplot", "picture size 15x600 is out of range (16 to 10000 pixels a side)"},
       {"out.png", {}, {}, 900, "gnuplot", "no listing to plot"},
       {"out.png", {a}, {"x", "y"}, 900, "gnuplot", "2 titles for 1 listing"},
@@ -600,7 +600,7 @@ struct refusal {
 TEST_F(ExplorerPlot, RefusalsAreOneLineStatusTwoAndNoPicture) {
   const refusal refusals[] = {
       {{"plot", "DIR/direct.tsv", "-o", "DIR/frontier.jpg"},
-       "cannot tell the picture format of 'DIR/frontier.jpg': the name must end in .png, .svg or .pdf"},
+       "cannot tell the picture format of 'DIR/frontier.jpg': the name must end in .png, .svg, .pdf or .html"},
       {{"plot", "DIR/direct.tsv", "-o", "DIR/f.png", "--title", "a", "--title", "b"}, "2 titles for 1 listing"},
       {{"plot", "DIR/direct.tsv", "DIR/missing.tsv", "-o", "DIR/f.png"}, "DIR/missing.tsv: No such file or directory"},
       {{"plot", "DIR/crossed.json", "DIR/", "-o", "DIR/f.png"}, "DIR/: Is a directory"},
@@ -620,7 +620,7 @@ TEST_F(ExplorerPlot, RefusalsAreOneLineStatusTwoAndNoPicture) {
        "-o DIR/big.png and --plot DIR/big.png are the same file"},
       // Far too large a grid to finish: the target is refused before the sweep, and no listing is written.
       {{"scan", "--points", "5000", "-o", "DIR/big.tsv", "--plot", "DIR/big.gif"},
-       "cannot tell the picture format of 'DIR/big.gif': the name must end in .png, .svg or .pdf"},
+       "cannot tell the picture format of 'DIR/big.gif': the name must end in .png, .svg, .pdf or .html"},
   };
   const std::string dir = folder.path().string() + "/";
   const auto expand = [&dir](std::string text) {
