@@ -164,7 +164,9 @@ void register_plot(CLI::App& app, raw_plot& raw) {
                    "frontier's); - is standard input; every name after -- is a listing, even one that begins with a dash")
       ->type_name("")
       ->required();
-  plot->add_option("-o,--output", raw.output, "The picture; its extension names the format: .png, .svg or .pdf (by gnuplot) or .html (a page to explore in a browser)")
+  plot->add_option("-o,--output", raw.output,
+                   "The picture; its extension names the format: .png, .svg or .pdf (by gnuplot) or .html (a page to "
+                   "explore in a browser)")
       ->type_name("FILE")
       ->required()
       ->check(file_name());
