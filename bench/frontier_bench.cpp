@@ -1,7 +1,7 @@
 // Speed of the certified frontier search: the window 0:0.0834 of the default frontier at several
-// slot counts and tolerances, both pairings, on every thread this process may run on; and one box
-// enclosure. Counters: boxes evaluated, boxes per second, the largest gap reached and the slots left
-// open. Wall-clock times.
+// slot counts and tolerances, both pairings, with and without the screen of boxes, on every thread
+// this process may run on; and one box enclosure and one screen of a half. Counters: boxes
+// evaluated, boxes per second, the largest gap reached and the slots left open. Wall-clock times.
 // The full goal (1000 slots to 1e-9) takes minutes: run it with vpexplore frontier (docs/performance.md).
 
 #include <benchmark/benchmark.h>
@@ -22,6 +22,7 @@ void frontier_window(benchmark::State& state) {
   settings.vp_high = 0.0834;
   settings.tolerance = 1.0 / static_cast<double>(state.range(1));
   settings.crossed = state.range(2) != 0;
+  settings.screen_boxes = state.range(3) != 0;
   settings.threads = available_threads();
   double boxes = 0, gap = 0, open = 0;
   for (auto _ : state) {
@@ -40,14 +41,13 @@ void frontier_window(benchmark::State& state) {
   state.counters["largest_gap"] = gap;
   state.counters["open_slots"] = open;
 }
-// (slots, 1 / tolerance, crossed)
+// (slots, 1 / tolerance, crossed, screened): each case without the screen (every box gets its own
+// gradients) and with it, side by side in one run.
 BENCHMARK(frontier_window)
-    ->Args({10, 1000000, 0})
-    ->Args({10, 1000000000, 0})
-    ->Args({10, 1000000000, 1})
-    ->Args({30, 1000000000, 0})
-    ->Args({100, 1000000, 0})
-    ->Args({100, 1000000000, 0})
+    ->ArgsProduct({{10}, {1000000, 1000000000}, {0}, {0, 1}})
+    ->ArgsProduct({{10}, {1000000000}, {1}, {0, 1}})
+    ->ArgsProduct({{30}, {1000000000}, {0}, {0, 1}})
+    ->ArgsProduct({{100}, {1000000, 1000000000}, {0}, {0, 1}})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
@@ -60,6 +60,19 @@ void box_enclosure(benchmark::State& state) {
   }
 }
 BENCHMARK(box_enclosure);
+
+// The screen of a half of the box above: its centre's figures and the box's own gradients.
+void half_screen(benchmark::State& state) {
+  const box4 box{{interval{1.3, 1.31}, interval{0.24, 0.25}, interval{0.49, 0.5}, interval{0.5, 0.51}}};
+  const box_bounds outer = bound_box(box, false);
+  box4 half = box;
+  half.side[0].hi = 1.305;
+  for (auto _ : state) {
+    const box_bounds b = bound_box_within(half, false, centre_figures(half, false), outer);
+    benchmark::DoNotOptimize(b);
+  }
+}
+BENCHMARK(half_screen);
 
 }  // namespace
 

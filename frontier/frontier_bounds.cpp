@@ -37,7 +37,37 @@ std::array<double, 4> centre_of(const box4& box) {
   return c;
 }
 
-box_bounds bound_box(const box4& box, bool crossed) {
+namespace {
+
+// The band shift of the box: both components' coefficients, by the pairing.
+double box_band(const box4& box, bool crossed) {
+  const interval a0 = sin_quarter(box.side[0]);
+  const interval b0 = sin_quarter(box.side[1]);
+  const interval cos_a = cos_quarter(box.side[0]), cos_b = cos_quarter(box.side[1]);
+  return band_shift(a0, b0) + band_shift(crossed ? cos_b : cos_a, crossed ? cos_a : cos_b);
+}
+
+// Widens the enclosures of s and vp by the band.
+void widen_by_band(box_bounds& out) {
+  if (out.band > 0.0) {
+    const interval widen{-out.band, out.band};
+    out.s = out.s + widen;
+    out.vp = out.vp + widen;
+  }
+}
+
+}  // namespace
+
+frontier_values<interval> centre_figures(const box4& box, bool crossed) {
+  const std::array<double, 4> c = centre_of(box);
+  const interval ca = point_interval(c[0]), cb = point_interval(c[1]);
+  return frontier_figures(sin_quarter(ca), cos_quarter(ca), sin_quarter(cb), cos_quarter(cb), point_interval(c[2]),
+                          point_interval(c[3]), crossed);
+}
+
+box_bounds bound_box(const box4& box, bool crossed) { return bound_box(box, crossed, centre_figures(box, crossed)); }
+
+box_bounds bound_box(const box4& box, bool crossed, const frontier_values<interval>& mid) {
   using dual = dual4<interval>;
   box_bounds out;
   const dual ta = coordinate(box.side[0], 0), tb = coordinate(box.side[1], 1);
@@ -45,10 +75,6 @@ box_bounds bound_box(const box4& box, bool crossed) {
   const frontier_values<dual> wide =
       frontier_figures(sin_quarter(ta), cos_quarter(ta), sin_quarter(tb), cos_quarter(tb), beta0, beta1, crossed);
   const std::array<double, 4> c = centre_of(box);
-  const interval ca = point_interval(c[0]), cb = point_interval(c[1]);
-  const frontier_values<interval> mid =
-      frontier_figures(sin_quarter(ca), cos_quarter(ca), sin_quarter(cb), cos_quarter(cb), point_interval(c[2]),
-                       point_interval(c[3]), crossed);
   out.s_centre = {std::max(mid.s.lo, mid.s_bar.lo), mid.s.hi};
   out.vp_centre = mid.vp;
   interval s_mv = out.s_centre, vp_mv = mid.vp;
@@ -70,16 +96,36 @@ box_bounds bound_box(const box4& box, bool crossed) {
     (j < 2 ? out.ratio[j] : out.share[j - 2]) = v.lo <= v.hi ? v : pieces[j]->v;
   }
   out.vp = intersect(wide.vp.v, vp_mv);
-  // Component 1's coefficients by the pairing, for the band tests.
-  const interval a0 = sin_quarter(box.side[0]);
-  const interval b0 = sin_quarter(box.side[1]);
-  const interval cos_a = cos_quarter(box.side[0]), cos_b = cos_quarter(box.side[1]);
-  out.band = band_shift(a0, b0) + band_shift(crossed ? cos_b : cos_a, crossed ? cos_a : cos_b);
-  if (out.band > 0.0) {
-    const interval widen{-out.band, out.band};
-    out.s = out.s + widen;
-    out.vp = out.vp + widen;
+  out.band = box_band(box, crossed);
+  widen_by_band(out);
+  return out;
+}
+
+box_bounds bound_box_within(const box4& box, bool crossed, const frontier_values<interval>& mid,
+                            const box_bounds& outer) {
+  // The outer box's gradient enclosures hold at every point of this box, so the mean-value forms
+  // about this box's centre with them enclose s and vp here; so do the outer enclosures (widened
+  // by the outer band, at least this box's).
+  box_bounds out;
+  const std::array<double, 4> c = centre_of(box);
+  out.s_centre = {std::max(mid.s.lo, mid.s_bar.lo), mid.s.hi};
+  out.vp_centre = mid.vp;
+  interval s_mv = out.s_centre, vp_mv = mid.vp;
+  for (std::size_t i = 0; i < 4; ++i) {
+    out.offset[i] = box.side[i] - c[i];
+    out.s_slope[i] = outer.s_slope[i];
+    out.vp_slope[i] = outer.vp_slope[i];
+    s_mv = s_mv + out.s_slope[i] * out.offset[i];
+    vp_mv = vp_mv + out.vp_slope[i] * out.offset[i];
   }
+  out.ratio = outer.ratio;
+  out.share = outer.share;
+  out.band = box_band(box, crossed);
+  out.s = s_mv;
+  out.vp = vp_mv;
+  widen_by_band(out);
+  out.s = intersect(out.s, outer.s);
+  out.vp = intersect(out.vp, outer.vp);
   return out;
 }
 

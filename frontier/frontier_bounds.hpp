@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "frontier/frontier_terms.hpp"
 #include "frontier/interval.hpp"
 #include "frontier/quarter_turn.hpp"
 
@@ -34,6 +35,18 @@ std::array<double, 4> centre_of(const box4& box);
 
 // Bounds of s and vp over the box (see frontier_bounds.cpp for the model's special cases).
 box_bounds bound_box(const box4& box, bool crossed);
+
+// The figures at centre_of(box), enclosed: the part of bound_box that a box's own gradients do not need.
+frontier_values<interval> centre_figures(const box4& box, bool crossed);
+
+// bound_box(box, crossed), given centre_figures(box, crossed).
+box_bounds bound_box(const box4& box, bool crossed, const frontier_values<interval>& centre);
+
+// Bounds of s and vp over `box` from its centre's figures (centre_figures(box, crossed)) and the
+// bounds of a box that contains it, whose gradient enclosures and enclosures of s, vp, r_i and y_i
+// hold over it too: looser than bound_box, as sound, and several times cheaper.
+box_bounds bound_box_within(const box4& box, bool crossed, const frontier_values<interval>& centre,
+                            const box_bounds& outer);
 
 // A lower bound of s over the points of the box whose vp lies in `slot`; +infinity when no point of
 // the box has vp there. lambda is a multiplier of the constraint (the bound holds for any value).

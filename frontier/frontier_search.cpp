@@ -177,7 +177,11 @@ std::vector<std::optional<point4>> seed_points(const frontier_settings& settings
 struct open_box {
   double bound;
   box4 box;
-  std::size_t split;  // the side to split next
+  std::size_t split;                 // the side to split next (for a box with its own bounds)
+  box_bounds bounds;                 // its own bounds, or the screen's until it first reaches the top
+  frontier_values<interval> centre;  // the figures at its centre
+  double lambda;                     // the slot's multiplier when the box was first bounded
+  bool own;                          // whether `bounds` are the box's own (bound_box)
 };
 
 bool outside_fundamental_part(const box4& box) {
@@ -210,7 +214,8 @@ std::size_t split_side(const box4& box, const box_bounds& b, double lambda) {
 // The time limit of one search: every search thread reads the clock through it.
 class time_budget {
  public:
-  explicit time_budget(const frontier_settings& settings) : limit_(settings.time_limit), clock_(settings.elapsed_seconds) {
+  explicit time_budget(const frontier_settings& settings)
+      : limit_(settings.time_limit), clock_(settings.elapsed_seconds) {
     if (!clock_) {
       const auto start = std::chrono::steady_clock::now();
       clock_ = [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
@@ -259,6 +264,10 @@ class slot_search {
       const open_box top = heap.back();
       heap.pop_back();
       if (top.bound > best_.s()) continue;
+      if (!top.own) {  // a screened box at the top: its own bounds before it is split
+        keep(top.box, bound_box(top.box, settings_.crossed, top.centre), top.centre, top.lambda, heap);
+        continue;
+      }
       if (boxes_ >= next_descent) {  // a local descent from the most promising box
         next_descent *= descent_boxes_growth;
         descend_into(centre_of(top.box));
@@ -268,8 +277,19 @@ class slot_search {
       box4 low = top.box, high = top.box;
       low.side[side].hi = mid;
       high.side[side].lo = mid;
-      consider(low, heap);
-      consider(high, heap);
+      consider(low, heap, &top.bounds);
+      consider(high, heap, &top.bounds);
+    }
+    // Screened boxes whose screen's bound is below every own bound get their own bounds, so that L
+    // is the smallest own bound of the open boxes, as without the screen. Not when a budget stopped
+    // the search: the screen's bounds are as sound.
+    while (!stopped && !heap.empty() && !heap.front().own) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      const open_box top = heap.back();
+      heap.pop_back();
+      if (top.bound <= best_.s()) {
+        keep(top.box, bound_box(top.box, settings_.crossed, top.centre), top.centre, top.lambda, heap);
+      }
     }
     out.boxes = boxes_;
     out.point = best_.record;
@@ -318,23 +338,59 @@ class slot_search {
     }
   }
 
-  void consider(const box4& box, std::vector<open_box>& heap) {
+  // The slot's lower bound of s over a box: the best of the plain bound and the multiplier bounds.
+  double lower_bound_of(const box_bounds& b, double lambda) const {
+    double bound = slot_lower_bound(b, wide_, 0.0);
+    if (bound == infinity) return bound;
+    for (const double factor : multiplier_factors) {
+      if (lambda != 0.0) bound = std::max(bound, slot_lower_bound(b, wide_, factor * lambda));
+    }
+    return bound;
+  }
+
+  // Whether a box whose centre's figures are so enclosed has its centre offered.
+  bool offers_centre(const box_bounds& b) const {
+    return b.vp_centre.hi >= slot_.lo && b.vp_centre.lo <= slot_.hi && b.s_centre.lo < best_.s();
+  }
+
+  // Bounds a box (a half of `parent`, if given) and keeps it if it may hold a point of the slot
+  // below U_k, offering its centre on the way.
+  void consider(const box4& box, std::vector<open_box>& heap, const box_bounds* parent = nullptr) {
     ++boxes_;
     if (settings_.progress != nullptr && boxes_ % frontier_progress::progress_boxes == 0) {
       settings_.progress->boxes.fetch_add(frontier_progress::progress_boxes, std::memory_order_relaxed);
     }
     if (outside_fundamental_part(box)) return;
-    const box_bounds b = bound_box(box, settings_.crossed);
-    double bound = slot_lower_bound(b, wide_, 0.0);
-    if (bound == infinity) return;
-    for (const double factor : multiplier_factors) {
-      if (lambda_ != 0.0) bound = std::max(bound, slot_lower_bound(b, wide_, factor * lambda_));
+    const frontier_values<interval> centre = centre_figures(box, settings_.crossed);
+    if (parent != nullptr && settings_.screen_boxes) {
+      // The screen's bounds are sound for the box, so a box it drops holds no point of the slot
+      // below U_k; one it keeps waits with them until it reaches the top of the heap, where it gets
+      // its own before it may be split. The screen and the box's own bounds share the centre's
+      // figures, so the offer of the centre is decided here as without the screen.
+      const box_bounds screen = bound_box_within(box, settings_.crossed, centre, *parent);
+      const double first = lower_bound_of(screen, lambda_);
+      if (first == infinity) return;
+      if (!offers_centre(screen)) {
+        if (first > best_.s()) return;
+        heap.push_back({first, box, 0, screen, centre, lambda_, false});
+        std::push_heap(heap.begin(), heap.end(), later);
+        return;
+      }
     }
-    if (b.vp_centre.hi >= slot_.lo && b.vp_centre.lo <= slot_.hi && b.s_centre.lo < best_.s()) {
-      offer(best_, centre_of(box), k_, settings_);
-    }
+    const box_bounds b = bound_box(box, settings_.crossed, centre);
+    if (lower_bound_of(b, lambda_) == infinity) return;
+    if (offers_centre(b)) offer(best_, centre_of(box), k_, settings_);
+    keep(box, b, centre, lambda_, heap);
+  }
+
+  // Keeps a box with its own bounds if it may hold a point of the slot below U_k. Bounded with the
+  // multiplier of its first bounding, a screened box gets the bound and side it would have had
+  // unscreened.
+  void keep(const box4& box, const box_bounds& b, const frontier_values<interval>& centre, double lambda,
+            std::vector<open_box>& heap) {
+    const double bound = lower_bound_of(b, lambda);
     if (bound > best_.s()) return;
-    heap.push_back({bound, box, split_side(box, b, lambda_)});
+    heap.push_back({bound, box, split_side(box, b, lambda), b, centre, lambda, true});
     std::push_heap(heap.begin(), heap.end(), later);
   }
 

@@ -27,11 +27,15 @@ struct frontier_settings {
   double vp_low = 0.0;       // the slot window [vp_low, vp_high], vp_low < vp_high
   double vp_high = 1.0;
   bool crossed = false;
-  double tolerance = 1e-9;            // a slot is done when U - L <= tolerance
-  unsigned threads = 1;               // at least 1
-  std::uint64_t max_boxes = 4000000;  // per slot: the budget of boxes evaluated
-  double time_limit = 0.0;            // seconds for the whole search; 0: none
+  double tolerance = 1e-9;                // a slot is done when U - L <= tolerance
+  unsigned threads = 1;                   // at least 1
+  std::uint64_t max_boxes = 4000000;      // per slot: the budget of boxes evaluated
+  double time_limit = 0.0;                // seconds for the whole search; 0: none
   frontier_progress* progress = nullptr;  // counted into while searching; none: not counted
+  // Whether a box is screened first with its parent's gradient enclosures and its own centre, and
+  // gets its own gradients only if that does not drop it; false gives every box its own at once: the
+  // same boxes but for rare ties of rounding, more slowly, for benchmarks.
+  bool screen_boxes = true;
   // Seconds since the search began, read against time_limit; empty: the steady clock. Called from
   // every search thread at once, so it must be safe to call concurrently.
   std::function<double()> elapsed_seconds;

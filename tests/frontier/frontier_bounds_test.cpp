@@ -80,7 +80,8 @@ TEST(FrontierBounds, ThinBoxesHoldTheMpmathReference) {
 
 // Random boxes of many sizes, some on the diagonal a_0 = b_0 and some at the faces; every sampled
 // point's record (accurate moment, best gamma and random gamma) lies in the enclosures, and its s is
-// above the slot bound for random slots and multipliers whenever its vp is in the slot.
+// above the slot bound for random slots and multipliers whenever its vp is in the slot. The same for
+// the screen's bounds of the box, formed with the gradients of a larger box around it.
 TEST(FrontierBounds, SampledPointsLieInTheEnclosures) {
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -96,25 +97,34 @@ TEST(FrontierBounds, SampledPointsLieInTheEnclosures) {
       box.side[k] = {std::max(0.0, c - w * unit(rng)), std::min(k < 2 ? angle_end : 1.0, c + w * unit(rng))};
     }
     if (trial % 3 == 0) box.side[1] = box.side[0];  // astride the diagonal
-    const box_bounds b = bound_box(box, crossed);
+    box4 outer = box;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const double grow = width(box.side[k]) * 3.0 * unit(rng);
+      outer.side[k] = {std::max(0.0, box.side[k].lo - grow * unit(rng)),
+                       std::min(k < 2 ? angle_end : 1.0, box.side[k].hi + grow * unit(rng))};
+    }
+    const box_bounds own = bound_box(box, crossed);
+    const box_bounds screened = bound_box_within(box, crossed, centre_figures(box, crossed), bound_box(outer, crossed));
     const interval slot{unit(rng) * 0.09 - 0.005, 0.0};
     const interval window{slot.lo, slot.lo + 0.02 * unit(rng)};
     const double lambda = 3.0 * unit(rng) - 1.0;
-    const double bound = slot_lower_bound(b, window, lambda);
-    for (int n = 0; n < 8; ++n) {
-      double x[4];
-      for (std::size_t k = 0; k < 4; ++k) x[k] = box.side[k].lo + (box.side[k].hi - box.side[k].lo) * unit(rng);
-      const double a0 = sin_quarter(x[0]), b0 = sin_quarter(x[1]);
-      const s_vp_tp best = frontier_record(a0, b0, x[2], x[3], crossed);
-      const s_vp_tp other(a0, b0, x[2], x[3], unit(rng), crossed, moment_mode::accurate);
-      SCOPED_TRACE(::testing::Message() << trial << ": " << a0 << " " << b0 << " " << x[2] << " " << x[3]);
-      EXPECT_GE(best.s, b.s.lo - slack);
-      EXPECT_LE(best.s, b.s.hi + slack);
-      EXPECT_GE(other.s, b.s.lo - slack);
-      EXPECT_GE(best.vp, b.vp.lo - slack);
-      EXPECT_LE(best.vp, b.vp.hi + slack);
-      if (best.vp >= window.lo && best.vp <= window.hi) {
-        EXPECT_GE(best.s, bound - slack);
+    for (const box_bounds& b : {own, screened}) {
+      const double bound = slot_lower_bound(b, window, lambda);
+      for (int n = 0; n < 8; ++n) {
+        double x[4];
+        for (std::size_t k = 0; k < 4; ++k) x[k] = box.side[k].lo + (box.side[k].hi - box.side[k].lo) * unit(rng);
+        const double a0 = sin_quarter(x[0]), b0 = sin_quarter(x[1]);
+        const s_vp_tp best = frontier_record(a0, b0, x[2], x[3], crossed);
+        const s_vp_tp other(a0, b0, x[2], x[3], unit(rng), crossed, moment_mode::accurate);
+        SCOPED_TRACE(::testing::Message() << trial << ": " << a0 << " " << b0 << " " << x[2] << " " << x[3]);
+        EXPECT_GE(best.s, b.s.lo - slack);
+        EXPECT_LE(best.s, b.s.hi + slack);
+        EXPECT_GE(other.s, b.s.lo - slack);
+        EXPECT_GE(best.vp, b.vp.lo - slack);
+        EXPECT_LE(best.vp, b.vp.hi + slack);
+        if (best.vp >= window.lo && best.vp <= window.hi) {
+          EXPECT_GE(best.s, bound - slack);
+        }
       }
     }
   }

@@ -249,7 +249,9 @@ TEST(FrontierSearch, TheTimeLimitStopsASlotInsideItsSearchAndSaysSo) {
   ASSERT_EQ(done.slots.size(), small_run(false).slots.size());
   for (std::size_t k = 0; k < done.slots.size(); ++k) {
     EXPECT_EQ(done.slots[k].status, slot_status::certified) << k;
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(done.slots[k].lower), std::bit_cast<std::uint64_t>(small_run(false).slots[k].lower)) << k;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(done.slots[k].lower),
+              std::bit_cast<std::uint64_t>(small_run(false).slots[k].lower))
+        << k;
     EXPECT_EQ(done.slots[k].boxes, small_run(false).slots[k].boxes) << k;
   }
 }
@@ -263,6 +265,24 @@ TEST(FrontierSearch, TheBoxBudgetHoldsInsideEachSlot) {
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.slots[0].status, slot_status::open);
   EXPECT_LE(result.slots[0].boxes, settings.max_boxes + 1);
+}
+
+TEST(FrontierSearch, TheUnscreenedSearchProvesTheSameSlots) {
+  // Screening a box with its parent's gradients may only prune more: the search without it (kept
+  // for benchmarks) certifies the same slots, and each run's L lies below the other's U.
+  for (const bool crossed : {false, true}) {
+    frontier_settings settings = small_settings(crossed);
+    settings.screen_boxes = false;
+    const frontier_result plain = search_frontier(settings);
+    const frontier_result& screened = small_run(crossed);
+    ASSERT_EQ(plain.slots.size(), screened.slots.size());
+    for (std::size_t k = 0; k < plain.slots.size(); ++k) {
+      EXPECT_EQ(plain.slots[k].status, screened.slots[k].status) << k;
+      EXPECT_LE(plain.slots[k].lower, screened.slots[k].upper()) << k;
+      EXPECT_LE(screened.slots[k].lower, plain.slots[k].upper()) << k;
+    }
+    for (const auto& [slot, s] : grid_minimum(settings, 8)) EXPECT_LE(plain.slots[slot].lower, s) << slot;
+  }
 }
 
 }  // namespace
