@@ -1,7 +1,8 @@
 // Speed of the certified frontier search: the window 0:0.0834 of the default frontier at several
 // slot counts and tolerances, both pairings, with and without the screen of boxes, on every thread
 // this process may run on; and one box enclosure and one screen of a half. Counters: boxes
-// evaluated, boxes per second, the largest gap reached and the slots left open. Wall-clock times.
+// evaluated, boxes per second, the largest gap reached and the slots left open. Wall-clock times,
+// and the CPU time of every thread of the process.
 // The full goal (1000 slots to 1e-9) takes minutes: run it with vpexplore frontier (docs/performance.md).
 
 #include <benchmark/benchmark.h>
@@ -50,6 +51,7 @@ BENCHMARK(frontier_window)
     ->ArgsProduct({{100}, {1000000, 1000000000}, {0}, {0, 1}})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 void box_enclosure(benchmark::State& state) {

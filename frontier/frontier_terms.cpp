@@ -3,18 +3,20 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "frontier/elementary_enclosures.hpp"
 #include "frontier/search_tuning.hpp"
 
 // Enclosures of F and F'. For t <= 0.6 the series in z = t^2 is summed to N <= 40 terms (until z^N is
 // below 2^-64), F = 2 sum_n k_{n+1} z^n and F' = 2 t sum_n (2n + 2) k_{n+2} z^n with
-// k_j = 1 / ((2j-1)(2j+1)(2j+3)); both coefficient sequences decrease, so each tail is below its
-// first omitted term over 1 - z, and that bound is added to the interval's upper end.
-// Beyond 0.6 the closed forms with E = F e^2,
+// k_j = 1 / ((2j-1)(2j+1)(2j+3)); both coefficient sequences decrease, so each tail is at most its
+// first omitted coefficient times z^N / (1 - z). Enclosed, the sum is Horner's rule in interval
+// arithmetic over interval coefficients (quotients of exact integers), with [0, that bound] as the
+// last coefficient (elementary_enclosures.hpp). Beyond 0.6 the closed forms with E = F e^2,
 //   E = 5/12 - 1/(4 t^2) + (1 - t^2)^2 atanh(t) / (4 t^3),
 //   E' = 1/(2 t^3) + (1 - t^2) / (4 t^3) - (1 - t^2) atanh(t) / t^2 - 3 (1 - t^2)^2 atanh(t) / (4 t^4),
 //   F = E / t^2, F' = E' / t^2 - 2 E / t^3,
 // lose at most a factor 400 to cancellation at t = 0.6, and none at t = 1, where F = F' = 1/6.
-// atanh(t) = log1p(2 t / (1 - t)) / 2; glibc's log1p is within 1 ulp, so its interval is widened by two.
+// atanh(t) = log1p(2 t / (1 - t)) / 2, enclosed by proven_log1p; the double forms use the library's.
 
 namespace vpscan {
 
@@ -35,9 +37,7 @@ const std::array<double, table_size>& coefficients() {
   return table;
 }
 double log1p_of(double x) { return std::log1p(x); }
-interval log1p_of(const interval& x) {
-  return {next_down(next_down(std::log1p(x.lo))), next_up(next_up(std::log1p(x.hi)))};
-}
+interval log1p_of(const interval& x) { return proven_log1p(x); }
 
 double coefficient_of(std::size_t j) { return coefficients()[j]; }
 
@@ -71,17 +71,36 @@ series_sum series_slope(double t) {
   return {2.0 * t * acc, n_terms};
 }
 
-// Enclosure of a series value from its double sum. Every coefficient and every term is
-// non-negative, so Horner's rule in doubles with N terms is within gamma_2N relative (Higham,
-// Accuracy and Stability, 5.1); the rounded coefficients (including the factor 2n + 2) add 2u, the
-// rounded z = t^2 at most N u, and the final factors 2 t another 2u: together below 4 (N + 2) u.
-// The tail bound, from the first omitted term, is added above.
-interval series_enclosure(const series_sum& sum, double first_omitted_coefficient, double t) {
-  const double z = t * t;
-  const double relative = 4.0 * static_cast<double>(sum.terms + 2) * 0x1p-53;
-  const double power = std::pow(z, static_cast<double>(sum.terms));
-  const double tail_bound = 2.0 * first_omitted_coefficient * power / (1.0 - z) * (1.0 + series_tail_guard);
-  return {next_down(sum.value * (1.0 - relative)), next_up(sum.value * (1.0 + relative) + tail_bound)};
+// The coefficients of F's and F''s series as enclosures, index n < series_terms + 1:
+// 2 k_{n+1} = 2 / ((2n+1)(2n+3)(2n+5)) and 2 (2n+2) k_{n+2} = 2 (2n+2) / ((2n+3)(2n+5)(2n+7)).
+using series_table = std::array<interval, series_terms + 1>;
+
+series_table series_coefficients(bool slope) {
+  series_table c{};
+  for (std::size_t n = 0; n <= series_terms; ++n) {
+    const double j = static_cast<double>(2 * n + (slope ? 3 : 1));
+    const double numerator = slope ? 2.0 * static_cast<double>(2 * n + 2) : 2.0;
+    c[n] = point_interval(numerator) / point_interval(j * (j + 2.0) * (j + 4.0));  // exact integers
+  }
+  return c;
+}
+
+// The series' enclosure at t: its first N terms, N as for the double sum, and the tail's bound.
+interval series_interval(const series_table& c, double t) {
+  const interval z = sqr(point_interval(t));
+  const std::size_t n = terms_for(t * t);
+  const interval top{0.0, (c[n] / (point_interval(1.0) - point_interval(z.hi))).hi};
+  return horner_enclosure(c.data(), n, top, z);
+}
+
+const series_table& f_coefficients() {
+  static const series_table c = series_coefficients(false);
+  return c;
+}
+
+const series_table& f_prime_coefficients() {
+  static const series_table c = series_coefficients(true);
+  return c;
 }
 
 template <class S>
@@ -119,15 +138,19 @@ double f_prime_at(double t) {
 }
 interval f_enclosure(double t) {
   if (t >= 1.0) return rational(1.0, 6.0, interval{});
-  if (t > series_limit) return closed_value(point_interval(t));
-  const series_sum sum = series_value(t);
-  return series_enclosure(sum, coefficient_of(sum.terms + 1), t);
+  thread_local value_memo<interval> memo;
+  return memo.get(t, [](double x) {
+    return x > series_limit ? closed_value(point_interval(x)) : series_interval(f_coefficients(), x);
+  });
 }
 interval f_prime_enclosure(double t) {
   if (t >= 1.0) return rational(1.0, 6.0, interval{});
-  if (t > series_limit) return closed_slope(point_interval(t));
-  const series_sum sum = series_slope(t);
-  return series_enclosure(sum, static_cast<double>(2 * sum.terms + 2) * coefficient_of(sum.terms + 2), t);
+  thread_local value_memo<interval> memo;
+  return memo.get(t, [](double x) {
+    // The factor 2 of F' is in the table.
+    return x > series_limit ? closed_slope(point_interval(x))
+                            : point_interval(x) * series_interval(f_prime_coefficients(), x);
+  });
 }
 
 }  // namespace
@@ -149,16 +172,8 @@ interval series_f_prime(const interval& e) {
   return {low, high};
 }
 
-interval sin_quarter(const interval& t) {
-  const double lo = t.lo > quarter_turn ? 1.0 : next_down(next_down(std::sin(std::max(t.lo, 0.0))));
-  const double hi = t.hi > quarter_turn ? 1.0 : next_up(next_up(std::sin(std::max(t.hi, 0.0))));
-  return {std::clamp(lo, 0.0, 1.0), std::clamp(hi, 0.0, 1.0)};
-}
+interval sin_quarter(const interval& t) { return proven_sin(t); }
 
-interval cos_quarter(const interval& t) {
-  const double lo = t.hi > quarter_turn ? 0.0 : next_down(next_down(std::cos(t.hi)));
-  const double hi = t.lo > quarter_turn ? 0.0 : next_up(next_up(std::cos(std::max(t.lo, 0.0))));
-  return {std::clamp(lo, 0.0, 1.0), std::clamp(hi, 0.0, 1.0)};
-}
+interval cos_quarter(const interval& t) { return proven_cos(t); }
 
 }  // namespace vpscan

@@ -163,7 +163,8 @@ dual4<S> hypot_of(const dual4<S>& x, const dual4<S>& y) {
 }
 
 // Sine and cosine of an angle in [0, pi/2] (a larger double counts as pi/2): doubles, enclosing
-// intervals (sin rises and cos falls there; the library's results are widened by two ulps) and duals.
+// intervals (sin rises and cos falls there; proven_sin and proven_cos of elementary_enclosures.hpp)
+// and duals.
 inline double sin_quarter(double t) { return std::sin(std::fmin(t, quarter_turn)); }
 inline double cos_quarter(double t) { return t > quarter_turn ? 0.0 : std::cos(t); }
 interval sin_quarter(const interval& t);

@@ -5,7 +5,7 @@
 // up for the upper): a correctly rounded result is within half an ulp of the exact one, so the
 // widened interval contains the exact result of the operation on any reals of the operands. No
 // rounding mode is ever changed, so -O2, -ffp-contract=off and constant folding cannot break it.
-// Library functions that are not correctly rounded (log1p) are widened by more (see their use).
+// The enclosures of sin, cos and log1p are built on these operations (elementary_enclosures.hpp).
 
 #include <algorithm>
 #include <bit>

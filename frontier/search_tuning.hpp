@@ -77,7 +77,5 @@ inline constexpr std::size_t series_terms = 40;
 inline constexpr double series_limit = 0.6;
 // The series stops when z^N is below this share of its first term: far below a double's rounding.
 inline constexpr double series_cutoff = 0x1p-64;
-// The tail bound is raised by this relative amount to cover its own rounding.
-inline constexpr double series_tail_guard = 1e-10;
 
 }  // namespace vpscan

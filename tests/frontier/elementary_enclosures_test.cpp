@@ -1,0 +1,129 @@
+// The proven enclosures of sin, cos and log1p: they hold 60-digit mpmath values at hard arguments and
+// MPFR's values at many more, each within a few ulps; and the constants they rest on hold pi/2 and
+// ln 2. Every comparison with an exact value is made in MPFR, never through a rounded double.
+
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontier/elementary_enclosures.hpp"
+#include "frontier/interval.hpp"
+
+namespace vpscan {
+
+namespace {
+
+// An MPFR number of 256 bits, freed on scope exit.
+class exact {
+ public:
+  exact() { mpfr_init2(value_, 256); }
+  ~exact() { mpfr_clear(value_); }
+  exact(const exact&) = delete;
+  exact& operator=(const exact&) = delete;
+  mpfr_ptr get() { return value_; }
+
+ private:
+  mpfr_t value_;
+};
+
+// Whether enclosure holds the exact value, and how many ulps of its size it spans at most.
+void expect_holds(const interval& enclosure, mpfr_ptr value, double ulps) {
+  EXPECT_LE(mpfr_cmp_d(value, enclosure.hi), 0) << "above the enclosure's upper end " << enclosure.hi;
+  EXPECT_GE(mpfr_cmp_d(value, enclosure.lo), 0) << "below the enclosure's lower end " << enclosure.lo;
+  const double size = std::max(std::fabs(enclosure.lo), std::fabs(enclosure.hi));
+  const double ulp = std::max(size * 0x1p-52, std::numeric_limits<double>::denorm_min());
+  EXPECT_LE(enclosure.hi - enclosure.lo, ulps * ulp) << "[" << enclosure.lo << ", " << enclosure.hi << "]";
+}
+
+TEST(ElementaryEnclosures, TheConstantsHoldPiOverTwoAndLnTwo) {
+  exact pi_half, ln2;
+  mpfr_const_pi(pi_half.get(), MPFR_RNDN);
+  mpfr_div_ui(pi_half.get(), pi_half.get(), 2, MPFR_RNDN);
+  mpfr_const_log2(ln2.get(), MPFR_RNDN);
+  EXPECT_GT(mpfr_cmp_d(pi_half.get(), half_pi_enclosure.lo), 0);
+  EXPECT_LT(mpfr_cmp_d(pi_half.get(), half_pi_enclosure.hi), 0);
+  exact rest;
+  mpfr_sub_d(rest.get(), pi_half.get(), quarter_turn, MPFR_RNDN);  // exact at 256 bits
+  EXPECT_GT(mpfr_cmp_d(rest.get(), half_pi_rest.lo), 0);
+  EXPECT_LT(mpfr_cmp_d(rest.get(), half_pi_rest.hi), 0);
+  EXPECT_GT(mpfr_cmp_d(ln2.get(), ln2_enclosure.lo), 0);
+  EXPECT_LT(mpfr_cmp_d(ln2.get(), ln2_enclosure.hi), 0);
+  EXPECT_EQ(std::nextafter(ln2_enclosure.lo, 1.0), ln2_enclosure.hi);
+}
+
+TEST(ElementaryEnclosures, HardArgumentsHoldTheMpmathValues) {
+  std::ifstream in(ELEMENTARY_TABLE_PATH);
+  ASSERT_TRUE(in.good());
+  int rows = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string name, decimal, hex, value;
+    fields >> name >> decimal >> hex >> value;
+    const double x = std::strtod(hex.c_str(), nullptr);
+    SCOPED_TRACE(line);
+    exact v;
+    ASSERT_EQ(mpfr_set_str(v.get(), value.c_str(), 10, MPFR_RNDN), 0);
+    const interval e = name == "sin" ? proven_sin(x) : name == "cos" ? proven_cos(x) : proven_log1p(x);
+    expect_holds(e, v.get(), 16.0);
+    ++rows;
+  }
+  EXPECT_GE(rows, 60);
+}
+
+TEST(ElementaryEnclosures, ManyArgumentsHoldTheMpfrValues) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  exact in, out;
+  for (int i = 0; i < 20000; ++i) {
+    // Angles spread evenly and crowded at both ends; log1p over 600 binades.
+    const double u = unit(rng);
+    const double t = i % 3 == 0 ? u * 1.5707963267948966
+                     : i % 3 == 1 ? std::ldexp(u, -static_cast<int>(60 * unit(rng)))
+                                  : 1.5707963267948966 - std::ldexp(u, -static_cast<int>(50 * unit(rng)));
+    const double x = std::ldexp(u, static_cast<int>(600 * unit(rng)) - 300);
+    SCOPED_TRACE(::testing::Message() << std::hexfloat << t << " " << x);
+    mpfr_set_d(in.get(), t, MPFR_RNDN);
+    mpfr_sin(out.get(), in.get(), MPFR_RNDN);
+    expect_holds(proven_sin(t), out.get(), 16.0);
+    mpfr_cos(out.get(), in.get(), MPFR_RNDN);
+    expect_holds(proven_cos(t), out.get(), 16.0);
+    mpfr_set_d(in.get(), x, MPFR_RNDN);
+    mpfr_log1p(out.get(), in.get(), MPFR_RNDN);
+    expect_holds(proven_log1p(x), out.get(), 16.0);
+  }
+}
+
+TEST(ElementaryEnclosures, IntervalsAndTheDomainsEdges) {
+  // Monotone on their domains, so an interval's enclosure is that of its ends.
+  const interval angles{0.3, 1.2};
+  EXPECT_EQ(proven_sin(angles).lo, proven_sin(0.3).lo);
+  EXPECT_EQ(proven_sin(angles).hi, proven_sin(1.2).hi);
+  EXPECT_EQ(proven_cos(angles).lo, proven_cos(1.2).lo);
+  EXPECT_EQ(proven_cos(angles).hi, proven_cos(0.3).hi);
+  // An angle above the double nearest pi/2 stands for pi/2, as for the sides of a box.
+  EXPECT_EQ(proven_sin(angle_end).lo, 1.0);
+  EXPECT_EQ(proven_cos(angle_end).hi, 0.0);
+  EXPECT_EQ(proven_sin(0.0).hi, 0.0);
+  EXPECT_EQ(proven_cos(0.0).lo, 1.0);
+  EXPECT_EQ(proven_log1p(0.0).lo, 0.0);
+  EXPECT_EQ(proven_log1p(0.0).hi, 0.0);
+  // Outside their domains, the whole line (log1p) or the range of the function (sin, cos).
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(proven_log1p(-1e-300).lo, -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(proven_log1p(nan).hi, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(proven_sin(nan).lo, 0.0);
+  EXPECT_EQ(proven_sin(nan).hi, 1.0);
+  EXPECT_EQ(proven_log1p(std::numeric_limits<double>::infinity()).hi, std::numeric_limits<double>::infinity());
+}
+
+}  // namespace
+
+}  // namespace vpscan
