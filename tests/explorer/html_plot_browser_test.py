@@ -149,8 +149,10 @@ def main():
         band_name = 'band <&"\'>.json'
         run("frontier", "--slots", "20", "--vp-range", "0:0.0834", "--tolerance", "1e-3", "-j", "2", "--format",
             "json", "-o", band_name)
+        # A chart narrower than its band's legend entry, which must wrap.
         grid_title = "</script><b>grid</b> & \"8\""
-        run("plot", "grid.csv", band_name, "--title", grid_title, "--panel", "excess", "-o", "page.html")
+        run("plot", "grid.csv", band_name, "--title", grid_title, "--panel", "excess", "--size", "600x700",
+            "-o", "page.html")
         page = os.path.join(folder, "page.html")
         with open(os.path.join(folder, "grid.csv"), newline="") as f:
             grid = list(csv.reader(f))
@@ -231,6 +233,13 @@ def main():
             if not (after[1] - after[0] < before[1] - before[0]):
                 failures.append(f"the wheel did not zoom: x {before} then {after}")
 
+            # Legends and titles stay inside their chart's width.
+            outside = tools.evaluate("""[vpscanPlot.plot, vpscanPlot.panel].flatMap(u => {
+                const edge = u.root.getBoundingClientRect().left + u.width + 1;
+                return [...u.root.querySelectorAll('.u-legend .u-series, .u-title')]
+                  .filter(e => e.getBoundingClientRect().right > edge).map(e => e.textContent); })""")
+            if outside:
+                failures.append(f"legend entries past the chart's edge: {outside}")
             if tools.evaluate("document.title") != "smallest s per vp slot":
                 failures.append("document title " + repr(tools.evaluate("document.title")))
             shot = base64.b64decode(tools.send("Page.captureScreenshot", {"format": "png"})["data"])
