@@ -355,7 +355,10 @@ std::string gnuplot_script(const plot_figure& figure) {
     if (!panel_data) {
       for (plot_series& s : shown) s.points.clear();  // legend only
     }
-    script += "plot " + series_items(figure, shown, "$p") + "\nunset multiplot\n";
+    // Without a value to draw gnuplot refuses a plot of legend entries alone: an invisible constant
+    // below the range carries them.
+    script += "plot " + std::string(panel_data ? "" : "1e-20 notitle, ") + series_items(figure, shown, "$p") +
+              "\nunset multiplot\n";
   }
   return script + "unset output\n";
 }

@@ -307,6 +307,20 @@ TEST_F(PlotPicture, ADenseCurveDrawsFewMarkersOverTheOther) {
   EXPECT_EQ(std::stoul(sparse[0]), 4u + 1) << report;
 }
 
+TEST_F(PlotPicture, APanelWithNothingAboveZeroStillDraws) {
+  REQUIRE_GNUPLOT();
+  plot_figure figure = figure_with(1);
+  figure.format = picture_format::svg;
+  figure.panel = plot_panel{"gap U - L per slot", "U - L", {{"band", {{0, 0.0, 0.0}, {1, 0.001, -1e-9}}, {}}}};
+  const std::string path = file("panel.svg");
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  const std::string problem = render_plot(figure, out);
+  std::fclose(out);
+  EXPECT_EQ(problem, "");
+  EXPECT_NE(read_file(path).find("<text>gap U - L per slot</text>"), std::string::npos);
+}
+
 TEST_F(PlotPicture, LogScaleNeedsARangeAboveZero) {
   listing("a.tsv", {0, 1});
   const child_result run =
