@@ -404,12 +404,25 @@ parsed_command parse_command_line(int argc, const char* const* argv) {
   register_plot(app, plot);
   register_frontier(app, frontier);
   take_last_of_repeated(app);
+  app.footer("Run 'vpexplore help SUBCOMMAND' (or 'vpexplore SUBCOMMAND --help') for a subcommand's options.");
 
   const auto failure = [](const std::string& reason, const std::string& help_command) {
     return usage_error{display_text(reason), "Run '" + help_command + " --help' for more information."};
   };
-  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   if (args.empty()) return failure("a subcommand is required (" + subcommand_list(app) + ")", "vpexplore");
+  // "help [SUBCOMMAND]" is "[SUBCOMMAND] --help"; "help help" is the help of vpexplore.
+  if (args.front() == "help") {
+    if (args.size() > 2) return failure("unexpected argument '" + args[2] + "'", "vpexplore");
+    const auto named = [&app](const std::string& name) {
+      return !app.get_subcommands([&name](const CLI::App* s) { return s->get_name() == name; }).empty();
+    };
+    if (args.size() == 2 && args[1] != "help" && !named(args[1])) {
+      return failure(unknown_subcommand(app, args[1]), "vpexplore");
+    }
+    args = args.size() == 2 && args[1] != "help" ? std::vector<std::string>{args[1], "--help"}
+                                                 : std::vector<std::string>{"--help"};
+  }
   const std::string& first = args.front();
   CLI::App* command = nullptr;
   for (CLI::App* sub : app.get_subcommands([&first](const CLI::App* s) { return s->get_name() == first; }))

@@ -12,9 +12,11 @@ endif()
 
 execute_process(COMMAND dpkg-deb -c "${deb}" OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 set(wanted usr/bin/vpscan usr/bin/vpscan_crossed usr/bin/vpscan_ext usr/bin/vpexplore usr/share/man/man1/vpexplore.1
-           usr/share/man/man1/vpscan.1 usr/share/bash-completion/completions/vpexplore usr/share/doc/vpscan/copyright)
+           usr/share/man/man1/vpscan.1 usr/share/man/man1/vpscan_ext.1 usr/share/bash-completion/completions/vpexplore
+           usr/share/zsh/site-functions/_vpexplore usr/share/fish/vendor_completions.d/vpexplore.fish
+           usr/share/doc/vpscan/copyright)
 if(WITH_MPI)
-  list(APPEND wanted usr/bin/vpexplore-mpi)
+  list(APPEND wanted usr/bin/vpexplore-mpi usr/share/man/man1/vpexplore-mpi.1)
 endif()
 if(PYTHON_EXECUTABLE)
   list(APPEND wanted usr/lib/python3/dist-packages/vpscan.pth)
