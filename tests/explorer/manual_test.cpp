@@ -1,5 +1,5 @@
-// The manual pages against the program: every option each subcommand's help lists is in
-// vpexplore(1), and every environment variable the code reads is in its ENVIRONMENT section;
+// The manual pages against the program: every subcommand the help lists has a section in
+// vpexplore(1) and every option of its help is there, and every environment variable the code reads is in its ENVIRONMENT section;
 // vpexplore help SUBCOMMAND is that subcommand's --help.
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/explorer_support.hpp"
 #include "tests/support/text_lines.hpp"
@@ -16,7 +17,18 @@ namespace vpscan {
 
 namespace {
 
-const char* const subcommands[] = {"scan", "point", "plot", "frontier"};
+// The subcommands the top help lists, so that a new one is checked as soon as it exists.
+std::vector<std::string> subcommands() {
+  std::vector<std::string> names;
+  bool listed = false;
+  const std::regex entry("^  ([a-z]+)  ");
+  for (const std::string& line : lines_of(vpexplore({"--help"}).out)) {
+    if (line.ends_with(":")) listed = line == "Subcommands:";
+    std::smatch match;
+    if (listed && std::regex_search(line, match, entry)) names.push_back(match[1]);
+  }
+  return names;
+}
 
 // The option names ("--points", "-o", ...) of a help text's option lines.
 std::set<std::string> options_of(const std::string& help) {
@@ -44,7 +56,10 @@ std::string roff(const std::string& name) {
 
 TEST(Manual, EveryOptionOfTheHelpIsInThePage) {
   const std::string page = read_file(std::filesystem::path(VPSCAN_SOURCE_DIR) / "docs/man/vpexplore.1");
-  for (const char* command : subcommands) {
+  const std::vector<std::string> commands = subcommands();
+  EXPECT_GE(commands.size(), 4u);
+  for (const std::string& command : commands) {
+    EXPECT_NE(page.find(".SS " + command + "\n"), std::string::npos) << command << " has no section in vpexplore.1";
     const child_result help = vpexplore({command, "--help"});
     ASSERT_EQ(help.exit_status(), 0);
     const std::set<std::string> names = options_of(help.out);
@@ -78,7 +93,7 @@ TEST(Manual, EveryEnvironmentVariableReadIsInThePage) {
 }
 
 TEST(Manual, HelpSubcommandPrintsTheSubcommandsHelp) {
-  for (const char* command : subcommands) {
+  for (const std::string& command : subcommands()) {
     const child_result help = vpexplore({"help", command});
     EXPECT_EQ(help.exit_status(), 0);
     EXPECT_EQ(help.out, vpexplore({command, "--help"}).out) << command;
