@@ -1,7 +1,5 @@
 #include "io/interrupt.hpp"
 
-#include <vector>
-
 namespace vpscan {
 
 namespace {
@@ -18,15 +16,10 @@ extern "C" void note_signal(int signal_number) {
   if (void (*also)() = also_on_signal; also != nullptr) also();
 }
 
-struct saved_handler {
-  int signal_number;
-  struct sigaction previous;
-};
-std::vector<saved_handler> saved;
-
 }  // namespace
 
-interrupt_request::interrupt_request(std::initializer_list<int> signals, void (*also)()) {
+interrupt_request::interrupt_request(std::initializer_list<int> signals, void (*also)())
+    : previous_also_(also_on_signal) {
   also_on_signal = also;
   for (const int s : signals) {
     struct sigaction current {};
@@ -34,15 +27,16 @@ interrupt_request::interrupt_request(std::initializer_list<int> signals, void (*
     struct sigaction action {};
     action.sa_handler = note_signal;
     sigemptyset(&action.sa_mask);
-    saved_handler entry{s, {}};
-    if (::sigaction(s, &action, &entry.previous) == 0) saved.push_back(entry);
+    std::pair<int, struct sigaction> entry{s, {}};
+    if (::sigaction(s, &action, &entry.second) == 0) previous_.push_back(entry);
   }
 }
 
 interrupt_request::~interrupt_request() {
-  for (const saved_handler& entry : saved) ::sigaction(entry.signal_number, &entry.previous, nullptr);
-  saved.clear();
-  also_on_signal = nullptr;
+  for (auto entry = previous_.rbegin(); entry != previous_.rend(); ++entry) {
+    ::sigaction(entry->first, &entry->second, nullptr);
+  }
+  also_on_signal = previous_also_;
 }
 
 const std::atomic<bool>& interrupt_request::flag() { return stop_requested; }

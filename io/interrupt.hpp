@@ -7,13 +7,16 @@
 #include <atomic>
 #include <csignal>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace vpscan {
 
 class interrupt_request {
  public:
-  // Installs the handlers; the previous ones come back when the object is destroyed. `also`, when
-  // given, runs in the handler after the flag is set (it must be async-signal-safe).
+  // Installs the handlers; the previous ones (and the previous `also`) come back when the object is
+  // destroyed, so that requests may nest. `also`, when given, runs in the handler after the flag is
+  // set (it must be async-signal-safe).
   explicit interrupt_request(std::initializer_list<int> signals = {SIGINT, SIGTERM, SIGHUP}, void (*also)() = nullptr);
   ~interrupt_request();
   interrupt_request(const interrupt_request&) = delete;
@@ -21,6 +24,10 @@ class interrupt_request {
 
   // Becomes true when one of the signals arrives.
   static const std::atomic<bool>& flag();
+
+ private:
+  std::vector<std::pair<int, struct sigaction>> previous_;
+  void (*previous_also_)();
 };
 
 // The signal that set the flag, or 0.

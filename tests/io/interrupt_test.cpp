@@ -1,5 +1,5 @@
 // The stop request, in a child process: SIGINT, SIGTERM and SIGHUP each set the flag and leave the
-// process running; a signal the process was started with ignored stays ignored.
+// process running; a signal the process was started with ignored stays ignored; requests nest.
 
 #include "io/interrupt.hpp"
 
@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 namespace vpscan {
 
@@ -32,6 +34,23 @@ TEST(InterruptRequest, EachDefaultSignalSetsTheFlagAndAnIgnoredOneStaysIgnored) 
         },
         ::testing::ExitedWithCode(3), "");
   }
+}
+
+// Requests nest: the inner one's end brings back the outer one's handlers (and not its `also`), the
+// outer one's end the default action.
+TEST(InterruptRequest, NestedRequestsRestoreTheirOwnHandlers) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::optional<interrupt_request> outer(std::in_place);
+        { const interrupt_request inner({SIGINT, SIGTERM, SIGHUP}, [] { std::_Exit(5); }); }
+        std::raise(SIGHUP);
+        if (!interrupt_request::flag().load()) std::_Exit(4);
+        outer.reset();
+        std::raise(SIGTERM);
+        std::_Exit(6);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
 }
 
 }  // namespace
