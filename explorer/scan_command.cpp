@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "io/reason_text.hpp"
 #include "io/scan_listing.hpp"
 #include "model/mode_names.hpp"
+#include "sweep/memory_need.hpp"
 #include "sweep/sweep_job.hpp"
 #include "sweep/unit_schedule.hpp"
 
@@ -77,6 +79,28 @@ int plot_scan(const scan_options& options, const sweep_result& result, atomic_fi
   return draw_figure(std::move(*figure), target, picture, err);
 }
 
+std::string gib(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g GiB",
+                static_cast<double>(bytes) / static_cast<double>(std::uint64_t{1} << 30));
+  return text;
+}
+
+// Why a scan of `settings` cannot fit in what the process may take (memory_need.hpp), or empty.
+std::string memory_refusal(const scan_options& options, const sweep_settings& settings) {
+  const unsigned threads = options.threads != 0 ? options.threads : available_threads();
+  const memory_amount need = scan_memory_need(settings, threads), have = available_memory();
+  if (need.resident > have.resident) {
+    return "the scan needs about " + gib(need.resident) + " of memory, more than the " + gib(have.resident) +
+           " available";
+  }
+  if (need.address_space > have.address_space) {
+    return "the scan needs about " + gib(need.address_space) + " of address space, more than the limit of " +
+           gib(have.address_space);
+  }
+  return {};
+}
+
 }  // namespace
 
 void warn_out_of_range(std::ostream& err, std::uint64_t out_of_range, std::size_t slots, moment_mode moment) {
@@ -102,7 +126,20 @@ void report_out_of_range(std::ostream& err, std::uint64_t out_of_range, const sw
 int run_scan_with(scan_options options, std::ostream& out, std::ostream& err, const scan_engine& engine) {
   listing_outputs outputs(options.output_path, options.plot_path, err);
   if (outputs.status() != 0) return outputs.status();
+  // Before any table is made: a new scan's settings are the options', a resumed one's the file's.
+  if (options.resume_path.empty()) {
+    if (const std::string refusal = memory_refusal(options, options.settings); !refusal.empty()) {
+      report_line(err, refusal);
+      return 2;
+    }
+  }
   const scan_start start = resolve_scan_start(options);
+  if (start.status == 0 && !options.resume_path.empty()) {
+    if (const std::string refusal = memory_refusal(options, start.state.settings); !refusal.empty()) {
+      report_line(err, refusal);
+      return 2;
+    }
+  }
   if (start.status != 0) {
     report_line(err, start.error);
     return start.status;

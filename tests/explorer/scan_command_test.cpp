@@ -234,6 +234,36 @@ TEST(ExplorerScan, ThreadsTheSystemRefusesLeaveTheJobOnThoseItHas) {
   }
 }
 
+// A scan costs memory in proportion to the slots it reaches and fills (a dense table of 10^7 slots
+// took 1.5 GB); one that cannot fit in what the process may take is refused at once, with the amount.
+TEST(ExplorerScan, MemoryFollowsTheSlotsUsedAndWhatCannotFitIsRefused) {
+  const struct {
+    std::vector<std::string> args;
+    long long address_space;  // RLIMIT_AS of the child, or -1
+    int status;
+    std::string error;  // the start of standard error
+    long max_rss_mib;   // peak resident set at most
+  } cases[] = {
+      {{"scan", "--points", "2", "--slots", "10000000", "--threads", "1"}, -1, 0, "", 64},
+      {{"scan", "--points", "6", "--slots", "3000000", "--threads", "3", "--format", "csv"}, -1, 0, "", 64},
+      {{"scan", "--points", "2", "--slots", "100000000", "--threads", "1"},
+       1LL << 30,
+       2,
+       "vpexplore: the scan needs about 14.2 GiB of address space, more than the limit of 1 GiB\n",
+       64},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    child_options options;
+    options.address_space_limit = c.address_space;
+    const child_result run = vpexplore(c.args, options);
+    EXPECT_EQ(run.exit_status(), c.status) << describe_wait_status(run.wait_status) << run.err;
+    EXPECT_EQ(run.err, c.error);
+    EXPECT_LE(run.max_rss_kib, c.max_rss_mib << 10);
+    EXPECT_EQ(run.out.empty(), c.status != 0);
+  }
+}
+
 TEST(ExplorerScan, ProgressBarOnlyWhenAskedForOrOnATerminal) {
   // Standard error is a pipe here, so auto draws nothing, and always writes log lines, not a bar.
   for (const char* mode : {"auto", "never"}) {

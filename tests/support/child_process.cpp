@@ -110,10 +110,12 @@ struct child_plan {
   ::_exit(127);
 }
 
-pid_t wait_pid(pid_t pid, int& status) {
+pid_t wait_pid(pid_t pid, int& status, long* max_rss_kib = nullptr) {
   pid_t got;
-  while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  rusage usage{};
+  while ((got = ::wait4(pid, &status, 0, &usage)) < 0 && errno == EINTR) {
   }
+  if (max_rss_kib != nullptr) *max_rss_kib = usage.ru_maxrss;
   return got;
 }
 
@@ -221,7 +223,7 @@ child_result run_child(const std::string& path, const child_options& options) {
     }
     return result;
   }
-  if (wait_pid(pid, result.wait_status) < 0) fail(errno, "waitpid");
+  if (wait_pid(pid, result.wait_status, &result.max_rss_kib) < 0) fail(errno, "waitpid");
   return result;
 }
 
@@ -247,7 +249,7 @@ pid_t start_detached(const std::string& path, const std::vector<std::string>& ar
 
 child_result wait_for(pid_t pid) {
   child_result result;
-  if (wait_pid(pid, result.wait_status) < 0) fail(errno, "waitpid");
+  if (wait_pid(pid, result.wait_status, &result.max_rss_kib) < 0) fail(errno, "waitpid");
   return result;
 }
 

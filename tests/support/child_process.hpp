@@ -44,6 +44,7 @@ struct child_result {
   std::string out;      // empty unless out is child_stdout::pipe
   std::string err;      // empty for a child from start_detached or with stderr_path set
   int wait_status = 0;  // as waitpid reports it
+  long max_rss_kib = 0;  // the child's peak resident set (run_child only)
 
   int exit_status() const;    // -1 when the child did not exit
   int signal_number() const;  // the signal that ended the child, or 0

@@ -1,0 +1,75 @@
+#include "sweep/memory_need.hpp"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include "sweep/sweep_job.hpp"
+#include "sweep/winner_table.hpp"
+
+namespace vpscan {
+
+namespace {
+
+constexpr std::uint64_t page = 4096;
+constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t limit_of(int resource) {
+  rlimit limit{};
+  if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return unlimited;
+  return limit.rlim_cur;
+}
+
+// Resident bytes of an array of `count` entries of `size` bytes of which `used` are written, scattered.
+std::uint64_t scattered(std::uint64_t count, std::uint64_t size, std::uint64_t used) {
+  return std::min(count * size, used * std::max(size, page));
+}
+
+}  // namespace
+
+std::uint64_t reachable_slots(const sweep_settings& settings) {
+  const double lo = std::max(settings.vp_lo, -0.001), hi = std::min(settings.vp_hi, 0.085);
+  if (!(lo <= hi)) return 0;
+  const double scale = static_cast<double>(settings.slots - 1) / (settings.vp_hi - settings.vp_lo);
+  const double span = std::ceil((hi - lo) * scale) + 2.0;
+  return std::min<std::uint64_t>(settings.slots, static_cast<std::uint64_t>(std::min(span, 1e18)));
+}
+
+memory_amount scan_memory_need(const sweep_settings& settings, unsigned threads) {
+  const std::uint64_t slots = settings.slots, reach = reachable_slots(settings);
+  const std::uint64_t winners = std::min(reach, grid_size(settings));
+  // The threads' tables, the start state, the job's merged state and seeds, and the state it returns.
+  const std::uint64_t tables = std::uint64_t{table_budget_threads(std::max(threads, 1u), settings.slots)} + 4;
+  const std::uint64_t units = std::uint64_t{settings.axes[axis_a_0].count} * settings.axes[axis_b_0].count;
+  const std::uint64_t bitmap = (units + 63) / 64 * 8;
+  memory_amount need;
+  // A table reads and writes best s over the slots it reaches, and a winner's point and flag by the page.
+  const std::uint64_t table =
+      reach * sizeof(double) + scattered(slots, sizeof(grid_point), winners) + scattered(slots, 1, winners);
+  const std::uint64_t records = scattered(slots, sizeof(void*), winners) + winners * 128;
+  need.resident = tables * (table + bitmap) + records;
+  const std::uint64_t table_space = slots * (sizeof(double) + sizeof(grid_point) + 1);
+  need.address_space = tables * (table_space + bitmap) + slots * sizeof(void*) + winners * 128;
+  return need;
+}
+
+memory_amount available_memory() {
+  memory_amount available;
+  // Private writable mappings count against the data limit too, mapped or not.
+  available.address_space = std::min(limit_of(RLIMIT_AS), limit_of(RLIMIT_DATA));
+  available.resident = available.address_space;
+  std::ifstream meminfo("/proc/meminfo");
+  for (std::string name; meminfo >> name;) {
+    std::uint64_t kib = 0;
+    meminfo >> kib;
+    if (name == "MemAvailable:") available.resident = std::min(available.resident, kib * 1024);
+    meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return available;
+}
+
+}  // namespace vpscan
