@@ -129,6 +129,30 @@ box_bounds bound_box_within(const box4& box, bool crossed, const frontier_values
   return out;
 }
 
+bool contract_to_slot(box4& box, const box_bounds& b, const interval& slot) {
+  // For x in the box the general formula's vp lies in vp(c) + sum_j g_j (x_j - c_j), and the model's
+  // within `band` of it; so a point with vp in the slot has g_i (x_i - c_i) in the slot widened by
+  // the band less the other terms. Where g_i keeps one sign that bounds x_i - c_i. The offsets of
+  // the sides already cut are those of the box as it was, which contain them.
+  const std::array<double, 4> c = centre_of(box);
+  const interval target = slot + interval{-b.band, b.band};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const interval& g = b.vp_slope[i];
+    if (!(g.lo > 0.0 || g.hi < 0.0)) continue;
+    interval rest = b.vp_centre;
+    for (std::size_t j = 0; j < 4; ++j) {
+      if (j != i) rest = rest + b.vp_slope[j] * b.offset[j];
+    }
+    const interval reach = point_interval(c[i]) + (target - rest) / g;
+    if (std::isnan(reach.lo) || std::isnan(reach.hi)) continue;
+    interval& side = box.side[i];
+    const interval cut = intersect(side, reach);
+    if (cut.lo > cut.hi) return false;
+    side = cut;
+  }
+  return true;
+}
+
 double slot_lower_bound(const box_bounds& b, const interval& slot, double lambda) {
   constexpr double infinity = std::numeric_limits<double>::infinity();
   if (!(b.vp.hi >= slot.lo && b.vp.lo <= slot.hi) || b.s.lo > b.s.hi) return infinity;

@@ -48,6 +48,12 @@ box_bounds bound_box(const box4& box, bool crossed, const frontier_values<interv
 box_bounds bound_box_within(const box4& box, bool crossed, const frontier_values<interval>& centre,
                             const box_bounds& outer);
 
+// The part of `box` that may hold points whose vp lies in `slot`, cut side by side from the
+// mean-value form of vp in `bounds` (which must be bound_box(box, ...) or bound_box_within(box, ...));
+// false when no point of the box can have its vp there. Every point of the box with vp in the slot
+// stays in it.
+bool contract_to_slot(box4& box, const box_bounds& bounds, const interval& slot);
+
 // A lower bound of s over the points of the box whose vp lies in `slot`; +infinity when no point of
 // the box has vp there. lambda is a multiplier of the constraint (the bound holds for any value).
 double slot_lower_bound(const box_bounds& bounds, const interval& slot, double lambda);

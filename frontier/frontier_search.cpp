@@ -390,7 +390,11 @@ class slot_search {
             std::vector<open_box>& heap) {
     const double bound = lower_bound_of(b, lambda);
     if (bound > best_.s()) return;
-    heap.push_back({bound, box, split_side(box, b, lambda), b, centre, lambda, true});
+    // The box is cut to where its vp may reach the slot before it is split; its bounds, those of
+    // the box before the cut, hold over what is left.
+    box4 cut = box;
+    if (!contract_to_slot(cut, b, wide_)) return;
+    heap.push_back({bound, cut, split_side(cut, b, lambda), b, centre, lambda, true});
     std::push_heap(heap.begin(), heap.end(), later);
   }
 

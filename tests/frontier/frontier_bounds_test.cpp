@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -80,8 +81,9 @@ TEST(FrontierBounds, ThinBoxesHoldTheMpmathReference) {
 
 // Random boxes of many sizes, some on the diagonal a_0 = b_0 and some at the faces; every sampled
 // point's record (accurate moment, best gamma and random gamma) lies in the enclosures, and its s is
-// above the slot bound for random slots and multipliers whenever its vp is in the slot. The same for
-// the screen's bounds of the box, formed with the gradients of a larger box around it.
+// above the slot bound for random slots and multipliers whenever its vp is in the slot, and inside
+// the box cut to the slot. The same for the screen's bounds of the box, formed with the gradients of
+// a larger box around it.
 TEST(FrontierBounds, SampledPointsLieInTheEnclosures) {
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -110,6 +112,9 @@ TEST(FrontierBounds, SampledPointsLieInTheEnclosures) {
     const double lambda = 3.0 * unit(rng) - 1.0;
     for (const box_bounds& b : {own, screened}) {
       const double bound = slot_lower_bound(b, window, lambda);
+      // The box cut to the window (widened for the double evaluation's rounding) keeps its points.
+      box4 cut = box;
+      const bool reachable = contract_to_slot(cut, b, {window.lo - slack, window.hi + slack});
       for (int n = 0; n < 8; ++n) {
         double x[4];
         for (std::size_t k = 0; k < 4; ++k) x[k] = box.side[k].lo + (box.side[k].hi - box.side[k].lo) * unit(rng);
@@ -124,10 +129,50 @@ TEST(FrontierBounds, SampledPointsLieInTheEnclosures) {
         EXPECT_LE(best.vp, b.vp.hi + slack);
         if (best.vp >= window.lo && best.vp <= window.hi) {
           EXPECT_GE(best.s, bound - slack);
+          EXPECT_TRUE(reachable);
+          for (std::size_t k = 0; k < 4; ++k) EXPECT_TRUE(contains(cut.side[k], x[k])) << "side " << k;
         }
       }
     }
   }
+}
+
+// Boxes cut to a narrow window around the vp of their centre: the cut often keeps less than half of
+// the box, and every sampled point whose vp lies in the window is inside it.
+TEST(FrontierBounds, TheCutToASlotKeepsEveryPointOfIt) {
+  std::mt19937_64 rng(13);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr double slack = 1e-12;
+  int halved = 0, points_in_window = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const bool crossed = trial % 2 == 1;
+    const double w = std::pow(10.0, -2.0 - 2.0 * unit(rng));
+    box4 box;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const double top = k < 2 ? quarter : 1.0;
+      const double lo = (top - w) * unit(rng);
+      box.side[k] = {lo, lo + w};
+    }
+    const box_bounds b = bound_box(box, crossed);
+    const std::array<double, 4> c = centre_of(box);
+    const double vp = frontier_record(sin_quarter(c[0]), sin_quarter(c[1]), c[2], c[3], crossed).vp;
+    const double half = 0.01 * width(b.vp);
+    box4 cut = box;
+    ASSERT_TRUE(contract_to_slot(cut, b, {vp - half - slack, vp + half + slack})) << trial;
+    double share = 1.0;
+    for (std::size_t k = 0; k < 4; ++k) share *= width(cut.side[k]) / width(box.side[k]);
+    if (share < 0.5) ++halved;
+    for (int n = 0; n < 200; ++n) {
+      double x[4];
+      for (std::size_t k = 0; k < 4; ++k) x[k] = box.side[k].lo + w * unit(rng);
+      const s_vp_tp p = frontier_record(sin_quarter(x[0]), sin_quarter(x[1]), x[2], x[3], crossed);
+      if (!(std::fabs(p.vp - vp) <= half)) continue;
+      ++points_in_window;
+      for (std::size_t k = 0; k < 4; ++k) EXPECT_TRUE(contains(cut.side[k], x[k])) << trial << " side " << k;
+    }
+  }
+  EXPECT_GT(halved, 30) << "the cut should bite";
+  EXPECT_GT(points_in_window, 100);
 }
 
 }  // namespace
