@@ -27,9 +27,14 @@ namespace {
 // The option values as typed; the validators below have checked them before they are converted.
 struct raw_scan {
   std::string points = "100", slots = "1000", pairing = "direct", moment = "strict", threads, format = "tsv", output,
-              progress = "auto", progress_every, plot, checkpoint, checkpoint_every = "60", resume;
+              progress = "auto", progress_every, plot, checkpoint, checkpoint_every = "60", resume, part;
   std::vector<std::string> axes;  // --axis values in order
   std::string vp_range;           // empty: [0, 1]
+};
+
+struct raw_merge {
+  std::vector<std::string> inputs;
+  std::string output, format = "tsv";
 };
 
 struct raw_point {
@@ -118,6 +123,21 @@ void register_scan(CLI::App& app, raw_scan& raw) {
                    "Continue the scan saved in FILE, with its settings; it keeps checkpointing into FILE")
       ->type_name("FILE")
       ->check(file_name());
+  scan->add_option("--part", raw.part,
+                   "Sweep only part K of N (N 2 to " + std::to_string(max_parts) +
+                       ") of the scan's units, on the whole scan's grid, into the checkpoint (needs --checkpoint or "
+                       "--resume; no listing: vpexplore merge makes it from all N parts)")
+      ->type_name("K/N")
+      ->check(checked_by(check_part_option));
+}
+
+void register_merge(CLI::App& app, raw_merge& raw) {
+  CLI::App* merge = app.add_subcommand("merge",
+                                       "Merge the parts of a scan (the checkpoints of vpexplore scan --part K/N, "
+                                       "all N of them) into the scan's listing.");
+  merge->add_option("PART", raw.inputs, "The parts' checkpoints, each part once")->type_name("")->required()->check(file_name());
+  add_format_option(*merge, raw.format, "Output format: tsv (the programs' listing), csv or json (default tsv)");
+  add_output_option(*merge, raw.output);
 }
 
 constexpr const char* point_value_names[] = {"A0", "B0", "BETA0", "BETA1", "GAMMA0"};
@@ -228,6 +248,7 @@ scan_options scan_options_of(const raw_scan& raw) {
   options.checkpoint_path = raw.checkpoint;
   options.checkpoint_every = parse_seconds(raw.checkpoint_every).value_or(0);
   options.resume_path = raw.resume;
+  if (!raw.part.empty()) options.part = parse_part_option(raw.part).value_or(scan_part{});
   return options;
 }
 
@@ -399,10 +420,12 @@ parsed_command parse_command_line(int argc, const char* const* argv) {
   raw_point point;
   raw_plot plot;
   raw_frontier frontier;
+  raw_merge merge;
   register_scan(app, scan);
   register_point(app, point);
   register_plot(app, plot);
   register_frontier(app, frontier);
+  register_merge(app, merge);
   take_last_of_repeated(app);
   app.footer("Run 'vpexplore help SUBCOMMAND' (or 'vpexplore SUBCOMMAND --help') for a subcommand's options.");
 
@@ -470,8 +493,21 @@ parsed_command parse_command_line(int argc, const char* const* argv) {
     if (scan_command.get_option("--checkpoint-every")->count() > 0 && scan.checkpoint.empty() && scan.resume.empty()) {
       return failure("--checkpoint-every needs --checkpoint or --resume", "vpexplore scan");
     }
+    if (!scan.part.empty()) {
+      if (scan.checkpoint.empty() && scan.resume.empty()) {
+        return failure("--part needs --checkpoint or --resume: a part's result is its checkpoint", "vpexplore scan");
+      }
+      for (const char* name : {"--output", "--format", "--plot"}) {
+        if (scan_command.get_option(name)->count() > 0) {
+          return failure(std::string("--part: a part writes no listing, so ") + (name == std::string("--output") ? "-o" : name) +
+                             " has no use (vpexplore merge writes the listing of all parts)",
+                         "vpexplore scan");
+        }
+      }
+    }
     return options;
   }
+  if (app.got_subcommand("merge")) return merge_options{merge.inputs, merge.output, format_of(merge.format)};
   if (app.got_subcommand("plot")) return plot_request_of(plot);
   if (app.got_subcommand("frontier")) return frontier_options_of(frontier);
   if (std::string problem = point_values_problem(point); !problem.empty()) {

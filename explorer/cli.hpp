@@ -1,7 +1,7 @@
 #pragma once
 
 // The command line of vpexplore: its subcommands and options, parsed into plain option structs.
-// The subcommands are scan, point, plot and frontier.
+// The subcommands are scan, point, plot, frontier and merge.
 
 #include <array>
 #include <cstddef>
@@ -16,6 +16,7 @@
 #include "io/listing_format.hpp"
 #include "sweep/grid.hpp"
 #include "sweep/grid_limits.hpp"
+#include "sweep/scan_part.hpp"
 
 namespace vpscan {
 
@@ -31,8 +32,16 @@ struct scan_options {
   std::string checkpoint_path;      // --checkpoint: save the scan's state there; empty: none
   double checkpoint_every = 60.0;   // --checkpoint-every, seconds
   std::string resume_path;          // --resume: continue the scan saved there; empty: a new scan
+  scan_part part;                   // --part K/N: only those units, into the checkpoint; whole: none
   std::vector<std::string> given;   // the settings options given on the command line ("--points", ...)
   std::array<bool, axis_count> axes_given{};  // the axes named by an --axis
+};
+
+// `vpexplore merge`: the parts' checkpoints into one listing.
+struct merge_options {
+  std::vector<std::string> inputs;
+  std::string output_path;  // empty or "-": standard output
+  listing_format format = listing_format::tsv;
 };
 
 struct point_options {
@@ -56,7 +65,7 @@ struct usage_error {
 
 // `vpexplore plot` parses straight into the plot command's request.
 using parsed_command =
-    std::variant<scan_options, point_options, plot_request, frontier_options, help_request, usage_error>;
+    std::variant<scan_options, point_options, plot_request, frontier_options, merge_options, help_request, usage_error>;
 
 // Parses the whole command line (argv[0] included). Never prints and never exits.
 parsed_command parse_command_line(int argc, const char* const* argv);

@@ -117,4 +117,20 @@ std::string command_line_problem(const settings_refusal& refusal) {
   return refusal.reason;  // the grid is --points and every --axis together
 }
 
+checked<scan_part> parse_part_option(std::string_view text) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) {
+    std::string reason = "'";
+    reason.append(text).append("' is not of the form K/N");
+    return failure{reason};
+  }
+  const checked<std::uint64_t> count = parse_count(text.substr(slash + 1), 2, max_parts);
+  if (!count.ok()) return failure{std::string("N: ").append(count.error())};
+  const checked<std::uint64_t> index = parse_count(text.substr(0, slash), 1, *count);
+  if (!index.ok()) return failure{std::string("K: ").append(index.error())};
+  return scan_part{static_cast<std::uint32_t>(*index - 1), static_cast<std::uint32_t>(*count)};
+}
+
+std::string check_part_option(std::string_view text) { return parse_part_option(text).error(); }
+
 }  // namespace vpscan

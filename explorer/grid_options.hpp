@@ -13,6 +13,7 @@
 #include "sweep/grid.hpp"
 #include "sweep/grid_check.hpp"
 #include "sweep/grid_limits.hpp"
+#include "sweep/scan_part.hpp"
 
 namespace vpscan {
 
@@ -36,6 +37,11 @@ checked<vp_window_option> parse_vp_range_option(std::string_view text);
 // Returns why the settings are refused (check_settings, as command_line_problem words it), or empty.
 std::string apply_grid_options(std::uint32_t points, const std::vector<std::string>& axes, const std::string& vp_range,
                                sweep_settings& settings);
+
+// Parses a --part value K/N (1 <= K <= N, N 2 to max_parts), or says why it is refused.
+checked<scan_part> parse_part_option(std::string_view text);
+// Why a --part value is refused, or empty.
+std::string check_part_option(std::string_view text);
 
 // A refusal of check_settings as the command line words it: prefixed by the option that sets the
 // field (--axis, --slots, --vp-range); the grid size, set by --points and --axis together, bare.

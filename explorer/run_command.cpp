@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "explorer/frontier_command.hpp"
+#include "explorer/merge_command.hpp"
 #include "explorer/plot_command.hpp"
 #include "explorer/point_command.hpp"
 #include "explorer/point_stream.hpp"
@@ -51,6 +52,8 @@ int run_command(const parsed_command& command, const std::function<int(const sca
           return scan(parsed);
         } else if constexpr (std::is_same_v<T, plot_request>) {
           return run_plot(parsed, std::cerr);
+        } else if constexpr (std::is_same_v<T, merge_options>) {
+          return run_merge(parsed, std::cout, std::cerr);
         } else if constexpr (std::is_same_v<T, frontier_options>) {
           return run_frontier(parsed, std::cout, std::cerr);
         } else {

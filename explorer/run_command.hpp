@@ -10,8 +10,8 @@
 namespace vpscan {
 
 // Runs `command`: a bad command line (status 2, the message and the usage hint), help or version
-// text (status 1 with one line when it cannot be written), scan through `scan`, plot, frontier and
-// point. Output on standard output, messages on standard error. Returns the exit status.
+// text (status 1 with one line when it cannot be written), scan through `scan`, plot, frontier,
+// merge and point. Output on standard output, messages on standard error. Returns the exit status.
 int run_command(const parsed_command& command, const std::function<int(const scan_options&)>& scan);
 
 }  // namespace vpscan

@@ -119,7 +119,13 @@ scan_start resume(scan_options& options) {
       !difference.empty()) {
     return refused(options.settings, 2, "--resume " + path + ": " + difference);
   }
+  if (!options.part.whole() && options.part != state.part) {
+    return refused(options.settings, 2,
+                   "--resume " + path + ": --part " + part_text(options.part) + " against " +
+                       (state.part.whole() ? std::string("the whole scan") : part_text(state.part)) + " in the checkpoint");
+  }
   options.settings = state.settings;
+  options.part = state.part;
   return scan_start{std::move(state), path, std::make_shared<checkpoint_file>(std::move(*file)), 0, ""};
 }
 
@@ -136,6 +142,7 @@ scan_start resolve_scan_start(scan_options& options) {
   // What the name finally stands for, through its symlinks (a dangling one is written through).
   if (::stat(path.c_str(), &info) == 0) return refused(options.settings, 2, existing_checkpoint_problem(path, options.settings));
   sweep_state empty(options.settings);
+  empty.part = options.part;
   checked<checkpoint_file> file = checkpoint_file::create(path, encode_checkpoint(empty));
   if (!file.ok()) {
     // Created a moment ago by another scan: refused as any existing file is.

@@ -32,7 +32,7 @@ namespace {
 scan_outcome sweep_here(const scan_options& options, const scan_start& start, std::ostream& err) {
   const unsigned threads = options.threads != 0 ? options.threads : available_threads();
   const auto& axes = options.settings.axes;
-  const std::uint64_t units = std::uint64_t{axes[axis_a_0].count} * axes[axis_b_0].count;
+  const std::uint64_t units = part_size(std::uint64_t{axes[axis_a_0].count} * axes[axis_b_0].count, start.state.part);
   std::atomic<std::uint64_t> units_done{start.state.finished.count()};
   scan_progress progress(options, start, units_done, threads,
                          std::to_string(threads) + (threads == 1 ? " thread" : " threads"), err);
@@ -41,7 +41,8 @@ scan_outcome sweep_here(const scan_options& options, const scan_start& start, st
   if (checkpointing) interrupts.emplace();
   const std::atomic<bool>* cancel = checkpointing ? &interrupt_request::flag() : nullptr;
   const auto began = std::chrono::steady_clock::now();
-  pending_units source(start.state.finished);
+  const unit_set skipped = skipped_units(start.state.finished, start.state.part);
+  pending_units source(skipped);
   sweep_job job(start.state, threads, source, &units_done, cancel);
   const auto every = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(options.checkpoint_every));
@@ -148,6 +149,11 @@ int run_scan_with(scan_options options, std::ostream& out, std::ostream& err, co
   if (outputs.open(err) != 0) return outputs.status();
   const scan_outcome outcome = engine(options, start, err);
   if (const int* status = std::get_if<int>(&outcome)) return *status;
+  // A part's result is its checkpoint, saved by the engine; vpexplore merge makes the listing.
+  if (!start.state.part.whole()) {
+    report_line(err, "part " + part_text(start.state.part) + " is finished: " + start.checkpoint_path);
+    return 0;
+  }
   const sweep_result& result = std::get<sweep_result>(outcome);
   report_out_of_range(err, result.out_of_range, options.settings, ::isatty(STDERR_FILENO) == 1);
   const auto write = [&](std::ostream& stream) {

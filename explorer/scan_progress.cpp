@@ -31,8 +31,10 @@ std::string scan_start_line(const scan_options& options, const scan_start& start
   for (std::size_t i = 0; i < phrases.size(); ++i) line += (i == 0 ? "" : ", ") + phrases[i];
   const std::uint64_t done = start.state.finished.count();
   const double points = points_per_unit(settings);
-  line += "; " + counted(start.state.finished.size(), "unit") + " of " + number_text(points) +
-          (points == 1 ? " point, " : " points, ") + (done == 0 ? std::string("none") : std::to_string(done)) + " done; " + std::string(workers);
+  if (!start.state.part.whole()) line += "; part " + part_text(start.state.part);
+  line += "; " + counted(part_size(start.state.finished.size(), start.state.part), "unit") + " of " +
+          number_text(points) + (points == 1 ? " point, " : " points, ") +
+          (done == 0 ? std::string("none") : std::to_string(done)) + " done; " + std::string(workers);
   if (!start.checkpoint_path.empty()) {
     line += "; checkpoint " + start.checkpoint_path + " every " + number_text(options.checkpoint_every) + " s";
   }
@@ -47,7 +49,7 @@ scan_progress::scan_progress(const scan_options& options, const scan_start& star
       start_(start),
       err_(err),
       threads_(threads),
-      units_(start.state.finished.size()),
+      units_(part_size(start.state.finished.size(), start.state.part)),
       began_(std::chrono::steady_clock::now()) {
   const std::optional<progress_style> style = progress_style_of(options.progress, ::isatty(STDERR_FILENO) == 1);
   const std::string_view job = slurm_job_id();

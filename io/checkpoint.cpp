@@ -123,9 +123,13 @@ std::uint64_t fnv1a_64(const unsigned char* data, std::size_t size) {
 std::vector<unsigned char> encode_checkpoint(const sweep_state& state) {
   byte_writer out;
   out.raw(magic, sizeof magic);
-  out.u32(checkpoint_version);
+  out.u32(state.part.whole() ? checkpoint_version : part_checkpoint_version);
   out.u64(0);  // total length, filled in below
   write_settings(out, state.settings);
+  if (!state.part.whole()) {
+    out.u32(state.part.index);
+    out.u32(state.part.count);
+  }
   out.u64(state.finished.size());
   for (const std::uint64_t word : state.finished.words()) out.u64(word);
   out.u64(state.out_of_range);
@@ -153,9 +157,9 @@ checked<sweep_state> decode_checkpoint(const std::vector<unsigned char>& bytes) 
   byte_reader head(bytes.data() + sizeof magic, bytes.size() - sizeof magic);
   const std::uint32_t version = head.u32();
   if (head.failed()) return failure{"truncated"};
-  if (version != checkpoint_version) {
-    return failure{"checkpoint version " + std::to_string(version) + ", this program reads version " +
-                   std::to_string(checkpoint_version)};
+  if (version != checkpoint_version && version != part_checkpoint_version) {
+    return failure{"checkpoint version " + std::to_string(version) + ", this program reads versions " +
+                   std::to_string(checkpoint_version) + " and " + std::to_string(part_checkpoint_version)};
   }
   const std::uint64_t total = head.u64();
   if (head.failed() || bytes.size() < total) return failure{"truncated"};
@@ -169,9 +173,16 @@ checked<sweep_state> decode_checkpoint(const std::vector<unsigned char>& bytes) 
   byte_reader in(bytes.data() + header_size, body - header_size);
   const std::optional<sweep_settings> settings = read_settings(in);
   if (!settings) return bad;
+  scan_part part;
+  if (version == part_checkpoint_version) {
+    part.index = in.u32();
+    part.count = in.u32();
+    if (in.failed() || part.count < 2 || part.count > max_parts || part.index >= part.count) return bad;
+  }
   const std::uint64_t units = in.u64();
   if (in.failed() || units != unit_kernel::unit_count(*settings) || (units + 63) / 64 > in.left() / 8) return bad;
   sweep_state state(*settings);
+  state.part = part;
   for (std::uint64_t& word : state.finished.words()) {
     if (const std::uint64_t read = in.u64(); read != 0) word = read;  // a zero word's page stays unused
   }

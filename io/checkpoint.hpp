@@ -18,12 +18,15 @@
 namespace vpscan {
 
 inline constexpr std::uint32_t checkpoint_version = 1;
+// A part of a scan (scan_part.hpp): version 1's layout with the part, index u32 and count u32 (at
+// least 2), after the settings. A whole scan is always written as version 1.
+inline constexpr std::uint32_t part_checkpoint_version = 2;
 
 // The bytes of a checkpoint of `state`.
 std::vector<unsigned char> encode_checkpoint(const sweep_state& state);
 
 // The state a checkpoint holds, or a one-line reason it cannot be used ("not a checkpoint",
-// "truncated", "damaged (checksum mismatch)", "version 7, this program reads version 1", ...).
+// "truncated", "damaged (checksum mismatch)", "checkpoint version 7, this program reads versions 1 and 2", ...).
 // A file whose checksum matches is still refused ("damaged (inconsistent contents)") unless its
 // settings pass check_settings, every winner is its grid point's record (finite s, indices inside
 // the axes, the slot and the s of that point evaluated by the model) and the out-of-range count is

@@ -80,7 +80,8 @@ class scan_lead {
         err_(err),
         comm_(comm),
         ranks_(rank_count(comm)),
-        dispenser_(start.state.finished),
+        skipped_(skipped_units(start.state.finished, start.state.part)),
+        dispenser_(skipped_),
         remote_(static_cast<std::size_t>(ranks_)),
         shown_(start.state.finished.count()) {}
 
@@ -339,6 +340,7 @@ class scan_lead {
   std::ostream& err_;
   MPI_Comm comm_;
   int ranks_;
+  unit_set skipped_;  // the units not to hand out: finished, or outside the scan's part
   unit_dispenser dispenser_;
   std::vector<rank_part> remote_;
   std::atomic<std::uint64_t> shown_, own_done_{0};

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "sweep/scan_part.hpp"
 #include "sweep/table_seed.hpp"
 #include "sweep/unit_kernel.hpp"
 
@@ -28,8 +29,12 @@ sweep_job::sweep_job(const sweep_state& start, unsigned threads, unit_source& so
       owns_seeds_(seeds == seed_owner::this_job),
       seeded_(start.winners) {
   const unsigned count = table_budget_threads(std::max(threads, 1u), start.settings.slots);
+  // A job of one part of a scan owns the seed units of its part only; it sweeps the others too,
+  // for its tables, as a job that owns none does.
   for (const std::uint64_t unit : seed_units(start.settings)) {
-    if (!start.finished.contains(unit)) seeds_.push_back(unit);
+    if (start.finished.contains(unit)) continue;
+    seeds_.push_back(unit);
+    owned_.push_back(owns_seeds_ && (start.part.whole() || part_of_unit(unit, start.part.count) == start.part.index));
   }
   for (unsigned t = 0; t < count; ++t) parts_.push_back(std::make_unique<part>(start.winners, start.finished.size()));
   // A thread the system refuses (no memory for its stack, a process or address-space limit) leaves
@@ -74,10 +79,10 @@ void sweep_job::seed(part& mine, unit_kernel& kernel) {
     if (at >= seeds_.size()) break;
     {
       const std::lock_guard lock(mine.busy);
-      if (!kernel.run(seeds_[at], mine.winners, owns_seeds_ ? mine.out_of_range : not_owned, cancel_)) break;
-      if (owns_seeds_) mine.finished.insert(seeds_[at]);
+      if (!kernel.run(seeds_[at], mine.winners, owned_[at] ? mine.out_of_range : not_owned, cancel_)) break;
+      if (owned_[at]) mine.finished.insert(seeds_[at]);
     }
-    if (owns_seeds_ && units_done_) units_done_->fetch_add(1, std::memory_order_relaxed);
+    if (owned_[at] && units_done_) units_done_->fetch_add(1, std::memory_order_relaxed);
   }
   const std::lock_guard lock(seeding_);
   const std::lock_guard busy(mine.busy);

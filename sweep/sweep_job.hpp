@@ -32,9 +32,9 @@ class sweep_job {
   // GiB or the system refuses more threads; std::runtime_error when it refuses the first). They
   // first share out the seed units of the grid not finished in `start`, each into its own table,
   // then sweep the units `source` hands out, skipping seed units. Every thread prunes against
-  // start.winners from the beginning. With seed_owner::this_job the seed units count as finished
-  // units of this job; otherwise they only seed the tables, and another job of the same scan must
-  // own them. The job's state is `start` plus the units it finishes, so `source` must not hand out
+  // start.winners from the beginning. With seed_owner::this_job the seed units (those of
+  // start.part, for a part of a scan) count as finished units of this job; otherwise they only
+  // seed the tables, and another job of the same scan must own them. The job's state is `start` plus the units it finishes, so `source` must not hand out
   // units finished in `start`. `units_done` (optional) counts finished units; when `cancel` becomes
   // true the threads stop within a row of their units, which stay unfinished. `source` and the
   // counters must outlive the job.
@@ -83,6 +83,7 @@ class sweep_job {
   // (changed under seeding_, which is taken before any part's busy).
   std::vector<std::uint64_t> seeds_;
   bool owns_seeds_;
+  std::vector<bool> owned_;  // per seed: this job's (seed_owner::this_job, and in start.part)
   std::atomic<std::size_t> next_seed_{0};
   std::mutex seeding_;
   winner_table seeded_;

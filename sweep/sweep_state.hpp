@@ -1,11 +1,13 @@
 #pragma once
 
-// What a scan has done so far, enough to finish it later: its settings, the finished units, the
-// winners of the points of those units and how many of their points fell outside the table.
+// What a scan (or a part of one) has done so far, enough to finish it later: its settings, its part,
+// the finished units, the winners of the points of those units and how many of their points fell
+// outside the table.
 
 #include <cstdint>
 
 #include "sweep/grid.hpp"
+#include "sweep/scan_part.hpp"
 #include "sweep/unit_set.hpp"
 #include "sweep/winner_table.hpp"
 
@@ -13,7 +15,8 @@ namespace vpscan {
 
 struct sweep_state {
   sweep_settings settings;
-  unit_set finished;
+  scan_part part;  // the units this state's scan sweeps (scan_part.hpp); whole by default
+  unit_set finished;  // within the part
   // Per slot the earliest point of smallest s among the finished units' points (and possibly some
   // other points of the grid: every stored point is a real grid point, so the final merge is unchanged).
   winner_table winners;
@@ -23,9 +26,9 @@ struct sweep_state {
   explicit sweep_state(const sweep_settings& s);
 
   // Adds the work of another part of the same scan (disjoint finished units): units, winners, count.
-  void absorb(const sweep_state& part);
-  // True when every unit is finished.
-  bool complete() const { return finished.count() == finished.size(); }
+  void absorb(const sweep_state& other);
+  // True when every unit of the part is finished.
+  bool complete() const;
 };
 
 }  // namespace vpscan

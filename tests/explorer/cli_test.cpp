@@ -28,11 +28,11 @@ const char* const plot_hint = "Run 'vpexplore plot --help' for more information.
 const char* const top_hint = "Run 'vpexplore --help' for more information.";
 
 const bad_input bad_inputs[] = {
-    {{}, "vpexplore: a subcommand is required (scan, point, plot or frontier)"},
-    {{"draw"}, "vpexplore: unknown subcommand 'draw' (scan, point, plot or frontier)"},
+    {{}, "vpexplore: a subcommand is required (scan, point, plot, frontier or merge)"},
+    {{"draw"}, "vpexplore: unknown subcommand 'draw' (scan, point, plot, frontier or merge)"},
     {{"sacn"}, "vpexplore: unknown subcommand 'sacn' (did you mean 'scan'?)"},
     {{"points", "0", "0", "0", "0", "0"}, "vpexplore: unknown subcommand 'points' (did you mean 'point'?)"},
-    {{"--"}, "vpexplore: unknown subcommand '--' (scan, point, plot or frontier)"},
+    {{"--"}, "vpexplore: unknown subcommand '--' (scan, point, plot, frontier or merge)"},
     {{"--bogus"}, "vpexplore: unknown option '--bogus'"},
     {{"--versoin"}, "vpexplore: unknown option '--versoin' (did you mean '--version'?)"},
     {{"--points", "5", "scan"}, "vpexplore: unknown option '--points'"},

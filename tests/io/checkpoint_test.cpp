@@ -70,7 +70,7 @@ TEST(CheckpointFormat, RefusesDamagedFilesWithTheReason) {
       {"empty file", {}, "not a vpexplore checkpoint"},
       {"a listing", {text.begin(), text.end()}, "not a vpexplore checkpoint"},
       {"magic only", {good.begin(), good.begin() + 8}, "truncated"},
-      {"another version", edited([](auto& b) { b[8] = 2; }), "checkpoint version 2, this program reads version 1"},
+      {"another version", edited([](auto& b) { b[8] = 3; }), "checkpoint version 3, this program reads versions 1 and 2"},
       {"last byte missing", {good.begin(), good.end() - 1}, "truncated"},
       {"first half only", {good.begin(), good.begin() + static_cast<long>(good.size() / 2)}, "truncated"},
       {"a byte appended", edited([](auto& b) { b.push_back(0); }), "damaged (wrong length)"},
