@@ -41,7 +41,7 @@ TEST(Completion, BashCompletesSubcommandsOptionsValuesAndFiles) {
     std::vector<std::string> words;
     std::string answers;
   } cases[] = {
-      {{"vpexplore", ""}, "scan\npoint\nplot\nfrontier\nhelp\n"},
+      {{"vpexplore", ""}, "scan\npoint\nplot\nfrontier\nmerge\nhelp\n"},
       {{"vpexplore", "fr"}, "frontier\n"},
       {{"vpexplore", "--v"}, "--version\n"},
       {{"vpexplore", "help", "p"}, "point\nplot\n"},
