@@ -153,6 +153,44 @@ bool contract_to_slot(box4& box, const box_bounds& b, const interval& slot) {
   return true;
 }
 
+bool contract_to_bound(box4& box, const box_bounds& b, const interval& slot, double lambda, double limit) {
+  // For a point x of the box with vp in the slot, s >= phi(x) - lambda edge - (1 + |lambda|) band
+  // with phi = s + lambda vp of the general formula (slot_lower_bound), and phi(x) >= rest_i.lo +
+  // min over g in G_i of g (x_i - c_i), rest_i the mean-value form without its term i. So s <= limit
+  // asks min g (x_i - c_i) <= cap - rest_i.lo, cap = limit + lambda edge + (1 + |lambda|) band: a
+  // bound on x_i - c_i on the side where G_i keeps its sign.
+  if (!(limit < std::numeric_limits<double>::infinity())) return true;
+  const double edge = lambda > 0.0 ? slot.hi : slot.lo;
+  if (lambda != 0.0 && !std::isfinite(edge)) return true;
+  const double cap = (point_interval(limit) + (lambda != 0.0 ? lambda * point_interval(edge) : interval{0.0, 0.0}) +
+                      point_interval(1.0 + std::fabs(lambda)) * point_interval(b.band))
+                         .hi;
+  const std::array<double, 4> c = centre_of(box);
+  std::array<interval, 4> slope{};
+  for (std::size_t i = 0; i < 4; ++i) slope[i] = b.s_slope[i] + lambda * b.vp_slope[i];
+  const interval centre = b.s_centre + lambda * b.vp_centre;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const interval& g = slope[i];
+    if (!(g.lo > 0.0 || g.hi < 0.0)) continue;
+    interval rest = centre;
+    for (std::size_t j = 0; j < 4; ++j) {
+      if (j != i) rest = rest + slope[j] * b.offset[j];
+    }
+    const double room = (point_interval(cap) - point_interval(rest.lo)).hi;
+    if (std::isnan(room)) continue;
+    interval& side = box.side[i];
+    if (g.lo > 0.0) {  // g d <= room for some g in G: d <= room / g.lo (room >= 0) or room / g.hi
+      const double d = (point_interval(room) / point_interval(room >= 0.0 ? g.lo : g.hi)).hi;
+      side.hi = std::min(side.hi, (point_interval(c[i]) + point_interval(d)).hi);
+    } else {  // g < 0: g d <= room asks d >= room / g, the larger of the quotients at g's ends
+      const double d = (point_interval(room) / point_interval(room >= 0.0 ? g.hi : g.lo)).lo;
+      side.lo = std::max(side.lo, (point_interval(c[i]) + point_interval(d)).lo);
+    }
+    if (!(side.lo <= side.hi)) return false;
+  }
+  return true;
+}
+
 double slot_lower_bound(const box_bounds& b, const interval& slot, double lambda) {
   constexpr double infinity = std::numeric_limits<double>::infinity();
   if (!(b.vp.hi >= slot.lo && b.vp.lo <= slot.hi) || b.s.lo > b.s.hi) return infinity;

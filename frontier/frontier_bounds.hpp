@@ -54,6 +54,11 @@ box_bounds bound_box_within(const box4& box, bool crossed, const frontier_values
 // stays in it.
 bool contract_to_slot(box4& box, const box_bounds& bounds, const interval& slot);
 
+// Cuts `box` to the part where the bound of slot_lower_bound(bounds, slot, lambda), taken point by
+// point through the mean-value form of s + lambda vp, may be at most `limit`: every point of the box
+// whose vp lies in the slot and whose s is at most `limit` stays in it. False when none can be.
+bool contract_to_bound(box4& box, const box_bounds& bounds, const interval& slot, double lambda, double limit);
+
 // A lower bound of s over the points of the box whose vp lies in `slot`; +infinity when no point of
 // the box has vp there. lambda is a multiplier of the constraint (the bound holds for any value).
 double slot_lower_bound(const box_bounds& bounds, const interval& slot, double lambda);

@@ -394,6 +394,12 @@ class slot_search {
     // the box before the cut, hold over what is left.
     box4 cut = box;
     if (!contract_to_slot(cut, b, wide_)) return;
+    if (!contract_to_bound(cut, b, wide_, 0.0, best_.s())) return;
+    if (lambda != 0.0) {
+      for (const double factor : multiplier_factors) {
+        if (!contract_to_bound(cut, b, wide_, factor * lambda, best_.s())) return;
+      }
+    }
     heap.push_back({bound, cut, split_side(cut, b, lambda), b, centre, lambda, true});
     std::push_heap(heap.begin(), heap.end(), later);
   }

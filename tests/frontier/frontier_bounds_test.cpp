@@ -175,6 +175,49 @@ TEST(FrontierBounds, TheCutToASlotKeepsEveryPointOfIt) {
   EXPECT_GT(points_in_window, 100);
 }
 
+// Boxes cut to where s may be a little below the s of their centre, alone and with a multiplier,
+// for a window around the centre's vp: the cut often takes a tenth of the box or more (or all of it),
+// and every sampled point of the window with s at most that limit is inside it.
+TEST(FrontierBounds, TheCutToABoundKeepsEveryPointBelowIt) {
+  std::mt19937_64 rng(17);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr double slack = 1e-12;
+  int bitten = 0, points_kept = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const bool crossed = trial % 2 == 1;
+    const double w = std::pow(10.0, -2.0 - 2.0 * unit(rng));
+    box4 box;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const double top = k < 2 ? quarter : 1.0;
+      const double lo = (top - w) * unit(rng);
+      box.side[k] = {lo, lo + w};
+    }
+    const box_bounds b = bound_box(box, crossed);
+    const std::array<double, 4> c = centre_of(box);
+    const s_vp_tp centre = frontier_record(sin_quarter(c[0]), sin_quarter(c[1]), c[2], c[3], crossed);
+    const interval window{centre.vp - 0.2 * width(b.vp), centre.vp + 0.2 * width(b.vp)};
+    const double lambda = trial % 3 == 0 ? 0.0 : 4.0 * unit(rng) - 2.0;
+    const double limit = centre.s - 0.1 * width(b.s);
+    box4 cut = box;
+    if (!contract_to_bound(cut, b, {window.lo - slack, window.hi + slack}, lambda, limit + slack)) {
+      cut = {{interval{1.0, 0.0}, interval{1.0, 0.0}, interval{1.0, 0.0}, interval{1.0, 0.0}}};  // holds nothing
+    }
+    double share = 1.0;
+    for (std::size_t k = 0; k < 4; ++k) share *= width(cut.side[k]) / width(box.side[k]);
+    if (!(share >= 0.9)) ++bitten;
+    for (int n = 0; n < 200; ++n) {
+      double x[4];
+      for (std::size_t k = 0; k < 4; ++k) x[k] = box.side[k].lo + w * unit(rng);
+      const s_vp_tp p = frontier_record(sin_quarter(x[0]), sin_quarter(x[1]), x[2], x[3], crossed);
+      if (!(contains(window, p.vp) && p.s <= limit)) continue;
+      ++points_kept;
+      for (std::size_t k = 0; k < 4; ++k) EXPECT_TRUE(contains(cut.side[k], x[k])) << trial << " side " << k;
+    }
+  }
+  EXPECT_GT(bitten, 30) << "the cut should bite";
+  EXPECT_GT(points_kept, 100);
+}
+
 }  // namespace
 
 }  // namespace vpscan
