@@ -1,8 +1,9 @@
-// The Slurm batch script cluster/vpscan.sbatch, run as a plain script (its Slurm settings from the
-// environment, a stand-in `scontrol` that records the requeue), stopped by SIGUSR1 or SIGTERM at
-// moments from its first instant to the middle of its longest units: every stop ends the job within
-// a bound, saves a checkpoint that resumes to the single-process bytes, and requeues exactly when
-// the scan reports a saved stop.
+// The Slurm batch scripts run as plain scripts (their Slurm settings from the environment, stand-ins
+// for `scontrol` and `sbatch` that record their calls). cluster/vpscan.sbatch stopped by SIGUSR1 or
+// SIGTERM at moments from its first instant to the middle of its longest units: every stop ends the
+// job within a bound, saves a checkpoint that resumes to the single-process bytes, and requeues
+// exactly when the scan reports a saved stop. cluster/vpscan-array.sbatch in its three roles (the
+// submission, the parts, one of them stopped and requeued, and the merge): the scan's bytes.
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,70 @@ TEST_P(BatchStop, EndsPromptlyWithACheckpointThatResumesToTheSameBytes) {
       vpexplore({"scan", "--resume", checkpoint.string(), "--threads", "4", "--format", "json", "-o", output.string()});
   ASSERT_EQ(resumed.exit_status(), 0) << resumed.err;
   EXPECT_EQ(read_file(output), single_listing());
+}
+
+// Runs `script` with `environment` (and ours), its output into `log`; returns its pid once its traps
+// are in place.
+pid_t start_script(const std::string& script, const std::vector<std::string>& environment,
+                   const std::filesystem::path& log) {
+  std::string command = "exec env";
+  for (const std::string& entry : environment) command.append(" ").append(quoted(entry));
+  command.append(" bash ").append(quoted(script)).append(" >> ").append(quoted(log.string())).append(" 2>&1");
+  const pid_t pid = start_detached("/bin/sh", {"-c", command});
+  const auto ready_by = steady::now() + std::chrono::seconds(10);
+  while (!catches(pid, SIGUSR1) && steady::now() < ready_by) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  return pid;
+}
+
+// The array's three roles on a scan of 300 points per axis in 3 parts, part 2 stopped at once and
+// run again, as its requeue would.
+TEST(BatchArray, PartsStoppedAndRequeuedMergeToTheScansBytes) {
+  const child_result single = vpexplore({"scan", "--points", "300", "--moment", "accurate", "--format", "json", "-j", "4"});
+  ASSERT_EQ(single.exit_status(), 0) << single.err;
+  const scratch_folder folder;
+  const auto bin = folder.path() / "bin";
+  std::filesystem::create_directory(bin);
+  const std::string calls = (folder.path() / "calls").string();
+  write_file(bin / "scontrol", "#!/bin/sh\necho \"scontrol $*\" >> " + quoted(calls) + "\n");
+  write_file(bin / "sbatch", "#!/bin/sh\necho \"sbatch $*\" >> " + quoted(calls) + "\necho 77\n");
+  for (const char* name : {"scontrol", "sbatch"}) {
+    std::filesystem::permissions(bin / name, std::filesystem::perms::owner_all);
+  }
+  const std::string checkpoint = (folder.path() / "scan.ckpt").string(), output = (folder.path() / "scan.json").string();
+  const std::vector<std::string> settings{
+      "PATH=" + bin.string() + ":" + std::getenv("PATH"), "VPSCAN_POINTS=300", "VPSCAN_PARTS=3",
+      "VPSCAN_CHECKPOINT=" + checkpoint, "VPSCAN_OUTPUT=" + output, "VPEXPLORE_MPI=" VPEXPLORE_MPI_PATH,
+      "VPEXPLORE=" VPEXPLORE_PATH, "SLURM_CPUS_PER_TASK=2", "OMPI_ALLOW_RUN_AS_ROOT=1",
+      "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1"};
+  const auto log = folder.path() / "jobs.log";
+  const auto run = [&](std::vector<std::string> extra, int stop_signal = 0) {
+    extra.insert(extra.begin(), settings.begin(), settings.end());
+    const pid_t pid = start_script(VPSCAN_ARRAY_SBATCH_PATH, extra, log);
+    if (stop_signal != 0) ::kill(pid, stop_signal);
+    return wait_for(pid).exit_status();
+  };
+  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(read_file(calls), "sbatch --parsable --array=1-3 " + std::filesystem::canonical(VPSCAN_ARRAY_SBATCH_PATH).string() +
+                                  "\nsbatch --parsable --dependency=afterok:77 --job-name=vpscan-merge --cpus-per-task=1 "
+                                  "--output=vpscan-merge-%j.log --export=ALL,VPSCAN_STEP=merge " +
+                                  std::filesystem::canonical(VPSCAN_ARRAY_SBATCH_PATH).string() + "\n");
+  std::filesystem::remove(calls);
+  EXPECT_EQ(run({"SLURM_JOB_ID=101", "SLURM_ARRAY_TASK_ID=1"}), 0);
+  EXPECT_EQ(run({"SLURM_JOB_ID=102", "SLURM_ARRAY_TASK_ID=2"}, SIGUSR1), 75);
+  EXPECT_EQ(read_file(calls), "scontrol requeue 102\n");
+  EXPECT_EQ(run({"SLURM_JOB_ID=102", "SLURM_ARRAY_TASK_ID=2"}), 0);
+  EXPECT_EQ(run({"SLURM_JOB_ID=103", "SLURM_ARRAY_TASK_ID=3"}), 0);
+  EXPECT_EQ(run({"SLURM_JOB_ID=104", "VPSCAN_STEP=merge"}), 0);
+  EXPECT_EQ(read_file(output), single.out);
+  EXPECT_EQ(run({"SLURM_JOB_ID=105", "SLURM_ARRAY_TASK_ID=4"}), 2);
+  const std::string text = read_file(log);
+  for (const std::string& line : std::vector<std::string>{
+           "vpscan: part 1/3 is finished: " + checkpoint.substr(0, checkpoint.size() - 5) + ".part-1-of-3.ckpt\n",
+        "vpscan: part 2/3 stopped by SIGUSR1 with the checkpoint ", "requeueing job 102\n",
+        "vpscan: the 3 parts are merged: " + output + "\n",
+        "vpscan: array task 4 is not one of the parts 1 to 3 (VPSCAN_PARTS)\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
 }
 
 // From the first instant (mpirun and the ranks not yet started: the script holds the stop until
