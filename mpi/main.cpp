@@ -4,6 +4,7 @@
 
 #include <mpi.h>
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -23,6 +24,13 @@
 namespace vpscan {
 namespace {
 
+// Once a scan's sweep is complete, a stop changes nothing: its output is written and the status is
+// that of the writing, so a stop during the write or while MPI ends never leaves a complete output
+// beside a failure.
+void ignore_stops() {
+  for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) std::signal(s, SIG_IGN);
+}
+
 // Rank 0: the command, as vpexplore runs it, with the scan spread over the ranks.
 int lead(const parsed_command& command, MPI_Comm comm) {
   return run_command(command, [comm](const scan_options& parsed) {
@@ -30,7 +38,9 @@ int lead(const parsed_command& command, MPI_Comm comm) {
     const int status = run_scan_with(parsed, std::cout, std::cerr,
                                      [&](const scan_options& options, const scan_start& start, std::ostream& err) {
                                        started = true;
-                                       return lead_scan(options, start, err, comm);
+                                       scan_outcome outcome = lead_scan(options, start, err, comm);
+                                       if (std::holds_alternative<sweep_result>(outcome)) ignore_stops();
+                                       return outcome;
                                      });
     if (!started) call_off_scan(comm);
     return status;
@@ -93,6 +103,10 @@ int main(int argc, char** argv) {
     report_line(std::cerr, "rank " + std::to_string(rank) + ": " + error.what());
     MPI_Abort(MPI_COMM_WORLD, 1);
   }
+  // The outcome is decided and the output complete or absent: a stop while MPI ends must not end a
+  // rank by a signal, or mpirun would report a failure beside a complete output.
+  stops.reset();
+  ignore_stops();
   MPI_Finalize();
   return status;
 }

@@ -265,6 +265,33 @@ TEST(MpiScan, RanksThatDisagreeOnTheCommandLineEndAtOnce) {
   }
 }
 
+// A stop that reaches every rank the moment the output appears (the sweep is over, rank 0 has
+// written its listing, MPI is ending) changes nothing: status 0 beside the complete output, never a
+// rank ended by the signal beside it.
+TEST(MpiScan, AStopAsTheOutputAppearsLeavesTheOutputAndStatusZero) {
+  const std::vector<std::string> grid{"--points", "60", "--slots", "300"};
+  const child_result single = vpexplore(with({"scan", "--threads", "1"}, grid));
+  ASSERT_EQ(single.exit_status(), 0) << single.err;
+  for (const bool checkpointed : {false, true}) {
+    SCOPED_TRACE(checkpointed ? "checkpointed" : "no checkpoint");
+    const scratch_folder folder;
+    const auto output = folder.path() / "scan.tsv";
+    std::vector<std::string> args = with({"scan", "--threads", "1", "-o", output.string()}, grid);
+    if (checkpointed) args = with(args, {"--checkpoint", (folder.path() / "scan.ckpt").string()});
+    const pid_t pid = start_mpirun(3, args);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(output) && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    for (int rank = 0; rank < 3; ++rank) {
+      if (const pid_t victim = rank_process(pid, rank); victim != 0) ::kill(victim, SIGUSR1);
+    }
+    const child_result ended = wait_for(pid);
+    EXPECT_EQ(ended.exit_status(), 0) << describe_wait_status(ended.wait_status);
+    EXPECT_EQ(read_file(output), single.out);
+  }
+}
+
 }  // namespace
 
 }  // namespace vpscan
