@@ -38,7 +38,7 @@ std::string_view listing_source::lookahead(std::size_t n) {
   while (chunk_.size() - at_ < n && !ended_ && problem_.empty()) {
     // Move the bytes not taken yet to the front of the buffer and read more behind them.
     const std::size_t kept = chunk_.size() - at_;
-    std::memmove(buffer_.data(), chunk_.data() + at_, kept);
+    if (kept != 0) std::memmove(buffer_.data(), chunk_.data() + at_, kept);  // an empty chunk may have no data
     chunk_ = std::string_view(buffer_.data(), kept);
     at_ = 0;
     const ssize_t got = ::read(fd_, buffer_.data() + kept, buffer_.size() - kept);

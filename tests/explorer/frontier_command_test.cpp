@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 
 #include "tests/support/explorer_support.hpp"
@@ -102,6 +101,27 @@ TEST(ExplorerFrontier, ABudgetWarnsAndEmptySlotsAreListed) {
   EXPECT_EQ(rows[4][5], "");
 }
 
+// Whether `text` holds the summary's counts on one thread: " on 1 thread: N boxes; C certified, O
+// open, E empty" and the line's end, each of C, O and E a digit 0 to 4. (Matched by hand: std::regex
+// trips GCC's -Wmaybe-uninitialized in the sanitized -O1 build.)
+bool has_summary_counts(const std::string& text) {
+  const std::string lead = " on 1 thread: ";
+  for (std::size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+    std::size_t i = at + lead.size();
+    const std::size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == digits) continue;
+    const std::string rest = text.substr(i, 37);
+    if (rest.size() == 37 && rest.compare(0, 8, " boxes; ") == 0 && rest[8] >= '0' && rest[8] <= '4' &&
+        rest.compare(9, 12, " certified, ") == 0 && rest[21] >= '0' && rest[21] <= '4' &&
+        rest.compare(22, 7, " open, ") == 0 && rest[29] >= '0' && rest[29] <= '4' &&
+        rest.compare(30, 7, " empty\n") == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // In log mode the search writes its settings first and its summary last, and the listing is the
 // plain run's; under Slurm the same two lines without a log; a bar on a terminal ends in the summary.
 TEST(ExplorerFrontier, ProgressLogSlurmAndBar) {
@@ -113,12 +133,11 @@ TEST(ExplorerFrontier, ProgressLogSlurmAndBar) {
                             "at most 30 boxes a slot; 1 thread";
   const std::string summary = "vpexplore: frontier of 4 slots in ";
   // The box count and the statuses are the search's; the summary's form is checked.
-  const std::regex counts(" on 1 thread: [0-9]+ boxes; [0-4] certified, [0-4] open, [0-4] empty\n");
   const child_result logged = vpexplore(with(run, {"--progress", "log"}));
   ASSERT_EQ(logged.exit_status(), 0) << logged.err;
   EXPECT_EQ(logged.out, plain.out);
   EXPECT_EQ(logged.err.rfind(first + "\n" + summary, 0), 0u) << logged.err;
-  EXPECT_TRUE(std::regex_search(logged.err, counts)) << logged.err;
+  EXPECT_TRUE(has_summary_counts(logged.err)) << logged.err;
   EXPECT_EQ(logged.err.find('\r'), std::string::npos) << logged.err;
 
   child_options slurm;
@@ -134,7 +153,7 @@ TEST(ExplorerFrontier, ProgressLogSlurmAndBar) {
   EXPECT_EQ(barred.out, plain.out);
   const std::string said = tty.written();
   EXPECT_NE(said.find("boxes/s"), std::string::npos) << said;
-  EXPECT_TRUE(std::regex_search(said, counts)) << said;
+  EXPECT_TRUE(has_summary_counts(said)) << said;
 }
 
 TEST(ExplorerFrontier, DashJSetsTheThreadsAndTheRowsDoNotDependOnThem) {
