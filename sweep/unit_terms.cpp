@@ -47,7 +47,8 @@ bound_terms unit_terms::bound_terms1() const {
 
 block_grid unit_terms::grid(const coarse_grid& coarse, const slot_window& window) const {
   return {vp_share0_.data(), bound_share0_.data(), c0_.cos_term.data(), c0_.sin_term.data(), c1_.P.data(), c1_.C.data(),
-          c1_.bound.data(),  c1_.cos_term.data(),  c1_.sin_term.data(), vp_share1_.size(),   coarse,       window};
+          c1_.bound.data(),  c1_.cos_term.data(),  c1_.sin_term.data(), vp_share1_.size(),   coarse,       window,
+          tile_rows_for(vp_share0_.size())};
 }
 
 }  // namespace vpscan

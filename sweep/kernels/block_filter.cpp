@@ -5,6 +5,7 @@
 #include "hwy/highway.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 #include "model/figures.hpp"
@@ -85,7 +86,8 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
   const auto f_width = hn::Set(f, c.width);
   const auto f_one = hn::Set(f, 1.0f);
   // Rows are taken a tile at a time when the columns' groups fit the list below.
-  constexpr std::size_t tile_rows = 8, most_groups = 1024;
+  constexpr std::size_t most_groups = 1024;
+  const std::size_t tile_rows = std::max<std::size_t>(grid.tile_rows, 1);
   const bool tiled = c.low < c.high && grid.columns <= most_groups * float_lanes;
   std::uint32_t open_groups[most_groups];
   const auto group_count = static_cast<std::uint32_t>((grid.columns + float_lanes - 1) / float_lanes);
@@ -211,6 +213,11 @@ namespace block_filter_simd {
 HWY_EXPORT(surviving_blocks);
 HWY_EXPORT(envelope_segments);
 }  // namespace block_filter_simd
+
+std::size_t tile_rows_for(std::size_t rows) {
+  const double t = 0.8 * std::sqrt(static_cast<double>(rows));
+  return t < 8.0 ? 8 : t > 32.0 ? 32 : static_cast<std::size_t>(t);
+}
 
 std::size_t envelope_segments() {
   using namespace block_filter_simd;  // see surviving_blocks

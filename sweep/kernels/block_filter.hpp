@@ -53,7 +53,15 @@ struct block_grid {
   std::size_t columns;  // column arrays readable up to columns rounded up to a multiple of column_padding
   coarse_grid coarse;
   slot_window window;  // the slot rule; window.slots is the table's size
+  // Rows per tile of the first test (tile_rows_for); every count from 1 gives the same survivors.
+  std::size_t tile_rows = 8;
 };
+
+// Rows per tile for a unit of `rows` rows: 0.8 sqrt(rows), within [8, 32]. A tile of t rows saves
+// the row tests of the groups it prunes but loses the spread of its rows' amplitudes, which grows
+// as t / rows; the tile tests cost as 1 / t per row, so the work per row is least near
+// t ~ sqrt(rows) (measured by instruction counts at 100, 400 and 1000 rows: 8, 16 to 24 and 24).
+std::size_t tile_rows_for(std::size_t rows);
 
 struct block_index {
   std::uint32_t row;

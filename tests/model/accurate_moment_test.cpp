@@ -132,17 +132,18 @@ std::vector<std::pair<double, double>> basis_pairs() {
       }
     }
   }
+  const auto both_ways = [&pairs](double a, double b) { pairs.emplace_back(a, b), pairs.emplace_back(b, a); };
   for (const double a : {1.0, 0.9, 0.5, 0.2, 0.01}) {
     // b with (a^2 - b^2) / (a^2 + b^2) = k, below a: b = a sqrt((1 - k) / (1 + k)).
     for (const double k : {0.6, 0.8}) {
       double b = a * std::sqrt((1.0 - k) / (1.0 + k));
       for (int step = 0; step < 4; ++step) b = std::nextafter(b, 0.0);
-      for (int step = 0; step < 8; ++step, b = std::nextafter(b, 1.0)) pairs.emplace_back(a, b), pairs.emplace_back(b, a);
+      for (int step = 0; step < 8; ++step, b = std::nextafter(b, 1.0)) both_ways(a, b);
     }
     double b = a;
-    for (int step = 0; step < 3; ++step) b = std::nextafter(b, 0.0), pairs.emplace_back(a, b), pairs.emplace_back(b, a);
-    for (const double h : {0.99e-10, 1e-10, 1.01e-10, 1e-9, 1e-6, 1e-3}) pairs.emplace_back(a, a - h), pairs.emplace_back(a - h, a);
-    for (const double tiny : {0.0, 1e-300, 1e-10, 1.01e-10, 1e-8}) pairs.emplace_back(a, tiny), pairs.emplace_back(tiny, a);
+    for (int step = 0; step < 3; ++step) b = std::nextafter(b, 0.0), both_ways(a, b);
+    for (const double h : {0.99e-10, 1e-10, 1.01e-10, 1e-9, 1e-6, 1e-3}) both_ways(a, a - h);
+    for (const double tiny : {0.0, 1e-300, 1e-10, 1.01e-10, 1e-8}) both_ways(a, tiny);
   }
   std::mt19937_64 random(20261219);
   std::uniform_real_distribution<double> unit(0.0, 1.0);

@@ -170,7 +170,12 @@ TEST_P(BlockFilter, SurvivingBlocksMatchTheExactScalarDecision) {
                 const long first = v.whole_table ? -1 : coarse.first_position();
                 const long last = v.whole_table ? static_cast<long>(slots) - 1 : coarse.last_position();
                 coarse.use(envelope_of(v.envelope.data(), slots, segments, first, last));
-                const block_grid grid = unit.grid(coarse.grid(), window);
+                // The unit's own tile height, or one of 3 or 32 rows, by turns: the survivors must not
+                // depend on it.
+                const std::size_t heights[] = {tile_rows_for(n), 3, 32};
+                const std::size_t tile_rows = heights[(seed + begin) % 3];
+                block_grid grid = unit.grid(coarse.grid(), window);
+                grid.tile_rows = tile_rows;
                 // Room for the columns, then a canary the kernel must leave alone.
                 constexpr block_index canary{0xffffffffu, 0xffffffffu};
                 std::vector<block_index> out(n + 16, canary);
@@ -178,7 +183,8 @@ TEST_P(BlockFilter, SurvivingBlocksMatchTheExactScalarDecision) {
                 for (const filter_call& e : expected) {
                   const auto where = [&] {
                     return std::string(target) + ", " + describe(c) + ", slots " + std::to_string(slots) +
-                           ", vp window " + show(vp_lo) + ":" + show(vp_hi) + ", " + v.name + ", " +
+                           ", vp window " + show(vp_lo) + ":" + show(vp_hi) + ", " + v.name + ", tiles of " +
+                           std::to_string(tile_rows) + " rows, " +
                            unit_name(a_0, b_0) + ", rows from " + std::to_string(row) + " to " + std::to_string(end);
                   };
                   const filter_progress got = surviving_blocks(grid, row, end, v.best.data(), slots, out.data());
