@@ -1,8 +1,8 @@
 // Speed of the certified frontier search: the window 0:0.0834 of the default frontier at several
-// slot counts and tolerances, both pairings, with and without the screen of boxes, on every thread
-// this process may run on; and one box enclosure and one screen of a half. Counters: boxes
-// evaluated, boxes per second, the largest gap reached and the slots left open. Wall-clock times,
-// and the CPU time of every thread of the process.
+// slot counts and tolerances, both pairings, as the plain branch and bound and with the screen and
+// cuts of boxes, on every thread this process may run on; and one box enclosure and one screen of a
+// half. Counters: boxes evaluated, boxes per second, the largest gap reached and the slots left open.
+// Wall-clock times, and the CPU time of every thread of the process.
 // The full goal (1000 slots to 1e-9) takes minutes: run it with vpexplore frontier (docs/performance.md).
 
 #include <benchmark/benchmark.h>
@@ -23,7 +23,7 @@ void frontier_window(benchmark::State& state) {
   settings.vp_high = 0.0834;
   settings.tolerance = 1.0 / static_cast<double>(state.range(1));
   settings.crossed = state.range(2) != 0;
-  settings.screen_boxes = state.range(3) != 0;
+  settings.screen_and_cut = state.range(3) != 0;
   settings.threads = available_threads();
   double boxes = 0, gap = 0, open = 0;
   for (auto _ : state) {
@@ -42,8 +42,8 @@ void frontier_window(benchmark::State& state) {
   state.counters["largest_gap"] = gap;
   state.counters["open_slots"] = open;
 }
-// (slots, 1 / tolerance, crossed, screened): each case without the screen (every box gets its own
-// gradients) and with it, side by side in one run.
+// (slots, 1 / tolerance, crossed, screened and cut): each case as the plain branch and bound and with
+// the screen and the contractors, side by side in one run.
 BENCHMARK(frontier_window)
     ->ArgsProduct({{10}, {1000000, 1000000000}, {0}, {0, 1}})
     ->ArgsProduct({{10}, {1000000000}, {1}, {0, 1}})
@@ -77,7 +77,6 @@ void half_screen(benchmark::State& state) {
 BENCHMARK(half_screen);
 
 }  // namespace
-
 
 }  // namespace vpscan
 

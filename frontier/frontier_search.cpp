@@ -362,7 +362,7 @@ class slot_search {
     }
     if (outside_fundamental_part(box)) return;
     const frontier_values<interval> centre = centre_figures(box, settings_.crossed);
-    if (parent != nullptr && settings_.screen_boxes) {
+    if (parent != nullptr && settings_.screen_and_cut) {
       // The screen's bounds are sound for the box, so a box it drops holds no point of the slot
       // below U_k; one it keeps waits with them until it reaches the top of the heap, where it gets
       // its own before it may be split. The screen and the box's own bounds share the centre's
@@ -393,9 +393,9 @@ class slot_search {
     // The box is cut to where its vp may reach the slot before it is split; its bounds, those of
     // the box before the cut, hold over what is left.
     box4 cut = box;
-    if (!contract_to_slot(cut, b, wide_)) return;
-    if (!contract_to_bound(cut, b, wide_, 0.0, best_.s())) return;
-    if (lambda != 0.0) {
+    if (settings_.screen_and_cut && !contract_to_slot(cut, b, wide_)) return;
+    if (settings_.screen_and_cut && !contract_to_bound(cut, b, wide_, 0.0, best_.s())) return;
+    if (settings_.screen_and_cut && lambda != 0.0) {
       for (const double factor : multiplier_factors) {
         if (!contract_to_bound(cut, b, wide_, factor * lambda, best_.s())) return;
       }

@@ -32,10 +32,11 @@ struct frontier_settings {
   std::uint64_t max_boxes = 4000000;      // per slot: the budget of boxes evaluated
   double time_limit = 0.0;                // seconds for the whole search; 0: none
   frontier_progress* progress = nullptr;  // counted into while searching; none: not counted
-  // Whether a box is screened first with its parent's gradient enclosures and its own centre, and
-  // gets its own gradients only if that does not drop it; false gives every box its own at once: the
-  // same boxes but for rare ties of rounding, more slowly, for benchmarks.
-  bool screen_boxes = true;
+  // Whether a box is screened first with its parent's gradient enclosures and its own centre (it gets
+  // gradients of its own only when it reaches the top of the heap) and a kept box is cut by the
+  // contractors before it is split; false: the plain branch and bound, every box bounded in full and
+  // split as it is: as sound, slower, for benchmarks.
+  bool screen_and_cut = true;
   // Seconds since the search began, read against time_limit; empty: the steady clock. Called from
   // every search thread at once, so it must be safe to call concurrently.
   std::function<double()> elapsed_seconds;

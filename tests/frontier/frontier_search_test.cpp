@@ -267,12 +267,12 @@ TEST(FrontierSearch, TheBoxBudgetHoldsInsideEachSlot) {
   EXPECT_LE(result.slots[0].boxes, settings.max_boxes + 1);
 }
 
-TEST(FrontierSearch, TheUnscreenedSearchProvesTheSameSlots) {
-  // Screening a box with its parent's gradients may only prune more: the search without it (kept
-  // for benchmarks) certifies the same slots, and each run's L lies below the other's U.
+TEST(FrontierSearch, ThePlainBranchAndBoundProvesTheSameSlots) {
+  // The screen and the cuts of boxes only prune more: the plain branch and bound (kept for
+  // benchmarks) certifies the same slots, and each run's L lies below the other's U.
   for (const bool crossed : {false, true}) {
     frontier_settings settings = small_settings(crossed);
-    settings.screen_boxes = false;
+    settings.screen_and_cut = false;
     const frontier_result plain = search_frontier(settings);
     const frontier_result& screened = small_run(crossed);
     ASSERT_EQ(plain.slots.size(), screened.slots.size());
