@@ -75,6 +75,7 @@ box_bounds bound_box(const box4& box, bool crossed, const frontier_values<interv
   const frontier_values<dual> wide =
       frontier_figures(sin_quarter(ta), cos_quarter(ta), sin_quarter(tb), cos_quarter(tb), beta0, beta1, crossed);
   const std::array<double, 4> c = centre_of(box);
+  out.centre = c;
   out.s_centre = {std::max(mid.s.lo, mid.s_bar.lo), mid.s.hi};
   out.vp_centre = mid.vp;
   interval s_mv = out.s_centre, vp_mv = mid.vp;
@@ -108,6 +109,7 @@ box_bounds bound_box_within(const box4& box, bool crossed, const frontier_values
   // by the outer band, at least this box's).
   box_bounds out;
   const std::array<double, 4> c = centre_of(box);
+  out.centre = c;
   out.s_centre = {std::max(mid.s.lo, mid.s_bar.lo), mid.s.hi};
   out.vp_centre = mid.vp;
   interval s_mv = out.s_centre, vp_mv = mid.vp;
@@ -132,16 +134,17 @@ box_bounds bound_box_within(const box4& box, bool crossed, const frontier_values
 bool contract_to_slot(box4& box, const box_bounds& b, const interval& slot) {
   // For x in the box the general formula's vp lies in vp(c) + sum_j g_j (x_j - c_j), and the model's
   // within `band` of it; so a point with vp in the slot has g_i (x_i - c_i) in the slot widened by
-  // the band less the other terms. Where g_i keeps one sign that bounds x_i - c_i. The offsets of
-  // the sides already cut are those of the box as it was, which contain them.
-  const std::array<double, 4> c = centre_of(box);
+  // the band less the other terms. Where g_i keeps one sign that bounds x_i - c_i. c is the centre
+  // the bounds were taken about, whatever cuts the box has had since; the other terms take the
+  // sides as they are now.
+  const std::array<double, 4>& c = b.centre;
   const interval target = slot + interval{-b.band, b.band};
   for (std::size_t i = 0; i < 4; ++i) {
     const interval& g = b.vp_slope[i];
     if (!(g.lo > 0.0 || g.hi < 0.0)) continue;
     interval rest = b.vp_centre;
     for (std::size_t j = 0; j < 4; ++j) {
-      if (j != i) rest = rest + b.vp_slope[j] * b.offset[j];
+      if (j != i) rest = rest + b.vp_slope[j] * (box.side[j] - c[j]);
     }
     const interval reach = point_interval(c[i]) + (target - rest) / g;
     if (std::isnan(reach.lo) || std::isnan(reach.hi)) continue;
@@ -165,7 +168,7 @@ bool contract_to_bound(box4& box, const box_bounds& b, const interval& slot, dou
   const double cap = (point_interval(limit) + (lambda != 0.0 ? lambda * point_interval(edge) : interval{0.0, 0.0}) +
                       point_interval(1.0 + std::fabs(lambda)) * point_interval(b.band))
                          .hi;
-  const std::array<double, 4> c = centre_of(box);
+  const std::array<double, 4>& c = b.centre;  // as for contract_to_slot
   std::array<interval, 4> slope{};
   for (std::size_t i = 0; i < 4; ++i) slope[i] = b.s_slope[i] + lambda * b.vp_slope[i];
   const interval centre = b.s_centre + lambda * b.vp_centre;
@@ -174,7 +177,7 @@ bool contract_to_bound(box4& box, const box_bounds& b, const interval& slot, dou
     if (!(g.lo > 0.0 || g.hi < 0.0)) continue;
     interval rest = centre;
     for (std::size_t j = 0; j < 4; ++j) {
-      if (j != i) rest = rest + slope[j] * b.offset[j];
+      if (j != i) rest = rest + slope[j] * (box.side[j] - c[j]);
     }
     const double room = (point_interval(cap) - point_interval(rest.lo)).hi;
     if (std::isnan(room)) continue;

@@ -26,6 +26,7 @@ struct box_bounds {
   interval s_centre, vp_centre;
   std::array<interval, 4> s_slope, vp_slope;  // gradient enclosures over the box
   std::array<interval, 4> offset;             // side_i - centre_i
+  std::array<double, 4> centre{};             // the point the mean-value forms are taken about
   std::array<interval, 2> ratio, share;       // per component, r_i and y_i over the box (frontier_terms.hpp)
   double band = 0.0;  // how far the model's special moment cases may move s and vp inside the box
 };
@@ -49,7 +50,8 @@ box_bounds bound_box_within(const box4& box, bool crossed, const frontier_values
                             const box_bounds& outer);
 
 // The part of `box` that may hold points whose vp lies in `slot`, cut side by side from the
-// mean-value form of vp in `bounds` (which must be bound_box(box, ...) or bound_box_within(box, ...));
+// mean-value form of vp in `bounds` (which must be bound_box or bound_box_within of `box`, or of a
+// box it was cut from);
 // false when no point of the box can have its vp there. Every point of the box with vp in the slot
 // stays in it.
 bool contract_to_slot(box4& box, const box_bounds& bounds, const interval& slot);

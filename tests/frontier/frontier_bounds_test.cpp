@@ -175,8 +175,8 @@ TEST(FrontierBounds, TheCutToASlotKeepsEveryPointOfIt) {
   EXPECT_GT(points_in_window, 100);
 }
 
-// Boxes cut to where s may be a little below the s of their centre, alone and with a multiplier,
-// for a window around the centre's vp: the cut often takes a tenth of the box or more (or all of it),
+// Boxes cut to a window around their centre's vp and then to where s may be a little below the s
+// of their centre, alone and with a multiplier: the cut often takes a tenth of the box or more (or all of it),
 // and every sampled point of the window with s at most that limit is inside it.
 TEST(FrontierBounds, TheCutToABoundKeepsEveryPointBelowIt) {
   std::mt19937_64 rng(17);
@@ -198,8 +198,11 @@ TEST(FrontierBounds, TheCutToABoundKeepsEveryPointBelowIt) {
     const interval window{centre.vp - 0.2 * width(b.vp), centre.vp + 0.2 * width(b.vp)};
     const double lambda = trial % 3 == 0 ? 0.0 : 4.0 * unit(rng) - 2.0;
     const double limit = centre.s - 0.1 * width(b.s);
+    // Cut to the window first, as the search does: the forms stay those about the first centre.
     box4 cut = box;
-    if (!contract_to_bound(cut, b, {window.lo - slack, window.hi + slack}, lambda, limit + slack)) {
+    const interval wide{window.lo - slack, window.hi + slack};
+    if (!contract_to_slot(cut, b, wide) || !contract_to_bound(cut, b, wide, 0.0, limit + slack) ||
+        !contract_to_bound(cut, b, wide, lambda, limit + slack)) {
       cut = {{interval{1.0, 0.0}, interval{1.0, 0.0}, interval{1.0, 0.0}, interval{1.0, 0.0}}};  // holds nothing
     }
     double share = 1.0;
