@@ -24,6 +24,10 @@
 // multiplier lambda of the slot's edge, s + lambda (vp - edge), enclosed by a mean-value form (so it
 // tightens quadratically around the slot's minimiser, where s + lambda vp is stationary); near the
 // diagonal, where s and vp - 1/12 are both of the order of e^2, the ratio bound of frontier_terms.hpp.
+// A half of a split box is first bounded with its parent's gradient enclosures (bound_box_within,
+// as sound), and gets its own only when it reaches the top of the heap; a box kept is cut before it
+// is split to where the mean-value forms let its vp reach I_k and its bound be at most U_k
+// (contract_to_slot, contract_to_bound): what is cut holds no point of the slot with s below U_k.
 //
 // Two symmetries of the model in exact arithmetic halve the box twice: (a_0, b_0, beta_0, beta_1) and
 // (b_0, a_0, 1 - beta_0, 1 - beta_1) (with gamma_0 to 1 - gamma_0), and the exchange of the two
