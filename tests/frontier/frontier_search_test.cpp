@@ -285,6 +285,26 @@ TEST(FrontierSearch, ThePlainBranchAndBoundProvesTheSameSlots) {
   }
 }
 
+TEST(FrontierSearch, ResultsDoNotDependOnTheThreadCount) {
+  // Each slot's search is one thread's, and the per-thread memo of the enclosures changes no value:
+  // one thread and four give the same bits (the suite's runs use four).
+  for (const bool crossed : {false, true}) {
+    frontier_settings settings = small_settings(crossed);
+    settings.threads = 1;
+    const frontier_result one = search_frontier(settings);
+    const frontier_result& four = small_run(crossed);
+    ASSERT_EQ(one.slots.size(), four.slots.size());
+    EXPECT_EQ(one.boxes, four.boxes);
+    for (std::size_t k = 0; k < one.slots.size(); ++k) {
+      EXPECT_EQ(one.slots[k].status, four.slots[k].status) << k;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(one.slots[k].lower), std::bit_cast<std::uint64_t>(four.slots[k].lower))
+          << k;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(one.slots[k].upper()), std::bit_cast<std::uint64_t>(four.slots[k].upper()))
+          << k;
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace vpscan
