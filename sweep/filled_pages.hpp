@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace vpscan {
 
@@ -49,6 +50,16 @@ class filled_array {
  public:
   filled_array() = default;
   filled_array(std::size_t count, std::uint64_t pattern) : pages_(count * sizeof(T), pattern), count_(count) {}
+  filled_array(const filled_array&) = default;
+  filled_array(filled_array&& other) noexcept { swap(other); }
+  filled_array& operator=(filled_array other) noexcept {
+    swap(other);
+    return *this;
+  }
+  void swap(filled_array& other) noexcept {
+    pages_.swap(other.pages_);
+    std::swap(count_, other.count_);
+  }
 
   std::size_t size() const { return count_; }
   T* data() { return static_cast<T*>(pages_.data()); }

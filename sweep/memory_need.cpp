@@ -39,20 +39,27 @@ std::uint64_t reachable_slots(const sweep_settings& settings) {
   return std::min<std::uint64_t>(settings.slots, static_cast<std::uint64_t>(std::min(span, 1e18)));
 }
 
+std::uint64_t table_memory(const sweep_settings& settings) {
+  const std::uint64_t reach = reachable_slots(settings), winners = std::min(reach, grid_size(settings));
+  // Best s is read and written over the slots reached; a winner's flag and its chunk's entry cost a
+  // page at most each, and its point a share of a chunk of eight (slot_points.hpp).
+  const std::uint64_t chunks = std::min(reach / 8 + 1, winners);
+  return reach * sizeof(double) + scattered(reach, 1, winners) + scattered(reach / 8 + 1, sizeof(void*), winners) +
+         chunks * (8 * sizeof(grid_point) + 16);
+}
+
 memory_amount scan_memory_need(const sweep_settings& settings, unsigned threads) {
   const std::uint64_t slots = settings.slots, reach = reachable_slots(settings);
   const std::uint64_t winners = std::min(reach, grid_size(settings));
   // The threads' tables, the start state, the job's merged state and seeds, and the state it returns.
-  const std::uint64_t tables = std::uint64_t{table_budget_threads(std::max(threads, 1u), settings.slots)} + 4;
+  const std::uint64_t tables = std::uint64_t{table_budget_threads(std::max(threads, 1u), settings)} + 4;
   const std::uint64_t units = std::uint64_t{settings.axes[axis_a_0].count} * settings.axes[axis_b_0].count;
   const std::uint64_t bitmap = (units + 63) / 64 * 8;
+  const std::uint64_t records = scattered(reach, sizeof(void*), winners) + winners * 128;
   memory_amount need;
-  // A table reads and writes best s over the slots it reaches, and a winner's point and flag by the page.
-  const std::uint64_t table =
-      reach * sizeof(double) + scattered(slots, sizeof(grid_point), winners) + scattered(slots, 1, winners);
-  const std::uint64_t records = scattered(slots, sizeof(void*), winners) + winners * 128;
-  need.resident = tables * (table + bitmap) + records;
-  const std::uint64_t table_space = slots * (sizeof(double) + sizeof(grid_point) + 1);
+  need.resident = tables * (table_memory(settings) + bitmap) + records;
+  // A table maps best s, the flags and the chunks' entries of every slot.
+  const std::uint64_t table_space = slots * (sizeof(double) + 1 + 1);
   need.address_space = tables * (table_space + bitmap) + slots * sizeof(void*) + winners * 128;
   return need;
 }

@@ -20,6 +20,9 @@ struct memory_amount {
 // budget below, never used to place a point.
 std::uint64_t reachable_slots(const sweep_settings& settings);
 
+// Resident bytes one winner table of a scan of `settings` holds at most, roughly.
+std::uint64_t table_memory(const sweep_settings& settings);
+
 // What a scan of `settings` on `threads` threads holds at most, roughly: the tables of the threads
 // and of the job's snapshots (resident by the page of the slots reached, filled_pages.hpp), the
 // finished-unit bitmaps and the result's records.

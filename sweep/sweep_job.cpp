@@ -5,16 +5,16 @@
 #include <string>
 #include <system_error>
 
+#include "sweep/memory_need.hpp"
 #include "sweep/scan_part.hpp"
 #include "sweep/table_seed.hpp"
 #include "sweep/unit_kernel.hpp"
 
 namespace vpscan {
 
-unsigned table_budget_threads(unsigned threads, std::size_t slots) {
-  constexpr std::uint64_t budget = std::uint64_t{4} << 30;
-  const std::uint64_t per_table = std::uint64_t{slots} * (sizeof(double) + sizeof(grid_point) + 1);
-  const std::uint64_t fit = std::max<std::uint64_t>(1, budget / std::max<std::uint64_t>(per_table, 1));
+unsigned table_budget_threads(unsigned threads, const sweep_settings& settings) {
+  constexpr std::uint64_t budget = std::uint64_t{1} << 30;
+  const std::uint64_t fit = std::max<std::uint64_t>(1, budget / std::max<std::uint64_t>(table_memory(settings), 1));
   return static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads, fit)));
 }
 
@@ -28,7 +28,7 @@ sweep_job::sweep_job(const sweep_state& start, unsigned threads, unit_source& so
       cancel_(cancel),
       owns_seeds_(seeds == seed_owner::this_job),
       seeded_(start.winners) {
-  const unsigned count = table_budget_threads(std::max(threads, 1u), start.settings.slots);
+  const unsigned count = table_budget_threads(std::max(threads, 1u), start.settings);
   // A job of one part of a scan owns the seed units of its part only; it sweeps the others too,
   // for its tables, as a job that owns none does.
   for (const std::uint64_t unit : seed_units(start.settings)) {

@@ -28,16 +28,17 @@ enum class seed_owner { this_job, another_job };
 
 class sweep_job {
  public:
-  // Starts `threads` threads (at least 1; fewer when the per-thread tables would not fit in a few
-  // GiB or the system refuses more threads; std::runtime_error when it refuses the first). They
-  // first share out the seed units of the grid not finished in `start`, each into its own table,
-  // then sweep the units `source` hands out, skipping seed units. Every thread prunes against
-  // start.winners from the beginning. With seed_owner::this_job the seed units (those of
+  // Starts `threads` threads (at least 1; fewer when the per-thread tables would pass the budget of
+  // table_budget_threads or the system refuses more threads; std::runtime_error when it refuses the
+  // first). They first share out the seed units of the grid not finished in `start`, each into its
+  // own table, then sweep the units `source` hands out, skipping seed units. Every thread prunes
+  // against start.winners from the beginning. With seed_owner::this_job the seed units (those of
   // start.part, for a part of a scan) count as finished units of this job; otherwise they only
-  // seed the tables, and another job of the same scan must own them. The job's state is `start` plus the units it finishes, so `source` must not hand out
-  // units finished in `start`. `units_done` (optional) counts finished units; when `cancel` becomes
-  // true the threads stop within a row of their units, which stay unfinished. `source` and the
-  // counters must outlive the job.
+  // seed the tables, and another job of the same scan must own them. The job's state is `start`
+  // plus the units it finishes, so `source` must not hand out units finished in `start`.
+  // `units_done` (optional) counts finished units; when `cancel` becomes true the threads stop
+  // within a row of their units, which stay unfinished. `source` and the counters must outlive the
+  // job.
   sweep_job(const sweep_state& start, unsigned threads, unit_source& source,
             std::atomic<std::uint64_t>* units_done = nullptr, const std::atomic<bool>* cancel = nullptr,
             seed_owner seeds = seed_owner::this_job);
@@ -96,7 +97,9 @@ class sweep_job {
   std::vector<std::thread> pool_;
 };
 
-// Threads a sweep of `slots` slots may use, at most `threads`: the per-thread tables stay within 4 GiB.
-unsigned table_budget_threads(unsigned threads, std::size_t slots);
+// Threads a sweep of `settings` may use, at most `threads`: the per-thread tables stay within 1 GiB
+// (each as table_memory estimates it, memory_need.hpp), beyond which more threads on a scan of that
+// many filled slots cost more memory than they save time (merging and listing dominate).
+unsigned table_budget_threads(unsigned threads, const sweep_settings& settings);
 
 }  // namespace vpscan

@@ -10,7 +10,7 @@ bool precedes(const grid_point& x, const grid_point& y) {
 }
 
 winner_table::winner_table(std::size_t slots)
-    : best_s_(slots + 1, pattern_of(std::numeric_limits<double>::infinity())), where_(slots, 0), occupied_(slots, 0) {
+    : best_s_(slots + 1, pattern_of(std::numeric_limits<double>::infinity())), where_(slots), occupied_(slots, 0) {
   best_s_[slots] = std::numeric_limits<double>::quiet_NaN();
 }
 

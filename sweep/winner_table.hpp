@@ -8,14 +8,10 @@
 
 #include "sweep/filled_pages.hpp"
 #include "sweep/grid.hpp"
+#include "sweep/slot_points.hpp"
 #include "sweep/slot_table.hpp"
 
 namespace vpscan {
-
-// Grid indices of a point, a_0 to gamma_0; lexicographic order is sweep order.
-struct grid_point {
-  std::uint32_t i[5];
-};
 
 bool precedes(const grid_point& x, const grid_point& y);
 
@@ -59,13 +55,13 @@ class winner_table {
  private:
   void take(std::size_t k, double s, const grid_point& p) {
     best_s_[k] = s;
-    where_[k] = p;
+    where_.set(k, p);
     occupied_[k] = 1;
     ++version_;
   }
 
   filled_array<double> best_s_;  // slots + 1 entries: +infinity while empty, then the NaN sentinel
-  filled_array<grid_point> where_;
+  slot_points where_;
   filled_array<unsigned char> occupied_;
   std::uint64_t version_ = 0;
 };

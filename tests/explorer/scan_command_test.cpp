@@ -241,7 +241,7 @@ TEST(ExplorerScan, MemoryFollowsTheSlotsUsedAndWhatCannotFitIsRefused) {
     std::vector<std::string> args;
     long long address_space;  // RLIMIT_AS of the child, or -1
     int status;
-    std::string error;  // the start of standard error
+    std::string error;  // standard error
     long max_rss_mib;   // peak resident set at most
   } cases[] = {
       {{"scan", "--points", "2", "--slots", "10000000", "--threads", "1"}, -1, 0, "", 64},
@@ -249,7 +249,7 @@ TEST(ExplorerScan, MemoryFollowsTheSlotsUsedAndWhatCannotFitIsRefused) {
       {{"scan", "--points", "2", "--slots", "100000000", "--threads", "1"},
        1LL << 30,
        2,
-       "vpexplore: the scan needs about 14.2 GiB of address space, more than the limit of 1 GiB\n",
+       "vpexplore: the scan needs about 5.4 GiB of address space, more than the limit of 1 GiB\n",
        64},
   };
   for (const auto& c : cases) {
