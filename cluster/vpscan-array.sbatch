@@ -33,7 +33,7 @@ set -u
 
 # The scan's settings, in this one place (VPSCAN_OPTIONS: more options of `vpexplore scan`, split at blanks).
 read -r -a more <<< "${VPSCAN_OPTIONS:-}"
-scan=(--points "${VPSCAN_POINTS:-4000}" --moment accurate "${more[@]}")
+scan=(--points "${VPSCAN_POINTS:-4000}" --moment accurate --progress log "${more[@]}")
 format=json
 parts=${VPSCAN_PARTS:-8}
 checkpoint=${VPSCAN_CHECKPOINT:-$PWD/vpscan.ckpt}

@@ -33,7 +33,7 @@ set -u
 
 # The scan's settings, in this one place (VPSCAN_OPTIONS: more options of `vpexplore scan`, split at blanks).
 read -r -a more <<< "${VPSCAN_OPTIONS:-}"
-scan=(--points "${VPSCAN_POINTS:-4000}" --moment accurate --format json "${more[@]}")
+scan=(--points "${VPSCAN_POINTS:-4000}" --moment accurate --format json --progress log "${more[@]}")
 checkpoint=${VPSCAN_CHECKPOINT:-$PWD/vpscan.ckpt}
 output=${VPSCAN_OUTPUT:-$PWD/vpscan.json}
 program=${VPEXPLORE_MPI:-vpexplore-mpi}
