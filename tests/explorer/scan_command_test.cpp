@@ -237,6 +237,9 @@ TEST(ExplorerScan, ThreadsTheSystemRefusesLeaveTheJobOnThoseItHas) {
 // A scan costs memory in proportion to the slots it reaches and fills (a dense table of 10^7 slots
 // took 1.5 GB); one that cannot fit in what the process may take is refused at once, with the amount.
 TEST(ExplorerScan, MemoryFollowsTheSlotsUsedAndWhatCannotFitIsRefused) {
+  // AddressSanitizer reserves terabytes of shadow address space at start, and its allocator keeps
+  // memory of its own: neither an address-space limit nor a resident-set bound means anything there.
+  if (std::getenv("VPSCAN_SANITIZED") != nullptr) GTEST_SKIP() << "memory is the sanitizers' own under them";
   const struct {
     std::vector<std::string> args;
     long long address_space;  // RLIMIT_AS of the child, or -1
