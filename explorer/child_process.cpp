@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <ctime>
 
 extern char** environ;
@@ -65,10 +68,22 @@ class sigpipe_guard {
   bool was_pending_ = false;
 };
 
+// Milliseconds from now until `deadline` for poll, at least 0; -1 (wait for ever) without a limit.
+int poll_timeout(bool limited, std::chrono::steady_clock::time_point deadline) {
+  if (!limited) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
+}
+
 }  // namespace
 
 child_outcome run_filter(const std::vector<std::string>& argv, std::string_view input,
-                         const std::function<void(const char* data, std::size_t size)>& on_output) {
+                         const std::function<void(const char* data, std::size_t size)>& on_output,
+                         double time_limit_seconds) {
+  const bool limited = time_limit_seconds > 0 && std::isfinite(time_limit_seconds);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(limited ? time_limit_seconds : 0.0));
   child_outcome outcome;
   pipe_pair in, out, err;
   if (!open_pipe(in) || !open_pipe(out) || !open_pipe(err)) {
@@ -108,8 +123,14 @@ child_outcome run_filter(const std::vector<std::string>& argv, std::string_view 
     char buffer[65536];
     while (in.write_end >= 0 || out.read_end >= 0 || err.read_end >= 0) {
       pollfd fds[3] = {{in.write_end, POLLOUT, 0}, {out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}};
-      if (::poll(fds, 3, -1) < 0) {
+      const int ready = ::poll(fds, 3, poll_timeout(limited, deadline));
+      if (ready < 0) {
         if (errno == EINTR) continue;
+        break;
+      }
+      if (ready == 0) {  // the time limit: the program, and whatever holds its pipes, get no more
+        ::kill(pid, SIGKILL);
+        outcome.timed_out = true;
         break;
       }
       if (in.write_end >= 0 && fds[0].revents != 0) {

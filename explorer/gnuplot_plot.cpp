@@ -363,7 +363,8 @@ std::string gnuplot_script(const plot_figure& figure) {
   return script + "unset output\n";
 }
 
-std::string render_plot(const plot_figure& figure, std::FILE* out, const std::string& gnuplot) {
+std::string render_plot(const plot_figure& figure, std::FILE* out, const std::string& gnuplot,
+                        double time_limit_seconds) {
   if (std::none_of(figure.series.begin(), figure.series.end(),
                    [](const plot_series& s) { return !s.points.empty(); }) &&
       std::none_of(figure.bands.begin(), figure.bands.end(), [](const plot_band& b) { return !b.points.empty(); })) {
@@ -371,13 +372,21 @@ std::string render_plot(const plot_figure& figure, std::FILE* out, const std::st
   }
   std::string head;
   std::size_t size = 0;
-  const child_outcome outcome = run_filter({gnuplot}, gnuplot_script(figure), [&](const char* data, std::size_t n) {
-    if (head.size() < 8) head.append(data, std::min(n, 8 - head.size()));
-    size += n;
-    std::fwrite(data, 1, n, out);
-  });
+  const child_outcome outcome = run_filter(
+      {gnuplot, "--default-settings"}, gnuplot_script(figure),
+      [&](const char* data, std::size_t n) {
+        if (head.size() < 8) head.append(data, std::min(n, 8 - head.size()));
+        size += n;
+        std::fwrite(data, 1, n, out);
+      },
+      time_limit_seconds);
   if (outcome.spawn_error != 0) {
     return "cannot run " + gnuplot + ": " + std::strerror(outcome.spawn_error) + " (is gnuplot installed?)";
+  }
+  if (outcome.timed_out) {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", time_limit_seconds);
+    return gnuplot + " did not finish within " + limit + " s and was stopped";
   }
   if (outcome.signal != 0) return gnuplot + " was ended by signal " + std::to_string(outcome.signal);
   if (outcome.exit_status == 127 && size == 0)

@@ -102,9 +102,16 @@ std::string gnuplot_string(std::string_view text);
 // a dense curve a marker only every few points, so that its markers never cover another curve.
 std::string gnuplot_script(const plot_figure& figure);
 
-// Renders `figure` with the program `gnuplot` (searched in PATH), its picture written to `out` as it
-// comes. Returns the one-line reason gnuplot failed (it did not exit with status 0 or wrote no
-// picture of the expected kind), or empty; the caller commits `out` only then. Write errors stay in `out`.
-std::string render_plot(const plot_figure& figure, std::FILE* out, const std::string& gnuplot = "gnuplot");
+// How long gnuplot may take for one picture (a 1000-row picture takes well under a second) before it
+// is taken to hang and is killed.
+inline constexpr double gnuplot_time_limit_seconds = 60;
+
+// Renders `figure` with the program `gnuplot` (searched in PATH) started with --default-settings, so
+// that no initialisation file of the user's (~/.gnuplot) runs; its picture is written to `out` as it
+// comes. Returns the one-line reason gnuplot failed (it did not exit with status 0 within the time
+// limit, or wrote no picture of the expected kind), or empty; the caller commits `out` only then.
+// Write errors stay in `out`.
+std::string render_plot(const plot_figure& figure, std::FILE* out, const std::string& gnuplot = "gnuplot",
+                        double time_limit_seconds = gnuplot_time_limit_seconds);
 
 }  // namespace vpscan

@@ -3,7 +3,11 @@
 // chosen axis ranges and a logarithmic s axis. Checked in the gnuplot script and in real renders.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -305,6 +309,41 @@ TEST_F(PlotPicture, ADenseCurveDrawsFewMarkersOverTheOther) {
   EXPECT_LE(std::stoul(dense[0]), max_curve_markers + 1) << report;  // and the legend's sample
   EXPECT_GE(std::stoul(dense[0]), max_curve_markers / 2) << report;
   EXPECT_EQ(std::stoul(sparse[0]), 4u + 1) << report;
+}
+
+// A gnuplot that never ends (here a script that sleeps) is killed at the time limit, and the
+// reason says so; the caller keeps its old picture.
+TEST_F(PlotPicture, AGnuplotThatNeverEndsIsStoppedAtTheTimeLimit) {
+  const std::string hanging = file("gnuplot");
+  write_file(hanging, "#!/bin/sh\nexec sleep 600\n");
+  ASSERT_EQ(::chmod(hanging.c_str(), 0755), 0);
+  std::FILE* out = std::fopen(file("p.svg").c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  const std::string problem = render_plot(figure_with(1), out, hanging, 0.25);
+  std::fclose(out);
+  EXPECT_EQ(problem, hanging + " did not finish within 0.25 s and was stopped");
+}
+
+// gnuplot runs with --default-settings: an initialisation file in the user's home is not read.
+TEST_F(PlotPicture, TheUsersGnuplotInitialisationFileIsNotRun) {
+  REQUIRE_GNUPLOT();
+  write_file(file(".gnuplot"), "set print '" + file("ran") + "'\nprint 'the initialisation file ran'\n");
+  const char* home = std::getenv("HOME");
+  const std::optional<std::string> saved = home != nullptr ? std::optional<std::string>(home) : std::nullopt;
+  ::setenv("HOME", folder.path().c_str(), 1);
+  plot_figure figure = figure_with(1);
+  figure.format = picture_format::svg;
+  std::FILE* out = std::fopen(file("p.svg").c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  const std::string problem = render_plot(figure, out);
+  std::fclose(out);
+  if (saved) {
+    ::setenv("HOME", saved->c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+  EXPECT_EQ(problem, "");
+  EXPECT_FALSE(std::filesystem::exists(file("ran")));
 }
 
 TEST_F(PlotPicture, APanelWithNothingAboveZeroStillDraws) {

@@ -458,7 +458,7 @@ TEST_F(PlotRender, RefusalsExitTwoWithOneLineAndLeaveNoFile) {
        "vpscan-no-such-gnuplot",
        "cannot run vpscan-no-such-gnuplot: No such file or directory (is gnuplot installed?)"},
       {"out.png", {a}, {}, 900, "false", "false failed (exit status 1)"},
-      {"out.png", {a}, {}, 900, "cat", "cat's output is not a PNG picture"},
+      {"out.png", {a}, {}, 900, "echo", "echo's output is not a PNG picture"},  // it prints its argument, --default-settings
   };
   for (const auto& c : cases) {
     plot_request r;
