@@ -36,13 +36,13 @@ int draw_band(const frontier_options& options, const frontier_result& result, at
   return draw_figure(std::move(*figure), target, picture, err);
 }
 
-frontier_result search(const frontier_options& options, std::ostream& err) {
+frontier_result search(const frontier_options& options, std::ostream& err, const frontier_engine& engine) {
   frontier_settings settings = options.settings;
   if (settings.threads == 0) settings.threads = available_threads();
   frontier_progress counters;
   settings.progress = &counters;
   search_progress progress(options, settings, counters, err);
-  frontier_result result = search_frontier(settings);
+  frontier_result result = engine(settings);
   progress.finished(result);
   std::size_t open = 0;
   double largest = 0.0;
@@ -53,7 +53,8 @@ frontier_result search(const frontier_options& options, std::ostream& err) {
   }
   if (open > 0) {
     report_warning(err, counted(open, "slot") + " did not reach the tolerance" +
-                            (result.timed_out ? " in the time limit" : "") + " (largest gap " + exact_number(largest) + ")");
+                            (result.timed_out ? " in the time limit" : "") + " (largest gap " + exact_number(largest) +
+                            ")");
   }
   return result;
 }
@@ -61,10 +62,15 @@ frontier_result search(const frontier_options& options, std::ostream& err) {
 }  // namespace
 
 int run_frontier(const frontier_options& options, std::ostream& out, std::ostream& err) {
+  return run_frontier_with(options, out, err, search_frontier);
+}
+
+int run_frontier_with(const frontier_options& options, std::ostream& out, std::ostream& err,
+                      const frontier_engine& engine) {
   // The outputs are checked and opened before the search, so that an unwritable path fails at once.
   listing_outputs outputs(options.output_path, options.plot_path, err);
   if (outputs.open(err) != 0) return outputs.status();
-  const frontier_result result = search(options, err);
+  const frontier_result result = search(options, err, engine);
   const auto write = [&](std::ostream& stream) {
     return write_frontier_listing(stream, options.format, options.settings, result);
   };

@@ -2,6 +2,7 @@
 
 // `vpexplore frontier`: the certified frontier per vp slot, its listing and its picture.
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -25,5 +26,13 @@ struct frontier_options {
 // or time) is reported on `err` as a warning line. Returns 0; 1 after a write failure; 2 when the
 // picture is refused or cannot be drawn.
 int run_frontier(const frontier_options& options, std::ostream& out, std::ostream& err);
+
+// What runs the search for run_frontier_with (search_frontier in one process), given the settings
+// with their threads counted; called once the outputs are open.
+using frontier_engine = std::function<frontier_result(const frontier_settings&)>;
+
+// As run_frontier, with the search run by `engine`.
+int run_frontier_with(const frontier_options& options, std::ostream& out, std::ostream& err,
+                      const frontier_engine& engine);
 
 }  // namespace vpscan

@@ -35,8 +35,14 @@ std::string write_standard_output(std::string_view text) {
 }  // namespace
 
 int run_command(const parsed_command& command, const std::function<int(const scan_options&)>& scan) {
+  return run_command(command, scan,
+                     [](const frontier_options& options) { return run_frontier(options, std::cout, std::cerr); });
+}
+
+int run_command(const parsed_command& command, const std::function<int(const scan_options&)>& scan,
+                const std::function<int(const frontier_options&)>& frontier) {
   return std::visit(
-      [&scan](const auto& parsed) -> int {
+      [&scan, &frontier](const auto& parsed) -> int {
         using T = std::decay_t<decltype(parsed)>;
         if constexpr (std::is_same_v<T, usage_error>) {
           report_line(std::cerr, parsed.message);
@@ -55,7 +61,7 @@ int run_command(const parsed_command& command, const std::function<int(const sca
         } else if constexpr (std::is_same_v<T, merge_options>) {
           return run_merge(parsed, std::cout, std::cerr);
         } else if constexpr (std::is_same_v<T, frontier_options>) {
-          return run_frontier(parsed, std::cout, std::cerr);
+          return frontier(parsed);
         } else {
           if (parsed.from_input) return run_point_stream(parsed, 0, "standard input", std::cout, std::cerr);
           return run_point(parsed, std::cout, std::cerr);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "explorer/cli.hpp"
+#include "explorer/frontier_command.hpp"
 
 namespace vpscan {
 
@@ -13,5 +14,9 @@ namespace vpscan {
 // text (status 1 with one line when it cannot be written), scan through `scan`, plot, frontier,
 // merge and point. Output on standard output, messages on standard error. Returns the exit status.
 int run_command(const parsed_command& command, const std::function<int(const scan_options&)>& scan);
+
+// As run_command, with the frontier run through `frontier`.
+int run_command(const parsed_command& command, const std::function<int(const scan_options&)>& scan,
+                const std::function<int(const frontier_options&)>& frontier);
 
 }  // namespace vpscan

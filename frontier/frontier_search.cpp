@@ -459,10 +459,14 @@ frontier_result search_frontier(const frontier_settings& settings) {
   const std::vector<std::optional<point4>> seeds = seed_points(settings);
   frontier_result result;
   result.slots.resize(settings.slots);
-  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> next{0};  // the next of this search's own slots, counted from 0
+  const std::size_t stride = std::max<std::size_t>(1, settings.slot_stride);
+  const std::size_t own =
+      settings.slot_offset < settings.slots ? (settings.slots - settings.slot_offset + stride - 1) / stride : 0;
   std::atomic<bool> timed_out{false};
   const auto work = [&] {
-    for (std::size_t k = next.fetch_add(1); k < settings.slots; k = next.fetch_add(1)) {
+    for (std::size_t j = next.fetch_add(1); j < own; j = next.fetch_add(1)) {
+      const std::size_t k = settings.slot_offset + j * stride;
       slot_search search(settings, k, budget);
       result.slots[k] = search.run(seeds);
       if (search.timed_out()) timed_out = true;
@@ -473,7 +477,8 @@ frontier_result search_frontier(const frontier_settings& settings) {
       }
     }
   };
-  const unsigned count = std::max(1u, std::min<unsigned>(settings.threads, static_cast<unsigned>(settings.slots)));
+  const unsigned count =
+      std::max(1u, static_cast<unsigned>(std::min<std::size_t>(settings.threads, std::max<std::size_t>(own, 1))));
   std::vector<std::thread> pool;
   // A thread the system refuses leaves the search on those it has (this one at least): each slot's
   // search is the same whichever thread runs it.

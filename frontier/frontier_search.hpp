@@ -40,6 +40,11 @@ struct frontier_settings {
   // Seconds since the search began, read against time_limit; empty: the steady clock. Called from
   // every search thread at once, so it must be safe to call concurrently.
   std::function<double()> elapsed_seconds;
+  // The slots searched: slot_offset, slot_offset + slot_stride, ... below M (a share of the slots for
+  // one of several processes; each slot's search is the same whoever runs it). A slot not searched
+  // is left as frontier_slot{} and counts no boxes. The defaults: every slot.
+  std::size_t slot_offset = 0;
+  std::size_t slot_stride = 1;  // at least 1
 };
 
 enum class slot_status { certified, open, empty };

@@ -1,4 +1,5 @@
-// vpexplore-mpi: vpexplore with its scans spread over MPI ranks (mpirun -n R vpexplore-mpi scan ...).
+// vpexplore-mpi: vpexplore with its scans and frontier searches spread over MPI ranks (mpirun -n R
+// vpexplore-mpi scan ...).
 // The same subcommands, options, output and exit statuses; rank 0 alone prints and writes files, and
 // runs the other subcommands by itself.
 
@@ -19,6 +20,7 @@
 #include "io/interrupt.hpp"
 #include "io/standard_descriptors.hpp"
 #include "mpi/command_agreement.hpp"
+#include "mpi/rank_frontier.hpp"
 #include "mpi/rank_scan.hpp"
 
 namespace vpscan {
@@ -33,18 +35,29 @@ void ignore_stops() {
 
 // Rank 0: the command, as vpexplore runs it, with the scan spread over the ranks.
 int lead(const parsed_command& command, MPI_Comm comm) {
-  return run_command(command, [comm](const scan_options& parsed) {
-    bool started = false;
-    const int status = run_scan_with(parsed, std::cout, std::cerr,
-                                     [&](const scan_options& options, const scan_start& start, std::ostream& err) {
-                                       started = true;
-                                       scan_outcome outcome = lead_scan(options, start, err, comm);
-                                       if (std::holds_alternative<sweep_result>(outcome)) ignore_stops();
-                                       return outcome;
-                                     });
-    if (!started) call_off_scan(comm);
-    return status;
-  });
+  return run_command(
+      command,
+      [comm](const scan_options& parsed) {
+        bool started = false;
+        const int status = run_scan_with(parsed, std::cout, std::cerr,
+                                         [&](const scan_options& options, const scan_start& start, std::ostream& err) {
+                                           started = true;
+                                           scan_outcome outcome = lead_scan(options, start, err, comm);
+                                           if (std::holds_alternative<sweep_result>(outcome)) ignore_stops();
+                                           return outcome;
+                                         });
+        if (!started) call_off_scan(comm);
+        return status;
+      },
+      [comm](const frontier_options& parsed) {
+        bool started = false;
+        const int status = run_frontier_with(parsed, std::cout, std::cerr, [&](const frontier_settings& settings) {
+          started = true;
+          return lead_frontier(settings, comm);
+        });
+        if (!started) call_off_frontier(comm);
+        return status;
+      });
 }
 
 // An MPI error ends the job (as MPI_ERRORS_ARE_FATAL would), after rank 0's temporary files are gone.
@@ -98,6 +111,8 @@ int main(int argc, char** argv) {
       status = lead(command, MPI_COMM_WORLD);
     } else if (scan_command != nullptr) {
       status = follow_scan(*scan_command, MPI_COMM_WORLD);
+    } else if (const auto* frontier_command = std::get_if<frontier_options>(&command)) {
+      status = follow_frontier(*frontier_command, MPI_COMM_WORLD);
     }
   } catch (const std::exception& error) {  // out of memory, no thread, a bad message: the whole job ends
     report_line(std::cerr, "rank " + std::to_string(rank) + ": " + error.what());

@@ -1,6 +1,6 @@
 #pragma once
 
-// The messages between rank 0 and the other ranks of a scan, and their transport.
+// The messages between rank 0 and the other ranks of a scan or a frontier search, and their transport.
 
 #include <mpi.h>
 
@@ -17,6 +17,7 @@ enum rank_tag : int {
   final_tag = 5,      // rank -> 0: the same, once the rank's sweep has ended (no more units, or stopped)
   interrupt_tag = 6,  // rank -> 0: u64 signal the rank received
   winners_tag = 7,    // 0 -> rank: checkpoint bytes whose winners the rank prunes against
+  frontier_tag = 8,   // rank -> 0: the results of the rank's frontier slots (mpi/rank_frontier.cpp)
 };
 
 enum rank_command : std::uint64_t { send_state = 1, stop_sweep = 2, end_scan = 3 };

@@ -1,0 +1,27 @@
+#pragma once
+
+// The certified frontier spread over MPI ranks. Rank r of R searches the slots r, r + R, r + 2R, ...
+// on its own threads (a slot's search is the same whichever process and thread runs it) and sends
+// their results to rank 0, which alone writes the listing, the picture, the progress and the warnings.
+// Only the calling (main) thread of a rank uses MPI.
+
+#include <mpi.h>
+
+#include "explorer/frontier_command.hpp"
+#include "frontier/frontier_search.hpp"
+
+namespace vpscan {
+
+// Rank 0: the engine behind run_frontier_with. Starts the other ranks, searches its own slots and
+// gathers every other rank's into the whole result.
+frontier_result lead_frontier(const frontier_settings& settings, MPI_Comm comm);
+
+// Rank 0, when run_frontier_with ended before the search (an unwritable output): lets the other
+// ranks, waiting in follow_frontier, end without a search.
+void call_off_frontier(MPI_Comm comm);
+
+// Every other rank: waits for rank 0's start, searches its slots and sends their results to rank 0.
+// Returns the rank's exit status.
+int follow_frontier(const frontier_options& options, MPI_Comm comm);
+
+}  // namespace vpscan
