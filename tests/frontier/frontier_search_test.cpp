@@ -305,6 +305,41 @@ TEST(FrontierSearch, ResultsDoNotDependOnTheThreadCount) {
   }
 }
 
+// A share of the slots (offset, offset + stride, ...: one process's among several) searches those
+// slots exactly as the whole search does, and leaves every other slot unset, with no boxes.
+TEST(FrontierSearch, AShareOfTheSlotsSearchesThemAsTheWholeSearchDoes) {
+  const frontier_result& whole = small_run(false);
+  const struct {
+    std::size_t offset, stride;
+  } shares[] = {{0, 3}, {1, 3}, {2, 3}, {1, 2}, {3, 5}, {4, 1}};
+  for (const auto& share : shares) {
+    SCOPED_TRACE("offset " + std::to_string(share.offset) + ", stride " + std::to_string(share.stride));
+    frontier_settings settings = small_settings(false);
+    settings.threads = 2;
+    settings.slot_offset = share.offset;
+    settings.slot_stride = share.stride;
+    const frontier_result part = search_frontier(settings);
+    ASSERT_EQ(part.slots.size(), whole.slots.size());
+    std::uint64_t boxes = 0;
+    for (std::size_t k = 0; k < part.slots.size(); ++k) {
+      const frontier_slot& got = part.slots[k];
+      if (k < share.offset || (k - share.offset) % share.stride != 0) {
+        EXPECT_EQ(got.boxes, 0u) << k;
+        EXPECT_FALSE(got.point) << k;
+        continue;
+      }
+      const frontier_slot& want = whole.slots[k];
+      boxes += want.boxes;
+      EXPECT_EQ(got.slot, k);
+      EXPECT_EQ(got.status, want.status) << k;
+      EXPECT_EQ(got.boxes, want.boxes) << k;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(got.lower), std::bit_cast<std::uint64_t>(want.lower)) << k;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(got.upper()), std::bit_cast<std::uint64_t>(want.upper())) << k;
+    }
+    EXPECT_EQ(part.boxes, boxes);
+  }
+}
+
 }  // namespace
 
 }  // namespace vpscan
