@@ -1,7 +1,7 @@
 // vpexplore-mpi: vpexplore with its scans and frontier searches spread over MPI ranks (mpirun -n R
 // vpexplore-mpi scan ...).
 // The same subcommands, options, output and exit statuses; rank 0 alone prints and writes files, and
-// runs the other subcommands by itself.
+// runs the subcommands other than scan and frontier by itself.
 
 #include <mpi.h>
 
