@@ -47,18 +47,6 @@ std::string curve_rows(const plot_series& series) {
   return json_array(rows);
 }
 
-const char* status_word(slot_status status) {
-  switch (status) {
-    case slot_status::certified:
-      return "certified";
-    case slot_status::empty:
-      return "empty";
-    case slot_status::open:
-      break;
-  }
-  return "open";
-}
-
 // A band's rows, one per slot with a point: the point's row (U as s), then L, the gap U - L and the status.
 std::string band_rows(const plot_band& band) {
   std::vector<std::string> rows;
@@ -68,7 +56,7 @@ std::string band_rows(const plot_band& band) {
     for (const double v : r.point->values) fields.push_back(number_text(v));
     fields.push_back(number_text(r.lower));
     fields.push_back(number_text(r.upper() - r.lower));
-    fields.push_back(status_word(r.status));
+    fields.push_back(slot_status_name(r.status));
     rows.push_back(row_string(fields));
   }
   return json_array(rows);

@@ -49,6 +49,19 @@ struct frontier_settings {
 
 enum class slot_status { certified, open, empty };
 
+// A status as listings and pictures spell it: "certified", "open" or "empty".
+constexpr const char* slot_status_name(slot_status status) {
+  switch (status) {
+    case slot_status::certified:
+      return "certified";
+    case slot_status::empty:
+      return "empty";
+    case slot_status::open:
+      break;
+  }
+  return "open";
+}
+
 struct frontier_slot {
   std::size_t slot = 0;
   interval vp_range;  // the slot's vp interval I_k, its ends rounded outward (see slot_vp_range)

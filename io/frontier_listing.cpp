@@ -20,23 +20,11 @@ namespace vpscan {
 
 namespace {
 
-const char* status_name(slot_status status) {
-  switch (status) {
-    case slot_status::certified:
-      return "certified";
-    case slot_status::empty:
-      return "empty";
-    case slot_status::open:
-      break;
-  }
-  return "open";
-}
-
 // The fields of one row as text, in frontier_columns order; a missing value is empty; numbers in
 // %.17g ("inf" for an empty slot's L).
 std::vector<std::string> row_fields(const frontier_slot& k) {
   std::vector<std::string> f = {std::to_string(k.slot), exact_number(k.vp_range.lo), exact_number(k.vp_range.hi),
-                                status_name(k.status)};
+                                slot_status_name(k.status)};
   f.push_back(k.status == slot_status::empty ? "inf" : exact_number(k.lower));
   if (k.point) {
     const s_vp_tp& r = *k.point;

@@ -1,6 +1,8 @@
 #include "io/frontier_rows.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -22,15 +24,11 @@ checked<frontier_row> frontier_row_of(std::uint64_t slot, std::string_view statu
   frontier_row row;
   row.slot = slot;
   row.boxes = boxes;
-  if (status == "certified") {
-    row.status = slot_status::certified;
-  } else if (status == "open") {
-    row.status = slot_status::open;
-  } else if (status == "empty") {
-    row.status = slot_status::empty;
-  } else {
-    return failure{"status is not certified, open or empty: " + quoted(status)};
-  }
+  const slot_status statuses[] = {slot_status::certified, slot_status::open, slot_status::empty};
+  const slot_status* named = std::find_if(std::begin(statuses), std::end(statuses),
+                                          [&](slot_status s) { return status == slot_status_name(s); });
+  if (named == std::end(statuses)) return failure{"status is not certified, open or empty: " + quoted(status)};
+  row.status = *named;
   for (const std::size_t c : {vp_low_column, vp_high_column}) {
     if (!numbers[c] || !std::isfinite(*numbers[c])) return failure{column_name(c) + " is not a finite number"};
   }

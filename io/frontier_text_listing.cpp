@@ -64,13 +64,9 @@ checked<frontier_read> read_frontier_text_listing(listing_source& in, const std:
   std::string line;
   std::size_t line_number = 0;
   for (;;) {
-    line.clear();
-    int c = 0;
-    while ((c = in.get()) >= 0 && c != '\n') line.push_back(static_cast<char>(c));
-    if (!in.problem().empty()) return failure{at_line(name, in.line(), in.problem())};
-    if (c < 0 && line.empty()) break;  // the end, after a newline
-    ++line_number;
-    if (c < 0) return failure{at_line(name, line_number, "the listing ends inside a row (no newline at its end)")};
+    const checked<bool> more = next_text_line(in, name, line, line_number);
+    if (!more.ok()) return failure{more.error()};
+    if (!*more) break;
     if (line_number == 1) {
       if (line != header) return failure{at_line(name, 1, "expected the frontier listing header '" + header + "'")};
       continue;

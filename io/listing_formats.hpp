@@ -37,6 +37,11 @@ std::string slot_problem(std::string_view field, std::uint64_t& out);
 // "NAME:LINE: reason".
 std::string at_line(const std::string& name, std::size_t line, std::string_view reason);
 
+// The next line of a text listing into `line` (its newline dropped), counted in `line_number`: true
+// with a line, false at the end after a final newline; refused ("NAME:LINE: reason") on a failed
+// read, a limit, or a last line without its newline.
+checked<bool> next_text_line(listing_source& in, const std::string& name, std::string& line, std::size_t& line_number);
+
 // A row's slot after the previous one's: the reason it is refused (repeated or out of order), or empty.
 std::string slot_order_problem(bool first_row, std::uint64_t previous, std::uint64_t slot);
 

@@ -64,6 +64,17 @@ std::string at_line(const std::string& name, std::size_t line, std::string_view 
   return name + ":" + std::to_string(line) + ": " + std::string(reason);
 }
 
+checked<bool> next_text_line(listing_source& in, const std::string& name, std::string& line, std::size_t& line_number) {
+  line.clear();
+  int c = 0;
+  while ((c = in.get()) >= 0 && c != '\n') line.push_back(static_cast<char>(c));
+  if (!in.problem().empty()) return failure{at_line(name, in.line(), in.problem())};
+  if (c < 0 && line.empty()) return false;  // the end, after a newline
+  ++line_number;
+  if (c < 0) return failure{at_line(name, line_number, "the listing ends inside a row (no newline at its end)")};
+  return true;
+}
+
 std::string slot_order_problem(bool first_row, std::uint64_t previous, std::uint64_t slot) {
   if (first_row || slot > previous) return {};
   if (slot == previous) return "slot " + std::to_string(slot) + " repeats the row before";
@@ -76,13 +87,9 @@ checked<listing_read> read_text_listing(listing_source& in, const std::string& n
   std::string line;
   std::size_t line_number = 0;
   for (;;) {
-    line.clear();
-    int c = 0;
-    while ((c = in.get()) >= 0 && c != '\n') line.push_back(static_cast<char>(c));
-    if (!in.problem().empty()) return failure{at_line(name, in.line(), in.problem())};
-    if (c < 0 && line.empty()) break;  // the end, after a newline
-    ++line_number;
-    if (c < 0) return failure{at_line(name, line_number, "the listing ends inside a row (no newline at its end)")};
+    const checked<bool> more = next_text_line(in, name, line, line_number);
+    if (!more.ok()) return failure{more.error()};
+    if (!*more) break;
     if (line_number == 1) {
       if (line != header) return failure{at_line(name, 1, "expected the listing header '" + std::string(header) + "'")};
       continue;
