@@ -464,21 +464,28 @@ frontier_result search_frontier(const frontier_settings& settings) {
   const std::size_t own =
       settings.slot_offset < settings.slots ? (settings.slots - settings.slot_offset + stride - 1) / stride : 0;
   std::atomic<bool> timed_out{false};
+  const auto take = [&]() -> std::optional<std::size_t> {
+    if (settings.next_slot) return settings.next_slot();
+    const std::size_t j = next.fetch_add(1);
+    if (j >= own) return std::nullopt;
+    return settings.slot_offset + j * stride;
+  };
   const auto work = [&] {
-    for (std::size_t j = next.fetch_add(1); j < own; j = next.fetch_add(1)) {
-      const std::size_t k = settings.slot_offset + j * stride;
-      slot_search search(settings, k, budget);
-      result.slots[k] = search.run(seeds);
+    for (std::optional<std::size_t> k = take(); k && *k < settings.slots; k = take()) {
+      slot_search search(settings, *k, budget);
+      result.slots[*k] = search.run(seeds);
       if (search.timed_out()) timed_out = true;
+      if (settings.slot_done) settings.slot_done(result.slots[*k]);
       if (settings.progress != nullptr) {
-        settings.progress->boxes.fetch_add(result.slots[k].boxes % frontier_progress::progress_boxes,
+        settings.progress->boxes.fetch_add(result.slots[*k].boxes % frontier_progress::progress_boxes,
                                            std::memory_order_relaxed);
         settings.progress->slots_done.fetch_add(1, std::memory_order_relaxed);
       }
     }
   };
-  const unsigned count =
-      std::max(1u, static_cast<unsigned>(std::min<std::size_t>(settings.threads, std::max<std::size_t>(own, 1))));
+  const std::size_t slots_at_most = settings.next_slot ? settings.slots : own;
+  const unsigned count = std::max(
+      1u, static_cast<unsigned>(std::min<std::size_t>(settings.threads, std::max<std::size_t>(slots_at_most, 1))));
   std::vector<std::thread> pool;
   // A thread the system refuses leaves the search on those it has (this one at least): each slot's
   // search is the same whichever thread runs it.

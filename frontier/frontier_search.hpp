@@ -22,6 +22,8 @@ struct frontier_progress {
   static constexpr std::uint64_t progress_boxes = 4096;
 };
 
+struct frontier_slot;
+
 struct frontier_settings {
   std::size_t slots = 1000;  // M, at least 1
   double vp_low = 0.0;       // the slot window [vp_low, vp_high], vp_low < vp_high
@@ -45,6 +47,13 @@ struct frontier_settings {
   // is left as frontier_slot{} and counts no boxes. The defaults: every slot.
   std::size_t slot_offset = 0;
   std::size_t slot_stride = 1;  // at least 1
+  // When set, the slots searched instead: each call hands out one more slot (below M), none when there
+  // are no more; called from every search thread at once, so it must be safe to call concurrently,
+  // and it may wait for a slot.
+  std::function<std::optional<std::size_t>()> next_slot;
+  // When set, called with each slot's result as its search ends, from the thread that searched it
+  // (concurrently with the others).
+  std::function<void(const frontier_slot&)> slot_done;
 };
 
 enum class slot_status { certified, open, empty };

@@ -10,14 +10,14 @@
 namespace vpscan {
 
 enum rank_tag : int {
-  request_tag = 1,    // rank -> 0: u64 units finished so far; wants a chunk
-  units_tag = 2,      // 0 -> rank: u64 units to sweep; none: no more work
+  request_tag = 1,    // rank -> 0: u64 units finished so far; wants a chunk (a frontier: one slot, no words)
+  units_tag = 2,      // 0 -> rank: u64 units to sweep (a frontier: one slot); none: no more work
   command_tag = 3,    // 0 -> rank: u64 command below
   state_tag = 4,      // rank -> 0: checkpoint bytes of the rank's state, on request
   final_tag = 5,      // rank -> 0: the same, once the rank's sweep has ended (no more units, or stopped)
   interrupt_tag = 6,  // rank -> 0: u64 signal the rank received
   winners_tag = 7,    // 0 -> rank: checkpoint bytes whose winners the rank prunes against
-  frontier_tag = 8,   // rank -> 0: the results of the rank's frontier slots (mpi/rank_frontier.cpp)
+  frontier_tag = 8,   // rank -> 0: results of the rank's frontier slots as they end (mpi/rank_frontier.cpp)
 };
 
 enum rank_command : std::uint64_t { send_state = 1, stop_sweep = 2, end_scan = 3 };

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "frontier/frontier_search.hpp"
@@ -309,9 +312,7 @@ TEST(FrontierSearch, ResultsDoNotDependOnTheThreadCount) {
 // slots exactly as the whole search does, and leaves every other slot unset, with no boxes.
 TEST(FrontierSearch, AShareOfTheSlotsSearchesThemAsTheWholeSearchDoes) {
   const frontier_result& whole = small_run(false);
-  const struct {
-    std::size_t offset, stride;
-  } shares[] = {{0, 3}, {1, 3}, {2, 3}, {1, 2}, {3, 5}, {4, 1}};
+  const struct { std::size_t offset, stride; } shares[] = {{0, 3}, {1, 3}, {2, 3}, {1, 2}, {3, 5}, {4, 1}};
   for (const auto& share : shares) {
     SCOPED_TRACE("offset " + std::to_string(share.offset) + ", stride " + std::to_string(share.stride));
     frontier_settings settings = small_settings(false);
@@ -337,6 +338,39 @@ TEST(FrontierSearch, AShareOfTheSlotsSearchesThemAsTheWholeSearchDoes) {
       EXPECT_EQ(std::bit_cast<std::uint64_t>(got.upper()), std::bit_cast<std::uint64_t>(want.upper())) << k;
     }
     EXPECT_EQ(part.boxes, boxes);
+  }
+}
+
+// Slots handed out one at a time (as another process hands them to this one), out of order: the
+// same results for those slots, each reported once as its search ends, and no other slot searched.
+TEST(FrontierSearch, HandedOutSlotsAreSearchedAsTheWholeSearchDoesAndReported) {
+  const frontier_result& whole = small_run(false);
+  std::mutex mutex;
+  std::vector<std::size_t> handed{3, 0, 2}, reported;
+  frontier_settings settings = small_settings(false);
+  settings.threads = 2;
+  settings.next_slot = [&]() -> std::optional<std::size_t> {
+    const std::lock_guard lock(mutex);
+    if (handed.empty()) return std::nullopt;
+    const std::size_t k = handed.front();
+    handed.erase(handed.begin());
+    return k;
+  };
+  settings.slot_done = [&](const frontier_slot& slot) {
+    const std::lock_guard lock(mutex);
+    reported.push_back(slot.slot);
+  };
+  const frontier_result part = search_frontier(settings);
+  std::sort(reported.begin(), reported.end());
+  EXPECT_EQ(reported, (std::vector<std::size_t>{0, 2, 3}));
+  EXPECT_EQ(part.slots[1].boxes, 0u);
+  EXPECT_EQ(part.boxes, whole.slots[0].boxes + whole.slots[2].boxes + whole.slots[3].boxes);
+  for (const std::size_t k : {std::size_t{0}, std::size_t{2}, std::size_t{3}}) {
+    EXPECT_EQ(part.slots[k].status, whole.slots[k].status) << k;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(part.slots[k].lower), std::bit_cast<std::uint64_t>(whole.slots[k].lower))
+        << k;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(part.slots[k].upper()), std::bit_cast<std::uint64_t>(whole.slots[k].upper()))
+        << k;
   }
 }
 
