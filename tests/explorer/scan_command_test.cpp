@@ -217,6 +217,8 @@ TEST(ExplorerScan, MidSizeGridIsTheSameOnOneTwoAndSevenThreads) {
 // Under a 2 GiB address-space cap with 8 MiB stacks, 1024 threads cannot all start: the scan and the
 // frontier run on the threads the system gives and print what two threads print.
 TEST(ExplorerScan, ThreadsTheSystemRefusesLeaveTheJobOnThoseItHas) {
+  // AddressSanitizer cannot start under an address-space limit (it reserves terabytes of shadow).
+  if (std::getenv("VPSCAN_SANITIZED") != nullptr) GTEST_SKIP() << "no address-space limit under the sanitizers";
   const std::vector<std::string> commands[] = {
       {"scan", "--points", "30", "--slots", "300"},
       {"frontier", "--slots", "2000", "--tolerance", "1", "--max-boxes", "10"},

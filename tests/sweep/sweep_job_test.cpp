@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,7 +189,10 @@ TEST(SeededScanInParts, OneJobOwnsTheSeedUnits) {
 // the unit stays unfinished, none of its points outside the window is counted, and the points it
 // did offer leave the resumed scan with the uninterrupted one's state, byte for byte.
 TEST(CancelledSweep, StopsInsideAUnitAndResumesToTheSameState) {
-  sweep_settings settings = uniform_settings(1500, 300, false, moment_mode::accurate);
+  // Under the sanitizers a unit is some ten times slower: fewer points still keep the cancel inside
+  // the first unit, and the uninterrupted scan within its bound on two cores.
+  const std::uint32_t points = std::getenv("VPSCAN_SANITIZED") != nullptr ? 600 : 1500;
+  sweep_settings settings = uniform_settings(points, 300, false, moment_mode::accurate);
   settings.axes[axis_a_0] = {0.0, 0.02, 2};
   settings.axes[axis_b_0] = {0.0, 0.02, 2};
   settings.vp_lo = 0.08333, settings.vp_hi = 0.0834;  // half of the points fall below it
@@ -204,7 +208,7 @@ TEST(CancelledSweep, StopsInsideAUnitAndResumesToTheSameState) {
   EXPECT_EQ(stopped.out_of_range, 0u);
   pending_units all(start.finished);
   sweep_job whole_job(start, 2, all);
-  ASSERT_TRUE(whole_job.wait_for(std::chrono::minutes(1)));
+  ASSERT_TRUE(whole_job.wait_for(std::chrono::minutes(5)));
   const sweep_state whole = whole_job.state();
   EXPECT_GT(whole.out_of_range, 0u);
   EXPECT_EQ(encode_checkpoint(finish(stopped, 2)), encode_checkpoint(whole));
