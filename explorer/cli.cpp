@@ -287,7 +287,7 @@ plot_request plot_request_of(const raw_plot& raw) {
 // `vpexplore frontier`: its raw option values, their checks and their conversion.
 struct raw_frontier {
   std::string slots = "1000", vp_range = "0:1", pairing = "direct", tolerance = "1e-9", threads, format = "tsv", output,
-              plot, max_boxes = "4000000", time_limit, progress = "auto", progress_every;
+              plot, max_boxes = "4000000", time_limit, progress = "auto", progress_every, certificate, verify;
 };
 
 void register_frontier(CLI::App& app, raw_frontier& raw) {
@@ -321,6 +321,18 @@ void register_frontier(CLI::App& app, raw_frontier& raw) {
   add_output_option(*f, raw.output);
   add_plot_option(*f, raw.plot, "the band L..U against vp");
   add_progress_options(*f, raw.progress, raw.progress_every);
+  CLI::Option* certificate =
+      f->add_option("--certificate", raw.certificate,
+                    "Also write into FILE, atomically, each slot's L and the boxes its search set aside, from which "
+                    "--verify re-proves L")
+          ->type_name("FILE")
+          ->check(file_name());
+  f->add_option("--verify", raw.verify,
+                "Search nothing: re-prove each slot's L from the certificate FILE written with the same --slots, "
+                "--vp-range and --pairing; exit 0 only when every L is re-proved")
+      ->type_name("FILE")
+      ->check(file_name())
+      ->excludes(certificate);
 }
 
 frontier_options frontier_options_of(const raw_frontier& raw) {
@@ -339,6 +351,8 @@ frontier_options frontier_options_of(const raw_frontier& raw) {
   options.plot_path = raw.plot;
   options.progress = progress_of(raw.progress);
   options.progress_every = raw.progress_every;
+  options.certificate_path = raw.certificate;
+  options.verify_path = raw.verify;
   return options;
 }
 

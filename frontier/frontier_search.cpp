@@ -267,7 +267,10 @@ class slot_search {
       std::pop_heap(heap.begin(), heap.end(), later);
       const open_box top = heap.back();
       heap.pop_back();
-      if (top.bound > best_.s()) continue;
+      if (top.bound > best_.s()) {
+        set_aside(top.box, top.lambda);
+        continue;
+      }
       if (!top.own) {  // a screened box at the top: its own bounds before it is split
         keep(top.box, bound_box(top.box, settings_.crossed, top.centre), top.centre, top.lambda, heap);
         continue;
@@ -293,8 +296,12 @@ class slot_search {
       heap.pop_back();
       if (top.bound <= best_.s()) {
         keep(top.box, bound_box(top.box, settings_.crossed, top.centre), top.centre, top.lambda, heap);
+      } else {
+        set_aside(top.box, top.lambda);
       }
     }
+    for (const open_box& left : heap) set_aside(left.box, left.lambda);
+    out.cover = std::move(cover_);
     out.boxes = boxes_;
     out.point = best_.record;
     const double open_bound = heap.empty() ? infinity : heap.front().bound;
@@ -364,7 +371,10 @@ class slot_search {
     if (settings_.progress != nullptr && boxes_ % frontier_progress::progress_boxes == 0) {
       settings_.progress->boxes.fetch_add(frontier_progress::progress_boxes, std::memory_order_relaxed);
     }
-    if (outside_fundamental_part(box)) return;
+    if (outside_fundamental_part(box)) {
+      set_aside(box, lambda_);
+      return;
+    }
     const frontier_values<interval> centre = centre_figures(box, settings_.crossed);
     if (parent != nullptr && settings_.screen_and_cut) {
       // The screen's bounds are sound for the box, so a box it drops holds no point of the slot
@@ -373,16 +383,25 @@ class slot_search {
       // figures, so the offer of the centre is decided here as without the screen.
       const box_bounds screen = bound_box_within(box, settings_.crossed, centre, *parent);
       const double first = lower_bound_of(screen, lambda_);
-      if (first == infinity) return;
+      if (first == infinity) {
+        set_aside(box, lambda_);
+        return;
+      }
       if (!offers_centre(screen)) {
-        if (first > best_.s()) return;
+        if (first > best_.s()) {
+          set_aside(box, lambda_);
+          return;
+        }
         heap.push_back({first, box, 0, screen, centre, lambda_, false});
         std::push_heap(heap.begin(), heap.end(), later);
         return;
       }
     }
     const box_bounds b = bound_box(box, settings_.crossed, centre);
-    if (lower_bound_of(b, lambda_) == infinity) return;
+    if (lower_bound_of(b, lambda_) == infinity) {
+      set_aside(box, lambda_);
+      return;
+    }
     if (offers_centre(b)) offer(best_, centre_of(box), k_, settings_);
     keep(box, b, centre, lambda_, heap);
   }
@@ -393,22 +412,59 @@ class slot_search {
   void keep(const box4& box, const box_bounds& b, const frontier_values<interval>& centre, double lambda,
             std::vector<open_box>& heap) {
     const double bound = lower_bound_of(b, lambda);
-    if (bound > best_.s()) return;
+    if (bound > best_.s()) {
+      set_aside(box, lambda);
+      return;
+    }
     // The box is cut to where its vp may reach the slot before it is split; its bounds, those of
     // the box before the cut, hold over what is left.
     box4 cut = box;
-    if (settings_.screen_and_cut && !contract_to_slot(cut, b, wide_)) return;
-    if (settings_.screen_and_cut && !contract_to_bound(cut, b, wide_, 0.0, best_.s())) return;
-    if (settings_.screen_and_cut && lambda != 0.0) {
+    bool kept = !settings_.screen_and_cut ||
+                (contract_to_slot(cut, b, wide_) && contract_to_bound(cut, b, wide_, 0.0, best_.s()));
+    if (kept && settings_.screen_and_cut && lambda != 0.0) {
       for (const double factor : multiplier_factors) {
-        if (!contract_to_bound(cut, b, wide_, factor * lambda, best_.s())) return;
+        if (!contract_to_bound(cut, b, wide_, factor * lambda, best_.s())) {
+          kept = false;
+          break;
+        }
       }
     }
+    if (!kept) {
+      set_aside(box, lambda);
+      return;
+    }
+    set_aside_cut(box, cut, lambda);
     heap.push_back({bound, cut, split_side(cut, b, lambda), b, centre, lambda, true});
     std::push_heap(heap.begin(), heap.end(), later);
   }
 
+  // Records a box the search sets aside, when the settings ask for the slot's cover.
+  void set_aside(const box4& box, double lambda) {
+    if (settings_.record_cover) cover_.push_back({box, lambda});
+  }
+
+  // Records box minus its part `cut` as at most eight slabs, side by side: each slab is closed, so
+  // it shares its face with what is left, and together with `cut` they make up `box`.
+  void set_aside_cut(const box4& box, const box4& cut, double lambda) {
+    if (!settings_.record_cover) return;
+    box4 rest = box;
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (rest.side[i].lo < cut.side[i].lo) {
+        box4 slab = rest;
+        slab.side[i].hi = cut.side[i].lo;
+        cover_.push_back({slab, lambda});
+      }
+      if (cut.side[i].hi < rest.side[i].hi) {
+        box4 slab = rest;
+        slab.side[i].lo = cut.side[i].hi;
+        cover_.push_back({slab, lambda});
+      }
+      rest.side[i] = cut.side[i];
+    }
+  }
+
   const frontier_settings& settings_;
+  std::vector<cover_box> cover_;
   std::size_t k_;
   const time_budget& budget_;
   bool timed_out_ = false;

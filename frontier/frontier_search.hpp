@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "frontier/frontier_bounds.hpp"
 #include "frontier/interval.hpp"
 #include "model/s_vp_tp.hpp"
 
@@ -54,6 +55,8 @@ struct frontier_settings {
   // When set, called with each slot's result as its search ends, from the thread that searched it
   // (concurrently with the others).
   std::function<void(const frontier_slot&)> slot_done;
+  // Whether each slot keeps the boxes its search set aside (frontier_slot::cover).
+  bool record_cover = false;
 };
 
 enum class slot_status { certified, open, empty };
@@ -71,6 +74,14 @@ constexpr const char* slot_status_name(slot_status status) {
   return "open";
 }
 
+// A box the search set aside for a slot (discarded, cut away, or still open when it stopped), and the
+// multiplier lambda its bound was taken with: the slot's boxes together cover the whole box4 domain,
+// and on each either no point has vp in the (widened) slot, or s is at least the slot's L.
+struct cover_box {
+  box4 box;
+  double lambda = 0.0;
+};
+
 struct frontier_slot {
   std::size_t slot = 0;
   interval vp_range;  // the slot's vp interval I_k, its ends rounded outward (see slot_vp_range)
@@ -78,6 +89,7 @@ struct frontier_slot {
   double lower = 0.0;            // L_k; +infinity for an empty slot
   std::optional<s_vp_tp> point;  // x_k, evaluated with the accurate moment; s is U_k
   std::uint64_t boxes = 0;       // boxes evaluated for this slot
+  std::vector<cover_box> cover;  // with frontier_settings::record_cover, the boxes set aside; else empty
   double upper() const;          // U_k, or +infinity without a point
   double gap() const;            // U_k - L_k (0 for an empty slot, +infinity without a point)
 };
