@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "io/frontier_certificate_file.hpp"
 #include "tests/support/explorer_support.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/support/terminal.hpp"
 
 namespace vpscan {
@@ -82,6 +84,47 @@ TEST(ExplorerFrontier, FormatsCarryTheSameRows) {
   std::string tsv_rows = tsv.out.substr(tsv.out.find('\n') + 1), csv_body = csv.out.substr(csv.out.find('\n') + 1);
   for (char& c : tsv_rows) c = c == '\t' ? ',' : c;
   EXPECT_EQ(tsv_rows, csv_body);  // the same numbers: the run does not depend on the format
+}
+
+TEST(ExplorerFrontier, ACertificateIsVerifiedAndTamperingRefused) {
+  scratch_folder folder;
+  const std::string path = (folder.path() / "c.txt").string();
+  const std::vector<std::string> run = with(small_run, {"--tolerance", "1e-2"});
+  const child_result written = vpexplore(with(run, {"--certificate", path}));
+  ASSERT_EQ(written.exit_status(), 0) << written.err;
+  const std::vector<std::string> verify{"frontier", "--slots", "3", "--vp-range", "0:0.0834", "--verify", path};
+  const child_result good = vpexplore(verify);
+  EXPECT_EQ(good.exit_status(), 0) << good.err;
+  EXPECT_EQ(good.out, "certificate of 3 slots: every L re-proved\n");
+  EXPECT_EQ(good.err, "");
+
+  for (const auto& other : {std::vector<std::string>{"--slots", "4"}, std::vector<std::string>{"--pairing", "crossed"},
+                            std::vector<std::string>{"--vp-range", "0:0.09"}}) {
+    const child_result refused = vpexplore(with(verify, other));
+    EXPECT_EQ(refused.exit_status(), 2) << other[0];
+    EXPECT_NE(refused.err.find(": a certificate of other settings (--slots 3 --vp-range 0:0.083400000000000002 "
+                               "--pairing direct)"),
+              std::string::npos)
+        << refused.err;
+  }
+
+  const std::string text = read_file(path);
+  checked<frontier_certificate> parsed = parse_certificate(text);
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  parsed->slot_claims[1].cover.erase(parsed->slot_claims[1].cover.begin());
+  write_file(path, certificate_text(*parsed));
+  const child_result short_one = vpexplore(verify);
+  EXPECT_EQ(short_one.exit_status(), 1);
+  EXPECT_EQ(short_one.err, "vpexplore: slot 1 not re-proved: its boxes do not cover the domain\n");
+  EXPECT_EQ(short_one.out, "certificate of 3 slots: 1 slot not re-proved\n");
+
+  std::string damaged = text;
+  damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == '1' ? '2' : '1';
+  write_file(path, damaged);
+  const child_result broken = vpexplore(verify);
+  EXPECT_EQ(broken.exit_status(), 2);
+  EXPECT_EQ(broken.err, "vpexplore: " + path + ": damaged (checksum mismatch)\n");
+  EXPECT_EQ(broken.out, "");
 }
 
 TEST(ExplorerFrontier, ABudgetWarnsAndEmptySlotsAreListed) {
