@@ -103,7 +103,10 @@ TEST(ScanProgress, LoggedSlurmAndPlainScansOnStandardError) {
   ASSERT_EQ(plain.exit_status(), 0) << plain.err;
   EXPECT_EQ(plain.err, "");
 
-  const child_result logged = vpexplore(with(scan, {"--progress", "log", "--checkpoint", checkpoint}));
+  // A periodic line only every 1000 s, so that a scan slowed by a loaded machine logs no share of
+  // its work between the lines checked here.
+  const child_result logged =
+      vpexplore(with(scan, {"--progress", "log", "--progress-every", "1000", "--checkpoint", checkpoint}));
   ASSERT_EQ(logged.exit_status(), 0) << logged.err;
   EXPECT_EQ(logged.out, plain.out);
   EXPECT_EQ(logged.err.find('\r'), std::string::npos) << logged.err;
