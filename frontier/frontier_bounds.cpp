@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "frontier/frontier_terms.hpp"
 #include "frontier/search_tuning.hpp"
@@ -65,6 +66,30 @@ frontier_values<interval> centre_figures(const box4& box, bool crossed) {
                           point_interval(c[3]), crossed);
 }
 
+namespace {
+
+// The mean-value forms of s and vp about the box's centre, f(c) + sum_i g_i (x_i - c_i), with the
+// gradient enclosures g given; records the centre, f(c), the offsets and g in `out`.
+std::pair<interval, interval> mean_value_forms(const box4& box, const frontier_values<interval>& mid,
+                                               const std::array<interval, 4>& s_slope,
+                                               const std::array<interval, 4>& vp_slope, box_bounds& out) {
+  const std::array<double, 4> c = centre_of(box);
+  out.centre = c;
+  out.s_centre = {std::max(mid.s.lo, mid.s_bar.lo), mid.s.hi};
+  out.vp_centre = mid.vp;
+  interval s_mv = out.s_centre, vp_mv = mid.vp;
+  for (std::size_t i = 0; i < 4; ++i) {
+    out.offset[i] = box.side[i] - c[i];
+    out.s_slope[i] = s_slope[i];
+    out.vp_slope[i] = vp_slope[i];
+    s_mv = s_mv + out.s_slope[i] * out.offset[i];
+    vp_mv = vp_mv + out.vp_slope[i] * out.offset[i];
+  }
+  return {s_mv, vp_mv};
+}
+
+}  // namespace
+
 box_bounds bound_box(const box4& box, bool crossed) { return bound_box(box, crossed, centre_figures(box, crossed)); }
 
 box_bounds bound_box(const box4& box, bool crossed, const frontier_values<interval>& mid) {
@@ -74,18 +99,7 @@ box_bounds bound_box(const box4& box, bool crossed, const frontier_values<interv
   const dual beta0 = coordinate(box.side[2], 2), beta1 = coordinate(box.side[3], 3);
   const frontier_values<dual> wide =
       frontier_figures(sin_quarter(ta), cos_quarter(ta), sin_quarter(tb), cos_quarter(tb), beta0, beta1, crossed);
-  const std::array<double, 4> c = centre_of(box);
-  out.centre = c;
-  out.s_centre = {std::max(mid.s.lo, mid.s_bar.lo), mid.s.hi};
-  out.vp_centre = mid.vp;
-  interval s_mv = out.s_centre, vp_mv = mid.vp;
-  for (std::size_t i = 0; i < 4; ++i) {
-    out.offset[i] = box.side[i] - c[i];
-    out.s_slope[i] = wide.s.d[i];
-    out.vp_slope[i] = wide.vp.d[i];
-    s_mv = s_mv + out.s_slope[i] * out.offset[i];
-    vp_mv = vp_mv + out.vp_slope[i] * out.offset[i];
-  }
+  const auto [s_mv, vp_mv] = mean_value_forms(box, mid, wide.s.d, wide.vp.d, out);
   out.s = intersect(interval{std::max(wide.s.v.lo, wide.s_bar.v.lo), wide.s.v.hi}, s_mv);
   // r_i and y_i by their mean-value forms, cut by their natural enclosures.
   const dual* pieces[4] = {&wide.ratio0, &wide.ratio1, &wide.share0, &wide.share1};
@@ -108,18 +122,7 @@ box_bounds bound_box_within(const box4& box, bool crossed, const frontier_values
   // about this box's centre with them enclose s and vp here; so do the outer enclosures (widened
   // by the outer band, at least this box's).
   box_bounds out;
-  const std::array<double, 4> c = centre_of(box);
-  out.centre = c;
-  out.s_centre = {std::max(mid.s.lo, mid.s_bar.lo), mid.s.hi};
-  out.vp_centre = mid.vp;
-  interval s_mv = out.s_centre, vp_mv = mid.vp;
-  for (std::size_t i = 0; i < 4; ++i) {
-    out.offset[i] = box.side[i] - c[i];
-    out.s_slope[i] = outer.s_slope[i];
-    out.vp_slope[i] = outer.vp_slope[i];
-    s_mv = s_mv + out.s_slope[i] * out.offset[i];
-    vp_mv = vp_mv + out.vp_slope[i] * out.offset[i];
-  }
+  const auto [s_mv, vp_mv] = mean_value_forms(box, mid, outer.s_slope, outer.vp_slope, out);
   out.ratio = outer.ratio;
   out.share = outer.share;
   out.band = box_band(box, crossed);
