@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <ostream>
 #include <thread>
 
 #include "tests/support/explorer_support.hpp"
@@ -26,13 +27,11 @@ using steady = std::chrono::steady_clock;
 // one thread and the whole scan about 4 s.
 const std::vector<std::string> grid{"--points", "2000", "--axis", "a_0=0:1:10", "--axis", "b_0=0:1:10"};
 
-// The single-process listing of the scripts' settings on `grid`.
+// The single-process listing of the scripts' settings on `grid`, kept in tests/golden so that the
+// stop cases, each a process of its own, do not scan it again; `GoldenIsTheSingleProcessListing`
+// proves it against a fresh scan.
 const std::string& single_listing() {
-  static const std::string listing = [] {
-    const child_result single =
-        vpexplore(with({"scan", "--threads", "4", "--moment", "accurate", "--format", "json"}, grid));
-    return single.exit_status() == 0 ? single.out : std::string("failed: ") + single.err;
-  }();
+  static const std::string listing = read_file(BATCH_GRID_GOLDEN_PATH);
   return listing;
 }
 
@@ -65,11 +64,22 @@ std::string case_name(const ::testing::TestParamInfo<stop_case>& info) {
          (c.signal == SIGUSR1 ? "USR1" : "TERM");
 }
 
+void PrintTo(const stop_case& c, std::ostream* out) {
+  *out << c.ranks << " ranks, " << c.after << " s, " << (c.signal == SIGUSR1 ? "SIGUSR1" : "SIGTERM");
+}
+
 class BatchStop : public ::testing::TestWithParam<stop_case> {};
+
+TEST(BatchStopGrid, GoldenIsTheSingleProcessListing) {
+  const child_result single =
+      vpexplore(with({"scan", "--threads", "4", "--moment", "accurate", "--format", "json"}, grid));
+  ASSERT_EQ(single.exit_status(), 0) << single.err;
+  EXPECT_EQ(single.out, single_listing());
+}
 
 TEST_P(BatchStop, EndsPromptlyWithACheckpointThatResumesToTheSameBytes) {
   const stop_case& c = GetParam();
-  ASSERT_EQ(single_listing().rfind("failed", 0), std::string::npos) << single_listing();
+  ASSERT_FALSE(single_listing().empty());
   const scratch_folder folder;
   const auto bin = folder.path() / "bin";
   std::filesystem::create_directory(bin);
