@@ -54,7 +54,7 @@ scan_outcome sweep_here(const scan_options& options, const scan_start& start, st
       next_save = std::chrono::steady_clock::now() + every;
     }
   }
-  const sweep_state done = job.state();
+  const sweep_state done = job.take_state();
   const bool stopped = cancel != nullptr && cancel->load();
   const bool saved = !checkpointing || save_checkpoint(start, done, err);
   if (checkpointing && saved) progress.saved(done.finished.count());

@@ -1,7 +1,6 @@
 #include "sweep/fast_sweep.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -45,7 +44,7 @@
 // Margin. The bound subtracts a margin far above the rounding of s (component_columns.cpp).
 //
 // Seeding. Before the sweep, a few seed units (table_seed.hpp) are swept into the table (by the
-// threads of a sweep_job, each into its own, then merged into all), so the filter prunes against a
+// threads of a sweep_job, into their shared table), so the filter prunes against a
 // near-final best from nearly its first unit.
 // Two facts keep the result the literal sweep's. (1) Every s in a table is the s of a grid point of
 // that slot, computed by the same functions as in the sweep proper (the seed units are swept by the
@@ -180,9 +179,7 @@ sweep_result parallel_sweep(const sweep_settings& settings, unsigned threads, st
   pending_units source(start.finished);
   const sweep_state done = [&] {
     sweep_job job(start, threads, source, units_done, cancel);
-    while (!job.wait_for(std::chrono::hours(1))) {
-    }
-    return job.state();
+    return job.take_state();
   }();
   sweep_result result = done.winners.to_result(settings, done.out_of_range);
   result.cancelled = cancel != nullptr && cancel->load();

@@ -8,7 +8,6 @@
 #include <limits>
 #include <string>
 
-#include "sweep/sweep_job.hpp"
 #include "sweep/winner_table.hpp"
 
 namespace vpscan {
@@ -51,16 +50,19 @@ std::uint64_t table_memory(const sweep_settings& settings) {
 memory_amount scan_memory_need(const sweep_settings& settings, unsigned threads) {
   const std::uint64_t slots = settings.slots, reach = reachable_slots(settings);
   const std::uint64_t winners = std::min(reach, grid_size(settings));
-  // The threads' tables, the start state, the job's merged state and seeds, and the state it returns.
-  const std::uint64_t tables = std::uint64_t{table_budget_threads(std::max(threads, 1u), settings)} + 4;
+  // The start state's table, the job's (shared by its threads; moved into the state it returns at the
+  // end) and a snapshot's copy while a checkpoint is saved.
+  const std::uint64_t tables = 3;
   const std::uint64_t units = std::uint64_t{settings.axes[axis_a_0].count} * settings.axes[axis_b_0].count;
   const std::uint64_t bitmap = (units + 63) / 64 * 8;
   const std::uint64_t records = scattered(reach, sizeof(void*), winners) + winners * 128;
   memory_amount need;
-  need.resident = tables * (table_memory(settings) + bitmap) + records;
+  // The threads' finished-unit bitmaps, the start's, the job's and a snapshot's.
+  const std::uint64_t bitmaps = std::uint64_t{std::max(threads, 1u)} + 3;
+  need.resident = tables * table_memory(settings) + bitmaps * bitmap + records;
   // A table maps best s, the flags and the chunks' entries of every slot.
   const std::uint64_t table_space = slots * (sizeof(double) + 1 + 1);
-  need.address_space = tables * (table_space + bitmap) + slots * sizeof(void*) + winners * 128;
+  need.address_space = tables * table_space + bitmaps * bitmap + slots * sizeof(void*) + winners * 128;
   return need;
 }
 

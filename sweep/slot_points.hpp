@@ -19,6 +19,7 @@ struct grid_point {
 
 class slot_points {
  public:
+  static constexpr std::size_t chunk_slots = 8;  // slots per chunk of the chunked form
   explicit slot_points(std::size_t slots);
   slot_points(slot_points&& other) noexcept = default;
   slot_points& operator=(slot_points&& other) noexcept = default;
@@ -41,7 +42,6 @@ class slot_points {
   }
 
  private:
-  static constexpr std::size_t chunk_slots = 8;
   struct chunk {
     grid_point points[chunk_slots];
   };

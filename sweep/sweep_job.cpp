@@ -5,38 +5,34 @@
 #include <string>
 #include <system_error>
 
-#include "sweep/memory_need.hpp"
 #include "sweep/scan_part.hpp"
 #include "sweep/table_seed.hpp"
 #include "sweep/unit_kernel.hpp"
 
 namespace vpscan {
 
-unsigned table_budget_threads(unsigned threads, const sweep_settings& settings) {
-  constexpr std::uint64_t budget = std::uint64_t{1} << 30;
-  const std::uint64_t fit = std::max<std::uint64_t>(1, budget / std::max<std::uint64_t>(table_memory(settings), 1));
-  return static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads, fit)));
-}
-
 sweep_job::sweep_job(const sweep_state& start, unsigned threads, unit_source& source,
                      std::atomic<std::uint64_t>* units_done, const std::atomic<bool>* cancel, seed_owner seeds)
-    : accumulated_(start),
+    : settings_(start.settings),
+      scan_part_(start.part),
+      finished_(start.finished),
       start_out_of_range_(start.out_of_range),
       axes_(start.settings),
       source_(source),
       units_done_(units_done),
       cancel_(cancel),
-      owns_seeds_(seeds == seed_owner::this_job),
-      seeded_(start.winners) {
-  const unsigned count = table_budget_threads(std::max(threads, 1u), start.settings);
+      winners_(start.winners),
+      owns_seeds_(seeds == seed_owner::this_job) {
+  winners_.share_between_threads();
+  const unsigned count = std::max(threads, 1u);
   // A job of one part of a scan owns the seed units of its part only; it sweeps the others too,
-  // for its tables, as a job that owns none does.
+  // for its table, as a job that owns none does.
   for (const std::uint64_t unit : seed_units(start.settings)) {
     if (start.finished.contains(unit)) continue;
     seeds_.push_back(unit);
     owned_.push_back(owns_seeds_ && (start.part.whole() || part_of_unit(unit, start.part.count) == start.part.index));
   }
-  for (unsigned t = 0; t < count; ++t) parts_.push_back(std::make_unique<part>(start.winners, start.finished.size()));
+  for (unsigned t = 0; t < count; ++t) parts_.push_back(std::make_unique<part>(start.finished.size()));
   // A thread the system refuses (no memory for its stack, a process or address-space limit) leaves
   // the job on the threads it has: the result never depends on their number. The parts of threads
   // not started are dropped before any other member function can see them; the started threads hold
@@ -64,13 +60,12 @@ void sweep_job::wait_while_paused() {
   changed_.wait(lock, [this] { return !paused_; });
 }
 
-// The threads share the seed units out among themselves, each into its own table, so that seeding
-// takes a fraction of its one-thread time. A seed unit is swept like any unit (its winners are
-// offered out of sweep order, which the full order of winner_table::offer allows, and its count of
-// points outside the table does not depend on the table: the filter passes every such block), so
-// the owner of the seeds counts it as finished and nobody sweeps it again. A thread done seeding adds
-// its seeds' winners to seeded_ and starts the sweep; before each unit, every thread merges what
-// the others have added since (take_seeds), so all prune against every seed once seeding is over.
+// The threads share the seed units out among themselves, so that seeding takes a fraction of its
+// one-thread time. A seed unit is swept like any unit (its winners are offered out of sweep order,
+// which the full order of winner_table::offer allows, and its count of points outside the table does
+// not depend on the table: the filter passes every such block), so the owner of the seeds counts it
+// as finished and nobody sweeps it again. The table is the threads' one, so every thread prunes
+// against each seed's winners as soon as they are offered.
 void sweep_job::seed(part& mine, unit_kernel& kernel) {
   std::uint64_t not_owned = 0;  // points outside the table of seed units another job counts
   for (;;) {
@@ -79,28 +74,15 @@ void sweep_job::seed(part& mine, unit_kernel& kernel) {
     if (at >= seeds_.size()) break;
     {
       const std::lock_guard lock(mine.busy);
-      if (!kernel.run(seeds_[at], mine.winners, owned_[at] ? mine.out_of_range : not_owned, cancel_)) break;
+      if (!kernel.run(seeds_[at], winners_, owned_[at] ? mine.out_of_range : not_owned, cancel_)) break;
       if (owned_[at]) mine.finished.insert(seeds_[at]);
     }
     if (owned_[at] && units_done_) units_done_->fetch_add(1, std::memory_order_relaxed);
   }
-  const std::lock_guard lock(seeding_);
-  const std::lock_guard busy(mine.busy);
-  seeded_.merge(mine.winners);
-  mine.winners.merge(seeded_);
-  mine.seeds_taken = seeds_added_.fetch_add(1) + 1;
-}
-
-void sweep_job::take_seeds(part& mine) {
-  if (seeds_added_.load() == mine.seeds_taken) return;
-  const std::lock_guard lock(seeding_);
-  const std::lock_guard busy(mine.busy);
-  mine.winners.merge(seeded_);
-  mine.seeds_taken = seeds_added_.load();
 }
 
 void sweep_job::work(part& mine) {
-  unit_kernel kernel(accumulated_.settings, axes_);
+  unit_kernel kernel(settings_, axes_);
   seed(mine, kernel);
   for (;;) {
     wait_while_paused();
@@ -108,11 +90,10 @@ void sweep_job::work(part& mine) {
     const std::optional<std::uint64_t> unit = source_.next();
     if (!unit) break;
     if (std::binary_search(seeds_.begin(), seeds_.end(), *unit)) continue;  // swept while seeding
-    take_seeds(mine);
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) break;  // the unit stays unfinished
     {
       const std::lock_guard lock(mine.busy);
-      if (!kernel.run(*unit, mine.winners, mine.out_of_range, cancel_)) break;  // cancelled: stays unfinished
+      if (!kernel.run(*unit, winners_, mine.out_of_range, cancel_)) break;  // cancelled: stays unfinished
       mine.finished.insert(*unit);
     }
     if (units_done_) units_done_->fetch_add(1, std::memory_order_relaxed);
@@ -127,36 +108,50 @@ bool sweep_job::wait_for(std::chrono::milliseconds timeout) {
   return changed_.wait_for(lock, timeout, [this] { return stopped_ == parts_.size(); });
 }
 
-sweep_state sweep_job::state() {
+sweep_state sweep_job::finished_units() {
   {
     const std::lock_guard lock(control_);
     paused_ = true;
     pausing_.store(true);
   }
-  // Under a part's lock its table, count and finished set describe the same units; parts copied at
-  // different moments still merge exactly, as each covers its own units only.
+  // Under a part's lock its count and finished set describe the same units, and every point those
+  // units offered is in the table already (offered before the lock was released).
   std::uint64_t out_of_range = start_out_of_range_;
   for (const std::unique_ptr<part>& p : parts_) {
     const std::lock_guard lock(p->busy);
-    accumulated_.winners.merge(p->winners);
     out_of_range += p->out_of_range;
-    accumulated_.finished.insert_all(p->finished);
+    finished_.insert_all(p->finished);
   }
-  accumulated_.out_of_range = out_of_range;
   {
     const std::lock_guard lock(control_);
     paused_ = false;
     pausing_.store(false);
   }
   changed_.notify_all();
-  return accumulated_;
+  sweep_state state(settings_);
+  state.part = scan_part_;
+  state.finished = finished_;
+  state.out_of_range = out_of_range;
+  return state;
 }
 
-void sweep_job::share_winners(const winner_table& winners) {
-  for (const std::unique_ptr<part>& p : parts_) {
-    const std::lock_guard lock(p->busy);
-    p->winners.merge(winners);
-  }
+sweep_state sweep_job::state() {
+  sweep_state state = finished_units();
+  // Copied after the counts: it holds at least the points of their units, and any more it holds
+  // are real grid points offered since.
+  state.winners = winners_;
+  return state;
 }
+
+sweep_state sweep_job::take_state() {
+  for (std::thread& thread : pool_) thread.join();
+  pool_.clear();
+  sweep_state state = finished_units();
+  state.winners = std::move(winners_);
+  state.winners.keep_to_one_thread();
+  return state;
+}
+
+void sweep_job::share_winners(const winner_table& winners) { winners_.merge(winners); }
 
 }  // namespace vpscan

@@ -237,7 +237,9 @@ TEST(ExplorerScan, ThreadsTheSystemRefusesLeaveTheJobOnThoseItHas) {
 }
 
 // A scan costs memory in proportion to the slots it reaches and fills (a dense table of 10^7 slots
-// took 1.5 GB); one that cannot fit in what the process may take is refused at once, with the amount.
+// took 1.5 GB), and its threads share one table (15073 winners in 10^7 slots, a listing of 1.5 MB,
+// took 155 MB on 8 threads with a table each); one that cannot fit in what the process may take is
+// refused at once, with the amount.
 TEST(ExplorerScan, MemoryFollowsTheSlotsUsedAndWhatCannotFitIsRefused) {
   // AddressSanitizer reserves terabytes of shadow address space at start, and its allocator keeps
   // memory of its own: neither an address-space limit nor a resident-set bound means anything there.
@@ -251,10 +253,11 @@ TEST(ExplorerScan, MemoryFollowsTheSlotsUsedAndWhatCannotFitIsRefused) {
   } cases[] = {
       {{"scan", "--points", "2", "--slots", "10000000", "--threads", "1"}, -1, 0, "", 64},
       {{"scan", "--points", "6", "--slots", "3000000", "--threads", "3", "--format", "csv"}, -1, 0, "", 64},
+      {{"scan", "--points", "20", "--slots", "10000000", "--threads", "8"}, -1, 0, "", 64},
       {{"scan", "--points", "2", "--slots", "100000000", "--threads", "1"},
        1LL << 30,
        2,
-       "vpexplore: the scan needs about 5.4 GiB of address space, more than the limit of 1 GiB\n",
+       "vpexplore: the scan needs about 3.54 GiB of address space, more than the limit of 1 GiB\n",
        64},
   };
   for (const auto& c : cases) {
