@@ -194,8 +194,12 @@ bool outside_fundamental_part(const box4& box) {
   return corner.lo > angle_end;  // theta_a + theta_b > pi/2, so a_0^2 + b_0^2 > 1, throughout
 }
 
-// The side to split: the one whose width contributes most to the looseness of the mean-value form of
-// s + lambda vp, its width times the size of that slope (with lambda unknown, s and vp separately).
+// The side to split: the one that contributes most to the looseness of the mean-value forms. The
+// form of s + lambda vp exceeds the range of s + lambda vp over the box by at most
+// sum_i width(G_i) w_i / 2 (G_i its gradient enclosure, w_i the side's width), and that of vp, which
+// decides whether the box may reach the slot, by sum_i width(V_i) w_i / 2, counted at its effect
+// lambda vp on the bound and twice, as the slot's two ends cut. Before the slot has a multiplier,
+// the width times the size of the gradients of s and vp.
 std::size_t split_side(const box4& box, const box_bounds& b, double lambda) {
   const auto size = [](const interval& x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); };
   std::size_t pick = 0;
@@ -203,8 +207,9 @@ std::size_t split_side(const box4& box, const box_bounds& b, double lambda) {
   for (std::size_t i = 0; i < 4; ++i) {
     const double w = width(box.side[i]);
     if (!(w > 0.0)) continue;
-    const double slope =
-        lambda != 0.0 ? size(b.s_slope[i] + lambda * b.vp_slope[i]) : size(b.s_slope[i]) + size(b.vp_slope[i]);
+    const double slope = lambda != 0.0 ? width(b.s_slope[i] + lambda * b.vp_slope[i]) +
+                                             2.0 * std::fabs(lambda) * width(b.vp_slope[i])
+                                       : size(b.s_slope[i]) + size(b.vp_slope[i]);
     double value = w * slope;
     if (std::isnan(value)) value = infinity;
     if (value > score || (value == score && w > width(box.side[pick]))) {
