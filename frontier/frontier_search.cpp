@@ -188,6 +188,55 @@ struct open_box {
   bool own;                          // whether `bounds` are the box's own (bound_box)
 };
 
+// The open boxes of one slot, smallest bound first. The heap orders small (bound, place) pairs and
+// the boxes stay where they were stored, so a push or pop moves no box; the pairs are compared by
+// bound alone, in the order a heap of the boxes themselves would compare them, so the boxes come
+// out in the same order.
+class open_boxes {
+ public:
+  bool empty() const { return order_.empty(); }
+  const open_box& top() const { return store_[order_.front().place]; }
+
+  void push(const open_box& box) {
+    std::uint32_t place = 0;
+    if (free_.empty()) {
+      place = static_cast<std::uint32_t>(store_.size());
+      store_.push_back(box);
+    } else {
+      place = free_.back();
+      free_.pop_back();
+      store_[place] = box;
+    }
+    order_.push_back({box.bound, place});
+    std::push_heap(order_.begin(), order_.end(), later);
+  }
+
+  // Takes the box of the smallest bound out.
+  open_box pop() {
+    std::pop_heap(order_.begin(), order_.end(), later);
+    const std::uint32_t place = order_.back().place;
+    order_.pop_back();
+    free_.push_back(place);
+    return store_[place];
+  }
+
+  // Calls f on every open box, in the heap's order.
+  template <class F>
+  void for_each(const F& f) const {
+    for (const entry& e : order_) f(store_[e.place]);
+  }
+
+ private:
+  struct entry {
+    double bound;
+    std::uint32_t place;
+  };
+  static bool later(const entry& a, const entry& b) { return a.bound > b.bound; }
+  std::vector<entry> order_;
+  std::vector<open_box> store_;
+  std::vector<std::uint32_t> free_;
+};
+
 bool outside_fundamental_part(const box4& box) {
   if (box.side[0].hi < box.side[1].lo) return true;  // a_0 < b_0 throughout
   const interval corner = point_interval(box.side[0].lo) + point_interval(box.side[1].lo);
@@ -254,13 +303,13 @@ class slot_search {
     // status open.
     timed_out_ = budget_.spent();
     if (!timed_out_) improve_from_seeds(seeds);
-    std::vector<open_box> heap;
+    open_boxes heap;
     consider({{interval{0.0, angle_end}, interval{0.0, angle_end}, interval{0.0, 1.0}, interval{0.0, 1.0}}}, heap);
     std::uint64_t next_descent = first_descent_boxes;
     std::uint64_t next_clock_check = boxes_ + clock_check_boxes;
     bool stopped = timed_out_;
     while (!stopped && !heap.empty()) {
-      if (best_.s() - certified_lower(heap.front().bound) <= settings_.tolerance) break;
+      if (best_.s() - certified_lower(heap.top().bound) <= settings_.tolerance) break;
       if (boxes_ >= next_clock_check) {
         next_clock_check = boxes_ + clock_check_boxes;
         timed_out_ = budget_.spent();
@@ -269,9 +318,7 @@ class slot_search {
         stopped = true;
         break;
       }
-      std::pop_heap(heap.begin(), heap.end(), later);
-      const open_box top = heap.back();
-      heap.pop_back();
+      const open_box top = heap.pop();
       if (top.bound > best_.s()) {
         set_aside(top.box, top.lambda);
         continue;
@@ -295,21 +342,19 @@ class slot_search {
     // Screened boxes whose screen's bound is below every own bound get their own bounds, so that L
     // is the smallest own bound of the open boxes, as without the screen. Not when a budget stopped
     // the search: the screen's bounds are as sound.
-    while (!stopped && !heap.empty() && !heap.front().own) {
-      std::pop_heap(heap.begin(), heap.end(), later);
-      const open_box top = heap.back();
-      heap.pop_back();
+    while (!stopped && !heap.empty() && !heap.top().own) {
+      const open_box top = heap.pop();
       if (top.bound <= best_.s()) {
         keep(top.box, bound_box(top.box, settings_.crossed, top.centre), top.centre, top.lambda, heap);
       } else {
         set_aside(top.box, top.lambda);
       }
     }
-    for (const open_box& left : heap) set_aside(left.box, left.lambda);
+    heap.for_each([this](const open_box& left) { set_aside(left.box, left.lambda); });
     out.cover = std::move(cover_);
     out.boxes = boxes_;
     out.point = best_.record;
-    const double open_bound = heap.empty() ? infinity : heap.front().bound;
+    const double open_bound = heap.empty() ? infinity : heap.top().bound;
     if (!best_.record && heap.empty()) {
       out.status = slot_status::empty;
       out.lower = infinity;
@@ -326,8 +371,6 @@ class slot_search {
   bool timed_out() const { return timed_out_; }
 
  private:
-  static bool later(const open_box& a, const open_box& b) { return a.bound > b.bound; }
-
   // L_k if the search stopped with `open_bound` the smallest bound of a box still open.
   double certified_lower(double open_bound) const {
     return next_down(std::min(open_bound, best_.s()) - lower_bound_margin);
@@ -371,7 +414,7 @@ class slot_search {
 
   // Bounds a box (a half of `parent`, if given) and keeps it if it may hold a point of the slot
   // below U_k, offering its centre on the way.
-  void consider(const box4& box, std::vector<open_box>& heap, const box_bounds* parent = nullptr) {
+  void consider(const box4& box, open_boxes& heap, const box_bounds* parent = nullptr) {
     ++boxes_;
     if (settings_.progress != nullptr && boxes_ % frontier_progress::progress_boxes == 0) {
       settings_.progress->boxes.fetch_add(frontier_progress::progress_boxes, std::memory_order_relaxed);
@@ -397,8 +440,7 @@ class slot_search {
           set_aside(box, lambda_);
           return;
         }
-        heap.push_back({first, box, 0, screen, centre, lambda_, false});
-        std::push_heap(heap.begin(), heap.end(), later);
+        heap.push({first, box, 0, screen, centre, lambda_, false});
         return;
       }
     }
@@ -415,7 +457,7 @@ class slot_search {
   // multiplier of its first bounding, a screened box gets the bound and side it would have had
   // unscreened.
   void keep(const box4& box, const box_bounds& b, const frontier_values<interval>& centre, double lambda,
-            std::vector<open_box>& heap) {
+            open_boxes& heap) {
     const double bound = lower_bound_of(b, lambda);
     if (bound > best_.s()) {
       set_aside(box, lambda);
@@ -439,8 +481,7 @@ class slot_search {
       return;
     }
     set_aside_cut(box, cut, lambda);
-    heap.push_back({bound, cut, split_side(cut, b, lambda), b, centre, lambda, true});
-    std::push_heap(heap.begin(), heap.end(), later);
+    heap.push({bound, cut, split_side(cut, b, lambda), b, centre, lambda, true});
   }
 
   // Records a box the search sets aside, when the settings ask for the slot's cover.
