@@ -287,7 +287,8 @@ plot_request plot_request_of(const raw_plot& raw) {
 // `vpexplore frontier`: its raw option values, their checks and their conversion.
 struct raw_frontier {
   std::string slots = "1000", vp_range = "0:1", pairing = "direct", tolerance = "1e-9", threads, format = "tsv", output,
-              plot, max_boxes = "4000000", time_limit, progress = "auto", progress_every, certificate, verify;
+              plot, max_boxes = "4000000", time_limit, progress = "auto", progress_every, certificate, verify, checkpoint,
+              checkpoint_every = "60", resume;
 };
 
 void register_frontier(CLI::App& app, raw_frontier& raw) {
@@ -333,6 +334,18 @@ void register_frontier(CLI::App& app, raw_frontier& raw) {
       ->type_name("FILE")
       ->check(file_name())
       ->excludes(certificate);
+  f->add_option("--checkpoint", raw.checkpoint,
+                "Save the finished slots into FILE (which must not exist yet), atomically, every --checkpoint-every "
+                "seconds and when stopped by SIGINT, SIGTERM or SIGHUP")
+      ->type_name("FILE")
+      ->check(file_name());
+  f->add_option("--checkpoint-every", raw.checkpoint_every, "Seconds between checkpoints, 0.001 to 1e6 (default 60)")
+      ->type_name("SECONDS")
+      ->check(seconds());
+  f->add_option("--resume", raw.resume,
+                "Continue the search saved in FILE, with its settings; it keeps checkpointing into FILE")
+      ->type_name("FILE")
+      ->check(file_name());
 }
 
 frontier_options frontier_options_of(const raw_frontier& raw) {
@@ -353,6 +366,9 @@ frontier_options frontier_options_of(const raw_frontier& raw) {
   options.progress_every = raw.progress_every;
   options.certificate_path = raw.certificate;
   options.verify_path = raw.verify;
+  options.checkpoint_path = raw.checkpoint;
+  options.checkpoint_every = parse_seconds(raw.checkpoint_every).value_or(0);
+  options.resume_path = raw.resume;
   return options;
 }
 
@@ -523,7 +539,26 @@ parsed_command parse_command_line(int argc, const char* const* argv) {
   }
   if (app.got_subcommand("merge")) return merge_options{merge.inputs, merge.output, format_of(merge.format)};
   if (app.got_subcommand("plot")) return plot_request_of(plot);
-  if (app.got_subcommand("frontier")) return frontier_options_of(frontier);
+  if (app.got_subcommand("frontier")) {
+    const CLI::App& frontier_command = *app.get_subcommand("frontier");
+    const bool checkpointed = !frontier.checkpoint.empty() || !frontier.resume.empty();
+    if (frontier_command.get_option("--checkpoint-every")->count() > 0 && !checkpointed) {
+      return failure("--checkpoint-every needs --checkpoint or --resume", "vpexplore frontier");
+    }
+    // A checkpoint keeps the finished slots' results, not the boxes a certificate lists.
+    if (checkpointed && !frontier.certificate.empty()) {
+      return failure("--certificate cannot be written by a checkpointed search (--checkpoint, --resume)",
+                     "vpexplore frontier");
+    }
+    if (checkpointed && !frontier.verify.empty()) {
+      return failure("--verify searches nothing, so it takes no --checkpoint or --resume", "vpexplore frontier");
+    }
+    frontier_options options = frontier_options_of(frontier);
+    for (const char* name : {"--slots", "--vp-range", "--pairing", "--tolerance", "--max-boxes"}) {
+      if (frontier_command.get_option(name)->count() > 0) options.given.emplace_back(name);
+    }
+    return options;
+  }
   if (std::string problem = point_values_problem(point); !problem.empty()) {
     return failure(problem, "vpexplore point");
   }

@@ -1,9 +1,12 @@
 #include "explorer/frontier_command.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <optional>
 
+#include "explorer/frontier_checkpoint.hpp"
+#include "explorer/frontier_stop.hpp"
 #include "explorer/gnuplot_plot.hpp"
 #include "explorer/listing_outputs.hpp"
 #include "explorer/plot_command.hpp"
@@ -15,6 +18,7 @@
 #include "frontier/frontier_certificate.hpp"
 #include "io/frontier_certificate_file.hpp"
 #include "io/frontier_listing.hpp"
+#include "io/interrupt.hpp"
 #include "io/path_parts.hpp"
 #include "io/reason_text.hpp"
 #include "model/mode_names.hpp"
@@ -67,15 +71,8 @@ int verify(const frontier_options& options, std::ostream& out, std::ostream& err
   return failed == 0 ? 0 : 1;
 }
 
-frontier_result search(const frontier_options& options, std::ostream& err, const frontier_engine& engine) {
-  frontier_settings settings = options.settings;
-  settings.record_cover = !options.certificate_path.empty();
-  if (settings.threads == 0) settings.threads = available_threads();
-  frontier_progress counters;
-  settings.progress = &counters;
-  search_progress progress(options, settings, counters, err);
-  frontier_result result = engine(settings);
-  progress.finished(result);
+// The warning of the slots left open.
+void warn_open_slots(const frontier_result& result, std::ostream& err) {
   std::size_t open = 0;
   double largest = 0.0;
   for (const frontier_slot& k : result.slots) {
@@ -88,17 +85,28 @@ frontier_result search(const frontier_options& options, std::ostream& err, const
                             (result.timed_out ? " in the time limit" : "") + " (largest gap " + exact_number(largest) +
                             ")");
   }
-  return result;
 }
 
-// run_frontier and run_frontier_with; a certificate is written only by a search whose slots keep their
-// boxes in this process (`certifies`).
-int run_search(const frontier_options& options, std::ostream& out, std::ostream& err, const frontier_engine& engine,
-               bool certifies) {
-  if (!options.verify_path.empty()) return verify(options, out, err);
-  if (!options.certificate_path.empty() && !certifies) {
+// run_frontier and run_frontier_with.
+int run_search(const frontier_options& given_options, std::ostream& out, std::ostream& err,
+               const frontier_engine& engine, const frontier_front& front) {
+  if (!given_options.verify_path.empty()) return verify(given_options, out, err);
+  if (!given_options.certificate_path.empty() && !front.certifies) {
     report_line(err, "--certificate is written by vpexplore frontier in one process only");
     return 2;
+  }
+  // A stop of a checkpointed search ends it early, in normal code, so that its slots are saved;
+  // caught from before the checkpoint exists, so that a stop at any moment after ends in a save.
+  std::optional<interrupt_request> interrupts;
+  if (!given_options.checkpoint_path.empty() || !given_options.resume_path.empty()) {
+    catch_signals_for_temporaries();
+    interrupts.emplace();
+  }
+  frontier_options options = given_options;
+  const frontier_start start = resolve_frontier_start(options);
+  if (start.status != 0) {
+    report_line(err, start.error);
+    return start.status;
   }
   // The outputs are checked and opened before the search, so that an unwritable path fails at once.
   listing_outputs outputs(options.output_path, options.plot_path, err);
@@ -109,7 +117,42 @@ int run_search(const frontier_options& options, std::ostream& out, std::ostream&
     if (!file.ok()) return report_write_failure(err, file.error());
     certificate.emplace(std::move(*file));
   }
-  const frontier_result result = search(options, err, engine);
+  const bool checkpointing = !start.checkpoint_path.empty();
+  frontier_settings settings = options.settings;
+  settings.record_cover = !options.certificate_path.empty();
+  if (settings.threads == 0) settings.threads = available_threads();
+  settings.stop = checkpointing ? &interrupt_request::flag() : nullptr;
+  frontier_record_keeper keeper(start, settings, options.checkpoint_every, err);
+  frontier_run run;
+  run.finished.assign(settings.slots, false);
+  for (const frontier_slot& slot : start.finished) run.finished[slot.slot] = true;
+  if (checkpointing) run.slot_done = [&keeper](const frontier_slot& slot) { keeper.slot_done(slot); };
+  frontier_progress counters;
+  counters.slots_done = start.finished.size();
+  settings.progress = &counters;
+  search_progress progress(options, settings, counters, err);
+  frontier_result result = engine(settings, run);
+  std::size_t known = 0;
+  for (const frontier_slot& slot : start.finished) {
+    result.slots[slot.slot] = slot;
+    result.boxes += slot.boxes;
+  }
+  for (const frontier_slot& slot : result.slots) known += slot.boxes > 0 ? 1 : 0;
+  const bool saved = !checkpointing || keeper.save();
+  // A stop that comes when every slot has its result changes nothing: the search ends with its output.
+  if (checkpointing && interrupt_request::flag().load() && known < settings.slots) {
+    progress.stopped();
+    report_stopped_frontier(err, given_options, start.checkpoint_path, keeper.finished(), settings.slots, saved,
+                            front.program);
+    if (front.stopped_status == 0) return 128 + caught_signal();
+    if (!saved) return 1;
+    report_line(err, "exit status " + std::to_string(front.stopped_status) +
+                         ": stopped with the checkpoint saved (mpirun reports any non-zero status as an abort)");
+    return front.stopped_status;
+  }
+  interrupts.reset();
+  progress.finished(result);
+  warn_open_slots(result, err);
   if (certificate) {
     const std::string text = certificate_text(certificate_of(options.settings, result));
     std::fwrite(text.data(), 1, text.size(), certificate->stream());
@@ -125,13 +168,26 @@ int run_search(const frontier_options& options, std::ostream& out, std::ostream&
 
 }  // namespace
 
+frontier_result search_here(const frontier_settings& settings, const frontier_run& run) {
+  frontier_settings own = settings;
+  std::atomic<std::size_t> next{0};
+  own.next_slot = [&]() -> std::optional<std::size_t> {
+    for (std::size_t k = next.fetch_add(1); k < settings.slots; k = next.fetch_add(1)) {
+      if (k >= run.finished.size() || !run.finished[k]) return k;
+    }
+    return std::nullopt;
+  };
+  own.slot_done = run.slot_done;
+  return search_frontier(own);
+}
+
 int run_frontier(const frontier_options& options, std::ostream& out, std::ostream& err) {
-  return run_search(options, out, err, search_frontier, true);
+  return run_search(options, out, err, search_here, frontier_front{});
 }
 
 int run_frontier_with(const frontier_options& options, std::ostream& out, std::ostream& err,
-                      const frontier_engine& engine) {
-  return run_search(options, out, err, engine, false);
+                      const frontier_engine& engine, const frontier_front& front) {
+  return run_search(options, out, err, engine, front);
 }
 
 }  // namespace vpscan

@@ -67,4 +67,8 @@ void search_progress::finished(const frontier_result& result) {
   }
 }
 
+void search_progress::stopped() {
+  if (meter_) meter_->stop();
+}
+
 }  // namespace vpscan

@@ -31,6 +31,8 @@ class search_progress {
   // The search ended with `result`: the summary, on a terminal after a bar, always in log mode or
   // under Slurm.
   void finished(const frontier_result& result);
+  // A stop ended the search early: the bar or log ends without a summary.
+  void stopped();
 
  private:
   std::ostream& err_;

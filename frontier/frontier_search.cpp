@@ -302,6 +302,8 @@ class slot_search {
     // A slot begun after the time limit bounds the whole box once and stops: its L is sound, its
     // status open.
     timed_out_ = budget_.spent();
+    stopped_ = stop_requested();
+    if (stopped_) return out;
     if (!timed_out_) improve_from_seeds(seeds);
     open_boxes heap;
     consider({{interval{0.0, angle_end}, interval{0.0, angle_end}, interval{0.0, 1.0}, interval{0.0, 1.0}}}, heap);
@@ -313,7 +315,9 @@ class slot_search {
       if (boxes_ >= next_clock_check) {
         next_clock_check = boxes_ + clock_check_boxes;
         timed_out_ = budget_.spent();
+        stopped_ = stop_requested();
       }
+      if (stopped_) return out;
       if (timed_out_ || boxes_ >= settings_.max_boxes) {
         stopped = true;
         break;
@@ -352,6 +356,7 @@ class slot_search {
     }
     heap.for_each([this](const open_box& left) { set_aside(left.box, left.lambda); });
     out.cover = std::move(cover_);
+    out.timed_out = timed_out_;
     out.boxes = boxes_;
     out.point = best_.record;
     const double open_bound = heap.empty() ? infinity : heap.top().bound;
@@ -359,6 +364,7 @@ class slot_search {
       out.status = slot_status::empty;
       out.lower = infinity;
       timed_out_ = false;  // proven empty: done, whatever the clock says
+      out.timed_out = false;
       return out;
     }
     out.lower = certified_lower(open_bound);
@@ -369,8 +375,12 @@ class slot_search {
 
   // Whether the time limit stopped this slot before it was done.
   bool timed_out() const { return timed_out_; }
+  // Whether frontier_settings::stop ended this slot before its result: run()'s value is then void.
+  bool stopped() const { return stopped_; }
 
  private:
+  bool stop_requested() const { return settings_.stop != nullptr && settings_.stop->load(std::memory_order_relaxed); }
+
   // L_k if the search stopped with `open_bound` the smallest bound of a box still open.
   double certified_lower(double open_bound) const {
     return next_down(std::min(open_bound, best_.s()) - lower_bound_margin);
@@ -513,7 +523,7 @@ class slot_search {
   std::vector<cover_box> cover_;
   std::size_t k_;
   const time_budget& budget_;
-  bool timed_out_ = false;
+  bool timed_out_ = false, stopped_ = false;
   interval slot_{}, wide_{};
   incumbent best_;
   double lambda_ = 0.0;
@@ -565,8 +575,12 @@ frontier_result search_frontier(const frontier_settings& settings) {
   const std::size_t stride = std::max<std::size_t>(1, settings.slot_stride);
   const std::size_t own =
       settings.slot_offset < settings.slots ? (settings.slots - settings.slot_offset + stride - 1) / stride : 0;
-  std::atomic<bool> timed_out{false};
+  std::atomic<bool> timed_out{false}, stopped{false};
   const auto take = [&]() -> std::optional<std::size_t> {
+    if (settings.stop != nullptr && settings.stop->load()) {
+      stopped = true;
+      return std::nullopt;
+    }
     if (settings.next_slot) return settings.next_slot();
     const std::size_t j = next.fetch_add(1);
     if (j >= own) return std::nullopt;
@@ -575,7 +589,12 @@ frontier_result search_frontier(const frontier_settings& settings) {
   const auto work = [&] {
     for (std::optional<std::size_t> k = take(); k && *k < settings.slots; k = take()) {
       slot_search search(settings, *k, budget);
-      result.slots[*k] = search.run(seeds);
+      frontier_slot slot = search.run(seeds);
+      if (search.stopped()) {
+        stopped = true;
+        continue;
+      }
+      result.slots[*k] = std::move(slot);
       if (search.timed_out()) timed_out = true;
       if (settings.slot_done) settings.slot_done(result.slots[*k]);
       if (settings.progress != nullptr) {
@@ -602,6 +621,7 @@ frontier_result search_frontier(const frontier_settings& settings) {
   for (std::thread& thread : pool) thread.join();
   for (const frontier_slot& slot : result.slots) result.boxes += slot.boxes;
   result.timed_out = timed_out;
+  result.stopped = stopped;
   return result;
 }
 

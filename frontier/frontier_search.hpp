@@ -57,6 +57,11 @@ struct frontier_settings {
   std::function<void(const frontier_slot&)> slot_done;
   // Whether each slot keeps the boxes its search set aside (frontier_slot::cover).
   bool record_cover = false;
+  // When set and true, the search ends early: no slot begins, and a slot in progress stops where it
+  // is without a result (it is left as frontier_slot{}, counts no boxes and gets no slot_done call);
+  // the slots ended before keep theirs. A slot's search is the same from its start whenever it runs,
+  // so a slot stopped so and searched again later gives the result it would have given.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 enum class slot_status { certified, open, empty };
@@ -90,6 +95,7 @@ struct frontier_slot {
   std::optional<s_vp_tp> point;  // x_k, evaluated with the accurate moment; s is U_k
   std::uint64_t boxes = 0;       // boxes evaluated for this slot
   std::vector<cover_box> cover;  // with frontier_settings::record_cover, the boxes set aside; else empty
+  bool timed_out = false;        // the time limit stopped its search before it was done
   double upper() const;          // U_k, or +infinity without a point
   double gap() const;            // U_k - L_k (0 for an empty slot, +infinity without a point)
 };
@@ -98,6 +104,7 @@ struct frontier_result {
   std::vector<frontier_slot> slots;
   std::uint64_t boxes = 0;  // in all slots
   bool timed_out = false;   // the time limit stopped at least one slot before it was done
+  bool stopped = false;     // frontier_settings::stop was seen set: slots may be left without their result
 };
 
 // Slot of a vp value under the window's rule, the scan's own (model/slot_rule.hpp slot_index):

@@ -42,16 +42,7 @@ void remove_pending_and_reraise(int signal_number) {
 }
 
 void register_pending(const std::string& path, temporary_use use) {
-  static const bool installed = [] {
-    // A signal the process was started with ignored (nohup) stays ignored.
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
-      struct sigaction current {};
-      if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-      std::signal(s, remove_pending_and_reraise);
-    }
-    return true;
-  }();
-  (void)installed;
+  catch_signals_for_temporaries();
   if (path.size() >= sizeof pending[0]) return;
   for (int i = 0; i < max_pending; ++i) {
     if (!pending_used[i]) {
@@ -161,6 +152,19 @@ int open_straight(const output_path& target) {
 }
 
 }  // namespace
+
+void catch_signals_for_temporaries() {
+  static const bool installed = [] {
+    // A signal the process was started with ignored (nohup) stays ignored.
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction current {};
+      if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+      std::signal(s, remove_pending_and_reraise);
+    }
+    return true;
+  }();
+  (void)installed;
+}
 
 void remove_output_temporaries() { remove_pending(false); }
 

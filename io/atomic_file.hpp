@@ -65,6 +65,11 @@ class atomic_file {
 // absent): "path: not a regular file". Empty on success, else "path: reason".
 std::string write_file_atomically(const std::string& path, const std::vector<unsigned char>& bytes);
 
+// Puts in place the handlers that remove the temporaries when SIGINT, SIGTERM or SIGHUP ends the
+// process, as the first open does; a run that catches those signals itself calls it before, so
+// that no later open puts them over its own.
+void catch_signals_for_temporaries();
+
 // Removes at once the temporary file of every output (temporary_use::output) not committed yet, for a
 // run that is stopping and will never commit them; async-signal-safe, so a signal handler may call
 // it. Their objects stay valid (a commit then fails).

@@ -33,6 +33,12 @@ void ignore_stops() {
   for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) std::signal(s, SIG_IGN);
 }
 
+int rank_count(MPI_Comm comm) {
+  int size = 1;
+  MPI_Comm_size(comm, &size);
+  return size;
+}
+
 // Rank 0: the command, as vpexplore runs it, with the scan spread over the ranks.
 int lead(const parsed_command& command, MPI_Comm comm) {
   return run_command(
@@ -51,10 +57,17 @@ int lead(const parsed_command& command, MPI_Comm comm) {
       },
       [comm](const frontier_options& parsed) {
         bool started = false;
-        const int status = run_frontier_with(parsed, std::cout, std::cerr, [&](const frontier_settings& settings) {
-          started = true;
-          return lead_frontier(settings, comm);
-        });
+        frontier_front front;
+        front.program = "mpirun -n " + std::to_string(rank_count(comm)) + " vpexplore-mpi";
+        front.stopped_status = stopped_status;
+        front.certifies = false;
+        const int status = run_frontier_with(
+            parsed, std::cout, std::cerr,
+            [&](const frontier_settings& settings, const frontier_run& run) {
+              started = true;
+              return lead_frontier(settings, run, comm);
+            },
+            front);
         if (!started) call_off_frontier(comm);
         return status;
       });
@@ -73,8 +86,8 @@ void end_job_on_error(MPI_Comm* comm, int* code, ...) {
 int main(int argc, char** argv) {
   using namespace vpscan;
   hold_standard_descriptors();  // before MPI_Init, which opens descriptors of its own
-  // Caught before MPI's start-up, so that a stop at any moment of a checkpointed scan ends in a
-  // checkpoint: the flag stays set until the sweep polls it.
+  // Caught before MPI's start-up, so that a stop at any moment of a checkpointed scan or frontier
+  // search ends in a checkpoint: the flag stays set until the sweep or the search polls it.
   std::optional<interrupt_request> stops;
   catch_stops(stops);
   int provided = 0;
@@ -88,7 +101,12 @@ int main(int argc, char** argv) {
   try {
     const parsed_command command = parse_command_line(argc, argv);
     const auto* scan_command = std::get_if<scan_options>(&command);
-    if (scan_command == nullptr || (scan_command->checkpoint_path.empty() && scan_command->resume_path.empty())) {
+    const auto* frontier_command = std::get_if<frontier_options>(&command);
+    const bool checkpointed =
+        (scan_command != nullptr && (!scan_command->checkpoint_path.empty() || !scan_command->resume_path.empty())) ||
+        (frontier_command != nullptr &&
+         (!frontier_command->checkpoint_path.empty() || !frontier_command->resume_path.empty()));
+    if (!checkpointed) {
       // Nothing to save: the signals keep their default actions, and one caught so far takes effect.
       stops.reset();
       end_by_caught_signal();
@@ -111,7 +129,7 @@ int main(int argc, char** argv) {
       status = lead(command, MPI_COMM_WORLD);
     } else if (scan_command != nullptr) {
       status = follow_scan(*scan_command, MPI_COMM_WORLD);
-    } else if (const auto* frontier_command = std::get_if<frontier_options>(&command)) {
+    } else if (frontier_command != nullptr) {
       status = follow_frontier(*frontier_command, MPI_COMM_WORLD);
     }
   } catch (const std::exception& error) {  // out of memory, no thread, a bad message: the whole job ends

@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "io/atomic_file.hpp"
+#include "io/interrupt.hpp"
 #include "model/moment.hpp"
 #include "mpi/rank_messages.hpp"
+#include "mpi/rank_scan.hpp"
 #include "sweep/available_threads.hpp"
 
 namespace vpscan {
@@ -45,8 +47,8 @@ const char* stopped_line(int signal_number) {
 
 volatile std::sig_atomic_t leading = 0;
 
-// A stop during the search ends the rank by the signal at once, as it ends vpexplore frontier (there
-// is no frontier checkpoint): rank 0 first says so and removes its outputs' temporaries. mpirun
+// A stop during the search ends the rank by the signal at once, as it ends vpexplore frontier (without a
+// checkpoint): rank 0 first says so and removes its outputs' temporaries. mpirun
 // passes a stop on to every rank (SIGUSR1 as it is, SIGINT as SIGTERM) and ends the others once one
 // has ended.
 void end_search_by_signal(int signal_number) {
@@ -89,9 +91,10 @@ using steady = std::chrono::steady_clock;
 constexpr auto poll_interval = std::chrono::milliseconds(1);
 
 // A frontier_tag message: whether it is the rank's last, whether a slot timed out, then per slot its
-// number, vp range, status, lower bound, point (the arguments that rebuild it) and boxes.
+// number, vp range, status, lower bound, point (the arguments that rebuild it), boxes and whether
+// the time limit stopped it.
 constexpr std::size_t header_words = 2;
-constexpr std::size_t words_per_slot = 12;
+constexpr std::size_t words_per_slot = 13;
 
 void append_slot(std::vector<std::uint64_t>& words, const frontier_slot& slot) {
   const bool has = slot.point.has_value();
@@ -99,14 +102,14 @@ void append_slot(std::vector<std::uint64_t>& words, const frontier_slot& slot) {
                {slot.slot, bits(slot.vp_range.lo), bits(slot.vp_range.hi), static_cast<std::uint64_t>(slot.status),
                 bits(slot.lower), has ? 1u : 0u, bits(has ? slot.point->a[0] : 0.0), bits(has ? slot.point->b[0] : 0.0),
                 bits(has ? slot.point->beta[0] : 0.0), bits(has ? slot.point->beta[1] : 0.0),
-                bits(has ? slot.point->gamma[0] : 0.0), slot.boxes});
+                bits(has ? slot.point->gamma[0] : 0.0), slot.boxes, slot.timed_out ? 1u : 0u});
 }
 
 // The slots of a message into `into` (marking them in `filled`); the point is rebuilt from the
 // arguments the search built it from (frontier_record's record), which gives it the same bits.
-// Returns whether the message was the rank's last.
-bool absorb(const std::vector<std::uint64_t>& words, const frontier_settings& settings, frontier_result& into,
-            std::vector<bool>& filled) {
+// Each slot goes to run.slot_done too. Returns whether the message was the rank's last.
+bool absorb(const std::vector<std::uint64_t>& words, const frontier_settings& settings, const frontier_run& run,
+            frontier_result& into, std::vector<bool>& filled) {
   if (words.size() < header_words || (words.size() - header_words) % words_per_slot != 0) {
     throw std::runtime_error("bad frontier message");
   }
@@ -127,13 +130,37 @@ bool absorb(const std::vector<std::uint64_t>& words, const frontier_settings& se
                          moment_mode::accurate);
     }
     slot.boxes = w[11];
+    slot.timed_out = w[12] != 0;
     filled[k] = true;
+    if (run.slot_done) run.slot_done(slot);
     if (settings.progress != nullptr) {
       settings.progress->boxes.fetch_add(slot.boxes, std::memory_order_relaxed);
       settings.progress->slots_done.fetch_add(1, std::memory_order_relaxed);
     }
   }
   return words[0] != 0;
+}
+
+// Rank 0's start: 1 (0: no search), then the settings every rank searches with (slot count, window,
+// pairing, tolerance, budget, time limit) and whether a stop ends the search early (a checkpointed
+// search) rather than the ranks.
+constexpr std::size_t start_word_count = 9;
+
+std::vector<std::uint64_t> start_words(const frontier_settings& s) {
+  return {1,           s.slots,          bits(s.vp_low),        bits(s.vp_high), s.crossed ? 1u : 0u,
+          bits(s.tolerance), s.max_boxes, bits(s.time_limit), s.stop != nullptr ? 1u : 0u};
+}
+
+// The settings of rank 0's start into `settings`; returns whether a stop ends the search early.
+bool take_start_words(const std::vector<std::uint64_t>& w, frontier_settings& settings) {
+  settings.slots = static_cast<std::size_t>(w[1]);
+  settings.vp_low = real(w[2]);
+  settings.vp_high = real(w[3]);
+  settings.crossed = w[4] != 0;
+  settings.tolerance = real(w[5]);
+  settings.max_boxes = w[6];
+  settings.time_limit = real(w[7]);
+  return w[8] != 0;
 }
 
 // The search of a rank on a thread of its own, so that the rank's main thread, the only one that
@@ -169,26 +196,45 @@ class background_search {
 }  // namespace
 
 // Rank 0 hands out the slots one at a time in order, to its own threads and to the other ranks on
-// request, so that the ranks stay busy however much the slots differ in cost.
-frontier_result lead_frontier(const frontier_settings& settings, MPI_Comm comm) {
-  std::uint64_t start = 1;
-  MPI_Bcast(&start, 1, MPI_UINT64_T, 0, comm);
-  catch_search_stops(true);
+// request, so that the ranks stay busy however much the slots differ in cost. A checkpointed search
+// (settings.stop set) stops on its flag: rank 0 stops every rank, hands out no more slots and gathers
+// the slots they finished; a stop that reaches another rank alone comes to rank 0 as interrupt_tag.
+frontier_result lead_frontier(const frontier_settings& settings, const frontier_run& run, MPI_Comm comm) {
+  const bool stoppable = settings.stop != nullptr;
+  std::vector<std::uint64_t> start = start_words(settings);
+  MPI_Bcast(start.data(), static_cast<int>(start.size()), MPI_UINT64_T, 0, comm);
+  // Over the handlers main and the command put in place, now with the removal of the output's
+  // temporaries in the handler itself, as for a checkpointed scan.
+  std::optional<interrupt_request> stops;
+  if (stoppable) {
+    catch_stops(stops, remove_output_temporaries);
+  } else {
+    catch_search_stops(true);
+  }
   const int ranks = rank_count(comm);
   std::atomic<std::size_t> next{0};
-  const auto take = [&next, &settings]() -> std::optional<std::size_t> {
-    const std::size_t k = next.fetch_add(1);
-    if (k >= settings.slots) return std::nullopt;
-    return k;
+  bool stopping = false;
+  const auto take = [&next, &settings, &run]() -> std::optional<std::size_t> {
+    for (std::size_t k = next.fetch_add(1); k < settings.slots; k = next.fetch_add(1)) {
+      if (k >= run.finished.size() || !run.finished[k]) return k;
+    }
+    return std::nullopt;
   };
   frontier_settings own = settings;
   own.next_slot = take;
+  own.slot_done = run.slot_done;
   background_search search(own);
   frontier_result remote;
   remote.slots.resize(settings.slots);
-  std::vector<bool> from_remote(settings.slots, false);
+  std::vector<bool> from_remote(settings.slots, false), rank_finished(static_cast<std::size_t>(ranks), false);
   int finished = 0;
   while (!search.done() || finished < ranks - 1) {
+    if (stoppable && !stopping && settings.stop->load()) {
+      stopping = true;
+      for (int r = 1; r < ranks; ++r) {
+        if (!rank_finished[static_cast<std::size_t>(r)]) send_words({stop_sweep}, r, command_tag, comm);
+      }
+    }
     int waiting = 0;
     MPI_Status status;
     MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, comm, &waiting, &status);
@@ -198,14 +244,23 @@ frontier_result lead_frontier(const frontier_settings& settings, MPI_Comm comm) 
     }
     if (status.MPI_TAG == request_tag) {
       receive_words(status, comm);
-      const std::optional<std::size_t> k = take();
+      const std::optional<std::size_t> k = stopping ? std::nullopt : take();
       send_words(k ? std::vector<std::uint64_t>{*k} : std::vector<std::uint64_t>{}, status.MPI_SOURCE, units_tag, comm);
     } else if (status.MPI_TAG == frontier_tag) {
-      if (absorb(receive_words(status, comm), settings, remote, from_remote)) ++finished;
+      if (absorb(receive_words(status, comm), settings, run, remote, from_remote)) {
+        rank_finished[static_cast<std::size_t>(status.MPI_SOURCE)] = true;
+        ++finished;
+      }
+    } else if (status.MPI_TAG == interrupt_tag) {
+      const std::vector<std::uint64_t> signal = receive_words(status, comm);
+      // Raised here, so that this rank's own search stops on the flag it polls and the command
+      // ends by the stop as it would have had the signal come here.
+      if (stoppable && !settings.stop->load()) ::raise(signal.empty() ? SIGUSR1 : static_cast<int>(signal.front()));
     } else {
       throw std::runtime_error("unexpected message from rank " + std::to_string(status.MPI_SOURCE));
     }
   }
+  for (int r = 1; r < ranks; ++r) send_words({end_scan}, r, command_tag, comm);
   frontier_result result = search.result();
   for (std::size_t k = 0; k < settings.slots; ++k) {
     if (!from_remote[k]) continue;
@@ -213,23 +268,30 @@ frontier_result lead_frontier(const frontier_settings& settings, MPI_Comm comm) 
     result.boxes += result.slots[k].boxes;
   }
   result.timed_out = result.timed_out || remote.timed_out;
-  ignore_search_stops();
+  result.stopped = result.stopped || stopping;
+  if (!stoppable) ignore_search_stops();
   return result;
 }
 
 void call_off_frontier(MPI_Comm comm) {
-  std::uint64_t start = 0;
-  MPI_Bcast(&start, 1, MPI_UINT64_T, 0, comm);
+  std::vector<std::uint64_t> start(start_word_count, 0);
+  MPI_Bcast(start.data(), static_cast<int>(start.size()), MPI_UINT64_T, 0, comm);
 }
 
 // Asks rank 0 for a slot whenever none is queued (one request at a time), and sends each slot's
-// result as it ends, so that rank 0's progress counts it.
+// result as it ends, so that rank 0's progress counts it. The settings are rank 0's (a resumed
+// search takes them from its checkpoint), the threads this rank's own. Once its search has ended it
+// waits for rank 0's end, so that no message of rank 0's is left unread.
 int follow_frontier(const frontier_options& options, MPI_Comm comm) {
-  std::uint64_t start = 0;
-  MPI_Bcast(&start, 1, MPI_UINT64_T, 0, comm);
-  if (start == 0) return 0;
-  catch_search_stops(false);
+  std::vector<std::uint64_t> start(start_word_count, 0);
+  MPI_Bcast(start.data(), static_cast<int>(start.size()), MPI_UINT64_T, 0, comm);
+  if (start[0] == 0) return 0;
   frontier_settings settings = options.settings;
+  const bool stoppable = take_start_words(start, settings);
+  if (!stoppable) catch_search_stops(false);
+  // A checkpointed search's signals are main's stop requests (their flag): this rank stops its
+  // search on the flag and tells rank 0, which stops the others.
+  settings.stop = stoppable ? &interrupt_request::flag() : nullptr;
   if (settings.threads == 0) settings.threads = available_threads();
   std::mutex mutex;
   std::condition_variable ready;
@@ -257,42 +319,75 @@ int follow_frontier(const frontier_options& options, MPI_Comm comm) {
     }
     if (last || words.size() > header_words) send_words(words, 0, frontier_tag, comm);
   };
+  const auto close_queue = [&] {
+    {
+      const std::lock_guard lock(mutex);
+      closed = true;
+    }
+    ready.notify_all();
+  };
   background_search search(settings);
-  bool asked = false;
-  while (!search.done()) {
+  bool asked = false, interrupt_sent = false;
+  for (bool ended = false, last_sent = false; !ended;) {
     int waiting = 0;
     MPI_Status status;
     MPI_Iprobe(0, MPI_ANY_TAG, comm, &waiting, &status);
     if (waiting && status.MPI_TAG == units_tag) {
       const std::vector<std::uint64_t> slot = receive_words(status, comm);
-      {
-        const std::lock_guard lock(mutex);
-        if (slot.empty()) {
-          closed = true;
-        } else {
-          queue.push_back(static_cast<std::size_t>(slot.front()));
-        }
-      }
-      ready.notify_all();
       asked = false;
+      if (slot.empty()) {
+        close_queue();
+      } else {
+        {
+          const std::lock_guard lock(mutex);
+          // A slot that comes after a stop is left to the resumed search.
+          if (!closed) queue.push_back(static_cast<std::size_t>(slot.front()));
+        }
+        ready.notify_all();
+      }
+      continue;
+    }
+    if (waiting && status.MPI_TAG == command_tag) {
+      const std::vector<std::uint64_t> command = receive_words(status, comm);
+      const std::uint64_t what = command.empty() ? 0 : command.front();
+      if (what == end_scan) {
+        ended = true;
+      } else if (what == stop_sweep && stoppable) {
+        // Rank 0 stops only checkpointed searches, whose stop signals this rank catches.
+        if (!interrupt_request::flag().load()) ::raise(SIGUSR1);
+        interrupt_sent = true;  // rank 0 knows
+      }
       continue;
     }
     if (waiting) throw std::runtime_error("unexpected message from rank 0");
-    send_outbox(false, false);
-    bool want = false;
-    {
-      const std::lock_guard lock(mutex);
-      want = !closed && queue.empty();
+    if (stoppable && interrupt_request::flag().load()) {
+      if (!interrupt_sent) {
+        send_words({static_cast<std::uint64_t>(caught_signal())}, 0, interrupt_tag, comm);
+        interrupt_sent = true;
+      }
+      close_queue();
     }
-    if (want && !asked) {
-      send_words({}, 0, request_tag, comm);
-      asked = true;
+    if (!last_sent && search.done()) {
+      const frontier_result result = search.result();
+      send_outbox(true, result.timed_out);
+      last_sent = true;
+      continue;
+    }
+    if (!last_sent) {
+      send_outbox(false, false);
+      bool want = false;
+      {
+        const std::lock_guard lock(mutex);
+        want = !closed && queue.empty();
+      }
+      if (want && !asked) {
+        send_words({}, 0, request_tag, comm);
+        asked = true;
+      }
     }
     std::this_thread::sleep_for(poll_interval);
   }
-  const frontier_result result = search.result();
-  send_outbox(true, result.timed_out);
-  ignore_search_stops();
+  if (!stoppable) ignore_search_stops();
   return 0;
 }
 

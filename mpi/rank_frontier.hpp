@@ -16,7 +16,9 @@ namespace vpscan {
 
 // Rank 0: the engine behind run_frontier_with. Starts the other ranks, searches its own slots and
 // gathers every other rank's into the whole result.
-frontier_result lead_frontier(const frontier_settings& settings, MPI_Comm comm);
+// The slots `run` holds finished are handed to no one; each slot's result goes to run.slot_done as it
+// arrives.
+frontier_result lead_frontier(const frontier_settings& settings, const frontier_run& run, MPI_Comm comm);
 
 // Rank 0, when run_frontier_with ended before the search (an unwritable output): lets the other
 // ranks, waiting in follow_frontier, end without a search.

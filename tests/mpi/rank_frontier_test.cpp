@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "io/frontier_checkpoint.hpp"
 #include "tests/support/explorer_support.hpp"
 
 namespace vpscan {
@@ -131,6 +132,89 @@ TEST(MpiFrontier, AStopEndsEveryRankWithNothingWritten) {
       << err;
   EXPECT_EQ(folder.names(), std::vector<std::string>{"stderr.txt"}) << "no output and no temporary file is left";
   EXPECT_EQ(ranks_with(output.string()), std::vector<pid_t>{}) << "no rank outlives the job";
+}
+
+// A checkpointed search stopped through mpirun (SIGUSR1, which it forwards to every rank at once),
+// or by a signal to one rank alone, saves the slots every rank finished and names the command that
+// continues it; the checkpoint resumes on another number of ranks, or in vpexplore, to the
+// single-process bytes, and then holds every slot.
+TEST(MpiFrontier, AStoppedCheckpointedSearchResumesOnAnyRanks) {
+  const std::vector<std::string> search{"frontier", "--slots", "16", "--vp-range", "0:0.1", "--max-boxes", "5000"};
+  const child_result single = vpexplore(search);
+  ASSERT_EQ(single.exit_status(), 0) << single.err;
+  const struct {
+    int ranks;
+    int signal_number;
+    int to_rank;       // the rank the signal goes to alone; -1: mpirun
+    int resume_ranks;  // 0: vpexplore
+  } cases[] = {{3, SIGUSR1, -1, 1}, {3, SIGTERM, 2, 0}, {2, SIGTERM, 0, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ranks) + " ranks, signal " + std::to_string(c.signal_number) + " to rank " +
+                 std::to_string(c.to_rank));
+    const scratch_folder folder;
+    const auto checkpoint = folder.path() / "frontier.ck";
+    const auto log = folder.path() / "stderr.txt";
+    std::ofstream(log).close();
+    const std::vector<std::string> args =
+        mpirun_args(c.ranks, with(search, {"--threads", "1", "--checkpoint", checkpoint.string(), "--checkpoint-every",
+                                           "0.001"}));
+    std::vector<std::string> env_args = {"OMPI_ALLOW_RUN_AS_ROOT=1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1", MPIRUN_PATH};
+    env_args.insert(env_args.end(), args.begin(), args.end());
+    const pid_t pid = start_detached("/usr/bin/env", env_args, log.string());
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto saved_slots = [&] {
+      const std::string bytes = read_file(checkpoint);
+      const checked<frontier_checkpoint> held =
+          decode_frontier_checkpoint(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+      return held.ok() ? held->finished.size() : 0;
+    };
+    while ((!std::filesystem::exists(checkpoint) || saved_slots() < 2) && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::vector<pid_t> ranks = ranks_with(checkpoint.string());
+    ASSERT_EQ(ranks.size(), static_cast<std::size_t>(c.ranks));
+    pid_t target = pid;
+    for (const pid_t rank : ranks) {
+      std::ifstream environ("/proc/" + std::to_string(rank) + "/environ");
+      for (std::string item; std::getline(environ, item, '\0');) {
+        if (item == "OMPI_COMM_WORLD_RANK=" + std::to_string(c.to_rank)) target = rank;
+      }
+    }
+    ASSERT_TRUE(c.to_rank < 0 || target != pid) << "rank " << c.to_rank << " not found";
+    ::kill(target, c.signal_number);
+    std::atomic<bool> ended_yet{false};
+    std::thread watchdog([&] {
+      for (int k = 0; k < 300 && !ended_yet.load(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!ended_yet.load()) ::kill(pid, SIGKILL);
+    });
+    const child_result ended = wait_for(pid);
+    ended_yet.store(true);
+    watchdog.join();
+    EXPECT_NE(ended.exit_status(), 0) << describe_wait_status(ended.wait_status);
+    EXPECT_NE(ended.wait_status & 0x7f, SIGKILL) << "the job ended on the stop, not on the watchdog";
+    const std::string err = read_file(log);
+    const std::size_t saved = saved_slots();
+    EXPECT_GE(saved, 2u);
+    ASSERT_LT(saved, 16u) << "the search should be stopped mid-way: " << err;
+    EXPECT_NE(err.find("vpexplore: frontier interrupted at "), std::string::npos) << err;
+    std::string how_far = std::to_string(saved);
+    how_far += " of 16 slots done); its checkpoint is saved in ";
+    how_far += checkpoint.string();
+    EXPECT_NE(err.find(how_far), std::string::npos) << err;
+    std::string command = "vpexplore: continue it with: mpirun -n ";
+    command += std::to_string(c.ranks);
+    command += " vpexplore-mpi frontier --resume ";
+    command += checkpoint.string();
+    command += " --threads 1 --checkpoint-every 0.001\n";
+    EXPECT_NE(err.find(command), std::string::npos) << err;
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"frontier.ck", "stderr.txt"}));
+    EXPECT_EQ(ranks_with(checkpoint.string()), std::vector<pid_t>{}) << "no rank outlives the job";
+    const std::vector<std::string> resume{"frontier", "--resume", checkpoint.string(), "--threads", "2"};
+    const child_result resumed = c.resume_ranks == 0 ? vpexplore(resume) : mpirun(c.resume_ranks, resume);
+    EXPECT_EQ(resumed.exit_status(), 0) << resumed.err;
+    EXPECT_EQ(resumed.out, single.out);
+    EXPECT_EQ(saved_slots(), 16u) << "the resumed search keeps checkpointing into its file";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+#include "explorer/frontier_stop.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "explorer/progress_options.hpp"
+#include "explorer/shell_word.hpp"
+#include "io/curve.hpp"
+#include "io/error_line.hpp"
+#include "io/reason_text.hpp"
+
+namespace vpscan {
+
+std::string frontier_resume_command(const frontier_options& options, const std::string& checkpoint,
+                                    std::string_view program) {
+  std::string command = std::string(program) + " frontier --resume " + shell_word(checkpoint);
+  const auto add = [&command](std::string_view option, const std::string& value) {
+    command += ' ';
+    command += option;
+    command += ' ';
+    command += shell_word(value);
+  };
+  if (!options.output_path.empty() && options.output_path != "-") add("-o", options.output_path);
+  if (options.format == listing_format::csv) add("--format", "csv");
+  if (options.format == listing_format::json) add("--format", "json");
+  if (!options.plot_path.empty()) add("--plot", options.plot_path);
+  if (options.settings.threads != 0) add("--threads", std::to_string(options.settings.threads));
+  if (options.settings.time_limit > 0.0) add("--time-limit", number_text(options.settings.time_limit));
+  if (options.progress != progress_mode::automatic) add("--progress", progress_mode_name(options.progress));
+  if (!options.progress_every.empty()) add("--progress-every", options.progress_every);
+  if (options.checkpoint_every != frontier_options{}.checkpoint_every) {
+    add("--checkpoint-every", number_text(options.checkpoint_every));
+  }
+  return command;
+}
+
+void report_stopped_frontier(std::ostream& err, const frontier_options& options, const std::string& checkpoint,
+                             std::size_t slots_done, std::size_t slots, bool saved, std::string_view program) {
+  char share[32];
+  const double done = slots == 0 ? 1.0 : static_cast<double>(slots_done) / static_cast<double>(slots);
+  std::snprintf(share, sizeof share, "%.1f%%", std::floor(done * 1000.0) / 10.0);
+  report_line(err, std::string("frontier interrupted at ") + share + " (" + std::to_string(slots_done) + " of " +
+                       counted(slots, "slot") + " done); " +
+                       (saved ? "its checkpoint is saved in " + checkpoint
+                              : checkpoint + " holds its last saved checkpoint"));
+  report_line(err, "continue it with: " + frontier_resume_command(options, checkpoint, program));
+}
+
+}  // namespace vpscan
