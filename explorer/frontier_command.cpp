@@ -91,10 +91,6 @@ void warn_open_slots(const frontier_result& result, std::ostream& err) {
 int run_search(const frontier_options& given_options, std::ostream& out, std::ostream& err,
                const frontier_engine& engine, const frontier_front& front) {
   if (!given_options.verify_path.empty()) return verify(given_options, out, err);
-  if (!given_options.certificate_path.empty() && !front.certifies) {
-    report_line(err, "--certificate is written by vpexplore frontier in one process only");
-    return 2;
-  }
   // A stop of a checkpointed search ends it early, in normal code, so that its slots are saved;
   // caught from before the checkpoint exists, so that a stop at any moment after ends in a save.
   std::optional<interrupt_request> interrupts;

@@ -58,11 +58,10 @@ using frontier_engine = std::function<frontier_result(const frontier_settings&, 
 struct frontier_front {
   std::string program = "vpexplore";  // the words that start it, for the command that continues a search
   int stopped_status = 0;             // the status of a search stopped by a signal; 0: 128 + the signal
-  bool certifies = true;              // whether the engine's slots keep their boxes (--certificate)
 };
 
-// As run_frontier, with the search run by `engine`, which may run slots elsewhere: --verify as
-// run_frontier, --certificate refused (2, one line on `err`) before any work unless front.certifies.
+// As run_frontier, with the search run by `engine`, which may run slots elsewhere: with
+// settings.record_cover it must give each slot's cover as the slot's search set it aside.
 int run_frontier_with(const frontier_options& options, std::ostream& out, std::ostream& err,
                       const frontier_engine& engine, const frontier_front& front);
 

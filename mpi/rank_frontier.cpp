@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -142,13 +143,21 @@ bool absorb(const std::vector<std::uint64_t>& words, const frontier_settings& se
 }
 
 // Rank 0's start: 1 (0: no search), then the settings every rank searches with (slot count, window,
-// pairing, tolerance, budget, time limit) and whether a stop ends the search early (a checkpointed
-// search) rather than the ranks.
-constexpr std::size_t start_word_count = 9;
+// pairing, tolerance, budget, time limit, whether the slots keep their boxes for a certificate) and
+// whether a stop ends the search early (a checkpointed search) rather than the ranks.
+constexpr std::size_t start_word_count = 10;
 
 std::vector<std::uint64_t> start_words(const frontier_settings& s) {
-  return {1,           s.slots,          bits(s.vp_low),        bits(s.vp_high), s.crossed ? 1u : 0u,
-          bits(s.tolerance), s.max_boxes, bits(s.time_limit), s.stop != nullptr ? 1u : 0u};
+  return {1,
+          s.slots,
+          bits(s.vp_low),
+          bits(s.vp_high),
+          s.crossed ? 1u : 0u,
+          bits(s.tolerance),
+          s.max_boxes,
+          bits(s.time_limit),
+          s.record_cover ? 1u : 0u,
+          s.stop != nullptr ? 1u : 0u};
 }
 
 // The settings of rank 0's start into `settings`; returns whether a stop ends the search early.
@@ -160,7 +169,50 @@ bool take_start_words(const std::vector<std::uint64_t>& w, frontier_settings& se
   settings.tolerance = real(w[5]);
   settings.max_boxes = w[6];
   settings.time_limit = real(w[7]);
-  return w[8] != 0;
+  settings.record_cover = w[8] != 0;
+  return w[9] != 0;
+}
+
+// A cover_tag message: a slot's number, then boxes it set aside, each its four sides' ends and its
+// multiplier. A slot's boxes come in messages of at most cover_chunk boxes (a slot may set aside
+// millions), in order, before the frontier_tag message that holds the slot's result.
+constexpr std::size_t words_per_box = 9;
+constexpr std::size_t cover_chunk = 4096;
+
+struct slot_cover {
+  std::size_t slot;
+  std::vector<cover_box> cover;
+};
+
+void send_cover(const slot_cover& slot, MPI_Comm comm) {
+  for (std::size_t at = 0; at < slot.cover.size(); at += cover_chunk) {
+    const std::size_t end = std::min(slot.cover.size(), at + cover_chunk);
+    std::vector<std::uint64_t> words{slot.slot};
+    words.reserve(1 + (end - at) * words_per_box);
+    for (std::size_t i = at; i < end; ++i) {
+      const cover_box& c = slot.cover[i];
+      for (const interval& side : c.box.side) {
+        words.push_back(bits(side.lo));
+        words.push_back(bits(side.hi));
+      }
+      words.push_back(bits(c.lambda));
+    }
+    send_words(words, 0, cover_tag, comm);
+  }
+}
+
+// A cover_tag message's boxes, appended to its slot's cover in `into`.
+void absorb_cover(const std::vector<std::uint64_t>& words, const frontier_settings& settings, frontier_result& into) {
+  if (words.empty() || words[0] >= settings.slots || (words.size() - 1) % words_per_box != 0) {
+    throw std::runtime_error("bad cover message");
+  }
+  std::vector<cover_box>& cover = into.slots[static_cast<std::size_t>(words[0])].cover;
+  for (std::size_t i = 1; i < words.size(); i += words_per_box) {
+    cover_box c;
+    for (std::size_t j = 0; j < 4; ++j) c.box.side[j] = {real(words[i + 2 * j]), real(words[i + 2 * j + 1])};
+    c.lambda = real(words[i + 8]);
+    cover.push_back(c);
+  }
 }
 
 // The search of a rank on a thread of its own, so that the rank's main thread, the only one that
@@ -246,6 +298,8 @@ frontier_result lead_frontier(const frontier_settings& settings, const frontier_
       receive_words(status, comm);
       const std::optional<std::size_t> k = stopping ? std::nullopt : take();
       send_words(k ? std::vector<std::uint64_t>{*k} : std::vector<std::uint64_t>{}, status.MPI_SOURCE, units_tag, comm);
+    } else if (status.MPI_TAG == cover_tag) {
+      absorb_cover(receive_words(status, comm), settings, remote);
     } else if (status.MPI_TAG == frontier_tag) {
       if (absorb(receive_words(status, comm), settings, run, remote, from_remote)) {
         rank_finished[static_cast<std::size_t>(status.MPI_SOURCE)] = true;
@@ -298,6 +352,7 @@ int follow_frontier(const frontier_options& options, MPI_Comm comm) {
   std::deque<std::size_t> queue;
   bool closed = false;
   std::vector<std::uint64_t> outbox;  // slot words not sent yet
+  std::vector<slot_cover> covers;      // the boxes of the slots of `outbox`, to go first
   settings.next_slot = [&]() -> std::optional<std::size_t> {
     std::unique_lock lock(mutex);
     ready.wait(lock, [&] { return !queue.empty() || closed; });
@@ -309,14 +364,18 @@ int follow_frontier(const frontier_options& options, MPI_Comm comm) {
   settings.slot_done = [&](const frontier_slot& slot) {
     const std::lock_guard lock(mutex);
     append_slot(outbox, slot);
+    if (!slot.cover.empty()) covers.push_back({slot.slot, slot.cover});
   };
   const auto send_outbox = [&](bool last, bool timed_out) {
     std::vector<std::uint64_t> words{last ? 1u : 0u, timed_out ? 1u : 0u};
+    std::vector<slot_cover> boxes;
     {
       const std::lock_guard lock(mutex);
       words.insert(words.end(), outbox.begin(), outbox.end());
       outbox.clear();
+      boxes.swap(covers);
     }
+    for (const slot_cover& slot : boxes) send_cover(slot, comm);
     if (last || words.size() > header_words) send_words(words, 0, frontier_tag, comm);
   };
   const auto close_queue = [&] {

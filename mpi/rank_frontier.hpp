@@ -3,8 +3,9 @@
 // The certified frontier spread over MPI ranks. Rank 0 hands the slots out one at a time, in order,
 // to its own search threads and to the other ranks on request; each rank searches its slots on its
 // own threads (a slot's search is the same whichever process and thread runs it) and sends each
-// slot's result to rank 0 as it ends. Rank 0 alone writes the listing, the picture, the progress (of
-// every rank's slots) and the warnings. Only the main thread of a rank uses MPI; its search runs on
+// slot's result to rank 0 as it ends, after the slot's boxes when a certificate is written. Rank 0
+// alone writes the listing, the certificate, the checkpoint, the picture, the progress (of every
+// rank's slots) and the warnings. Only the main thread of a rank uses MPI; its search runs on
 // threads of its own meanwhile.
 
 #include <mpi.h>

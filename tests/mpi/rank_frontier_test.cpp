@@ -93,6 +93,36 @@ TEST(MpiFrontier, TheOutputFileHasTheSingleProcessBytes) {
   EXPECT_EQ(folder.names(), std::vector<std::string>{"frontier.tsv"});
 }
 
+// The ranks send each slot's boxes to rank 0 with its result (a slot's in chunks: two of these slots
+// set aside more than 10000), and rank 0 writes the single-process certificate byte for byte, for
+// one to three ranks and both pairings; --verify under mpirun re-proves it.
+TEST(MpiFrontier, TheCertificateHasTheSingleProcessBytes) {
+  const scratch_folder folder;
+  const struct {
+    int ranks;
+    const char* pairing;
+    const char* threads;
+  } cases[] = {{1, "direct", "2"}, {2, "crossed", "1"}, {3, "direct", "2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ranks) + " ranks, " + c.pairing);
+    const std::vector<std::string> search{"frontier", "--slots",     "4",      "--vp-range", "0:0.1",
+                                          "--tolerance", "1e-3", "--pairing", c.pairing};
+    const auto single = folder.path() / (std::string("single-") + c.pairing);
+    if (!std::filesystem::exists(single)) {
+      ASSERT_EQ(vpexplore(with(search, {"--certificate", single.string()})).exit_status(), 0);
+    }
+    const auto spread = folder.path() / "spread";
+    const child_result written = mpirun(c.ranks, with(search, {"--threads", c.threads, "--certificate", spread.string()}));
+    ASSERT_EQ(written.exit_status(), 0) << written.err;
+    EXPECT_TRUE(read_file(spread) == read_file(single)) << "the certificates differ";
+    if (c.ranks == 2) {
+      const child_result verified = mpirun(2, with(search, {"--verify", spread.string()}));
+      EXPECT_EQ(verified.exit_status(), 0) << verified.err;
+      EXPECT_EQ(verified.out, "certificate of 4 slots: every L re-proved\n");
+    }
+  }
+}
+
 // A stop in the middle of the search (SIGUSR1, which mpirun forwards to every rank at once) ends
 // every rank by the signal: rank 0 says the search was interrupted and nothing was written, and
 // neither the output nor its temporary is left.
