@@ -58,6 +58,7 @@ using frontier_engine = std::function<frontier_result(const frontier_settings&, 
 struct frontier_front {
   std::string program = "vpexplore";  // the words that start it, for the command that continues a search
   int stopped_status = 0;             // the status of a search stopped by a signal; 0: 128 + the signal
+  int ranks = 0;  // the MPI ranks searching, each on the settings' threads; 0: one process without MPI
 };
 
 // As run_frontier, with the search run by `engine`, which may run slots elsewhere: with

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "io/curve.hpp"
@@ -11,13 +12,20 @@
 
 namespace vpscan {
 
-std::string frontier_start_line(const frontier_settings& settings, std::string_view slurm_job) {
+std::string frontier_workers(unsigned threads, int ranks) {
+  const std::string on_each = std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+  if (ranks <= 0) return on_each;
+  return std::to_string(ranks) + (ranks == 1 ? " rank x " : " ranks x ") + on_each;
+}
+
+std::string frontier_start_line(const frontier_settings& settings, std::string_view workers,
+                                std::string_view slurm_job) {
   std::string line = "frontier starts: " + slots_phrase(static_cast<double>(settings.slots)) + ", " +
                      vp_window_phrase(settings.vp_low, settings.vp_high) + ", " +
                      pairing_phrase(pairing_name(settings.crossed)) + ", tolerance " + number_text(settings.tolerance) +
                      ", at most " + std::to_string(settings.max_boxes) + " boxes a slot";
   if (settings.time_limit > 0.0) line += ", time limit " + number_text(settings.time_limit) + " s";
-  line += "; " + std::to_string(settings.threads) + (settings.threads == 1 ? " thread" : " threads");
+  line += "; " + std::string(workers);
   if (!slurm_job.empty()) line += "; Slurm job " + std::string(slurm_job);
   return line;
 }
@@ -39,13 +47,15 @@ std::string frontier_summary(const frontier_result& result, double seconds, unsi
          std::to_string(open) + " open, " + std::to_string(empty) + " empty";
 }
 
-search_progress::search_progress(const frontier_options& options, const frontier_settings& settings,
+search_progress::search_progress(const frontier_options& options, const frontier_settings& settings, int ranks,
                                  const frontier_progress& counters, std::ostream& err)
-    : err_(err), threads_(settings.threads), began_(std::chrono::steady_clock::now()) {
+    : err_(err),
+      threads_(settings.threads * static_cast<unsigned>(std::max(ranks, 1))),
+      began_(std::chrono::steady_clock::now()) {
   const std::optional<progress_style> style = progress_style_of(options.progress, ::isatty(STDERR_FILENO) == 1);
   const std::string_view job = slurm_job_id();
   announced_ = announces(options.progress, style, job);
-  if (announced_) report_line(err_, frontier_start_line(settings, job));
+  if (announced_) report_line(err_, frontier_start_line(settings, frontier_workers(settings.threads, ranks), job));
   if (!style) return;
   progress_work work;
   work.done = &counters.slots_done;

@@ -16,8 +16,13 @@
 namespace vpscan {
 
 // "frontier starts: 1000 slots, vp window 0:1, direct pairing, tolerance 1e-09, at most 4000000
-// boxes a slot[, time limit 60 s]; 8 threads[; Slurm job J]"; `settings` has its thread count.
-std::string frontier_start_line(const frontier_settings& settings, std::string_view slurm_job);
+// boxes a slot[, time limit 60 s]; 8 threads[; Slurm job J]"; `workers` says who searches ("8
+// threads", "3 ranks x 8 threads"; frontier_workers).
+std::string frontier_start_line(const frontier_settings& settings, std::string_view workers,
+                                std::string_view slurm_job);
+
+// Who searches: "8 threads" in one process, "3 ranks x 8 threads" (ranks > 0) under MPI.
+std::string frontier_workers(unsigned threads, int ranks);
 
 // "vpexplore: frontier of 1000 slots in 12.3 s on 8 threads: 123456789 boxes; 990 certified, 2 open, 8 empty".
 std::string frontier_summary(const frontier_result& result, double seconds, unsigned threads);
@@ -25,8 +30,9 @@ std::string frontier_summary(const frontier_result& result, double seconds, unsi
 class search_progress {
  public:
   // Shows the first line when it should and starts the display on `counters`, which the search
-  // given `settings` (its thread count final) counts into.
-  search_progress(const frontier_options& options, const frontier_settings& settings,
+  // given `settings` counts into; `ranks` as for frontier_workers, each rank on settings.threads
+  // threads (the summary counts them all).
+  search_progress(const frontier_options& options, const frontier_settings& settings, int ranks,
                   const frontier_progress& counters, std::ostream& err);
   // The search ended with `result`: the summary, on a terminal after a bar, always in log mode or
   // under Slurm.

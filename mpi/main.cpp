@@ -60,6 +60,7 @@ int lead(const parsed_command& command, MPI_Comm comm) {
         frontier_front front;
         front.program = "mpirun -n " + std::to_string(rank_count(comm)) + " vpexplore-mpi";
         front.stopped_status = stopped_status;
+        front.ranks = rank_count(comm);
         const int status = run_frontier_with(
             parsed, std::cout, std::cerr,
             [&](const frontier_settings& settings, const frontier_run& run) {

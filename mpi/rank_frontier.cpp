@@ -90,6 +90,9 @@ double real(std::uint64_t w) { return std::bit_cast<double>(w); }
 
 using steady = std::chrono::steady_clock;
 constexpr auto poll_interval = std::chrono::milliseconds(1);
+// How often a rank reports the boxes its search has evaluated to rank 0's progress display, which
+// redraws a bar every quarter second.
+constexpr auto progress_report_interval = std::chrono::milliseconds(100);
 
 // A frontier_tag message: whether it is the rank's last, whether a slot timed out, then per slot its
 // number, vp range, status, lower bound, point (the arguments that rebuild it), boxes and whether
@@ -134,10 +137,8 @@ bool absorb(const std::vector<std::uint64_t>& words, const frontier_settings& se
     slot.timed_out = w[12] != 0;
     filled[k] = true;
     if (run.slot_done) run.slot_done(slot);
-    if (settings.progress != nullptr) {
-      settings.progress->boxes.fetch_add(slot.boxes, std::memory_order_relaxed);
-      settings.progress->slots_done.fetch_add(1, std::memory_order_relaxed);
-    }
+    // Its boxes are counted as the rank's progress_tag messages report them.
+    if (settings.progress != nullptr) settings.progress->slots_done.fetch_add(1, std::memory_order_relaxed);
   }
   return words[0] != 0;
 }
@@ -298,6 +299,11 @@ frontier_result lead_frontier(const frontier_settings& settings, const frontier_
       receive_words(status, comm);
       const std::optional<std::size_t> k = stopping ? std::nullopt : take();
       send_words(k ? std::vector<std::uint64_t>{*k} : std::vector<std::uint64_t>{}, status.MPI_SOURCE, units_tag, comm);
+    } else if (status.MPI_TAG == progress_tag) {
+      const std::vector<std::uint64_t> boxes = receive_words(status, comm);
+      if (settings.progress != nullptr && !boxes.empty()) {
+        settings.progress->boxes.fetch_add(boxes.front(), std::memory_order_relaxed);
+      }
     } else if (status.MPI_TAG == cover_tag) {
       absorb_cover(receive_words(status, comm), settings, remote);
     } else if (status.MPI_TAG == frontier_tag) {
@@ -347,6 +353,18 @@ int follow_frontier(const frontier_options& options, MPI_Comm comm) {
   // search on the flag and tells rank 0, which stops the others.
   settings.stop = stoppable ? &interrupt_request::flag() : nullptr;
   if (settings.threads == 0) settings.threads = available_threads();
+  // The boxes this rank's search has evaluated, sent on to rank 0's progress as they grow.
+  frontier_progress counters;
+  settings.progress = &counters;
+  std::uint64_t boxes_sent = 0;
+  steady::time_point boxes_sent_at = steady::now();
+  const auto send_boxes = [&](bool now) {
+    const std::uint64_t boxes = counters.boxes.load(std::memory_order_relaxed);
+    if (boxes == boxes_sent || (!now && steady::now() - boxes_sent_at < progress_report_interval)) return;
+    send_words({boxes - boxes_sent}, 0, progress_tag, comm);
+    boxes_sent = boxes;
+    boxes_sent_at = steady::now();
+  };
   std::mutex mutex;
   std::condition_variable ready;
   std::deque<std::size_t> queue;
@@ -428,11 +446,13 @@ int follow_frontier(const frontier_options& options, MPI_Comm comm) {
     }
     if (!last_sent && search.done()) {
       const frontier_result result = search.result();
+      send_boxes(true);
       send_outbox(true, result.timed_out);
       last_sent = true;
       continue;
     }
     if (!last_sent) {
+      send_boxes(false);
       send_outbox(false, false);
       bool want = false;
       {

@@ -19,6 +19,7 @@ enum rank_tag : int {
   winners_tag = 7,    // 0 -> rank: checkpoint bytes whose winners the rank prunes against
   frontier_tag = 8,   // rank -> 0: results of the rank's frontier slots as they end (mpi/rank_frontier.cpp)
   cover_tag = 9,      // rank -> 0: boxes a frontier slot set aside, for the certificate, before its result
+  progress_tag = 10,  // rank -> 0: u64 boxes the rank's frontier search evaluated since its last report
 };
 
 enum rank_command : std::uint64_t { send_state = 1, stop_sweep = 2, end_scan = 3 };

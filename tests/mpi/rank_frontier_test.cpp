@@ -80,6 +80,16 @@ TEST(MpiFrontier, OneToThreeRanksGiveTheSingleProcessBytes) {
   }
 }
 
+// Rank 0's log says who searches as vpexplore-mpi scan does: ranks x threads in its first line,
+// every rank's threads in its summary.
+TEST(MpiFrontier, TheLogNamesRanksAndThreads) {
+  const child_result logged = mpirun(3, {"frontier", "--slots", "3", "--vp-range", "0:0.1", "--tolerance", "1e-3",
+                                         "--threads", "2", "--progress", "log"});
+  ASSERT_EQ(logged.exit_status(), 0) << logged.err;
+  EXPECT_NE(logged.err.find("at most 4000000 boxes a slot; 3 ranks x 2 threads\n"), std::string::npos) << logged.err;
+  EXPECT_NE(logged.err.find(" on 6 threads: "), std::string::npos) << logged.err;
+}
+
 // The file written with -o is the same bytes too.
 TEST(MpiFrontier, TheOutputFileHasTheSingleProcessBytes) {
   const scratch_folder folder;
