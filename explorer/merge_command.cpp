@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "explorer/listing_outputs.hpp"
@@ -116,7 +117,7 @@ int run_merge(const merge_options& options, std::ostream& out, std::ostream& err
   const sweep_settings& settings = parts.front().state.settings;
   sweep_state whole(settings);
   for (const part_file& file : parts) whole.absorb(file.state);
-  const sweep_result result = whole.winners.to_result(settings, whole.out_of_range);
+  const sweep_result result = std::move(whole.winners).to_result(settings, whole.out_of_range);
   report_out_of_range(err, result.out_of_range, settings, ::isatty(STDERR_FILENO) == 1);
   return outputs.write_listing(
       out, [&](std::ostream& stream) { return write_scan_listing(stream, options.format, settings, result); }, err);

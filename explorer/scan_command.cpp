@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "explorer/listing_outputs.hpp"
 #include "explorer/plot_command.hpp"
@@ -54,7 +55,7 @@ scan_outcome sweep_here(const scan_options& options, const scan_start& start, st
       next_save = std::chrono::steady_clock::now() + every;
     }
   }
-  const sweep_state done = job.take_state();
+  sweep_state done = job.take_state();
   const bool stopped = cancel != nullptr && cancel->load();
   const bool saved = !checkpointing || save_checkpoint(start, done, err);
   if (checkpointing && saved) progress.saved(done.finished.count());
@@ -64,7 +65,7 @@ scan_outcome sweep_here(const scan_options& options, const scan_start& start, st
     return 128 + caught_signal();
   }
   progress.finished();
-  return done.winners.to_result(done.settings, done.out_of_range);
+  return std::move(done.winners).to_result(done.settings, done.out_of_range);
 }
 
 // The --plot picture of a finished scan; its legend is the output file's name, else "scan".
@@ -90,7 +91,9 @@ std::string gib(std::uint64_t bytes) {
 // Why a scan of `settings` cannot fit in what the process may take (memory_need.hpp), or empty.
 std::string memory_refusal(const scan_options& options, const sweep_settings& settings) {
   const unsigned threads = options.threads != 0 ? options.threads : available_threads();
-  const memory_amount need = scan_memory_need(settings, threads), have = available_memory();
+  const bool resumed = !options.resume_path.empty();
+  const bool checkpointed = resumed || !options.checkpoint_path.empty();
+  const memory_amount need = scan_memory_need(settings, threads, resumed, checkpointed), have = available_memory();
   if (need.resident > have.resident) {
     return "the scan needs about " + gib(need.resident) + " of memory, more than the " + gib(have.resident) +
            " available";

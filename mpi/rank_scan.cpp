@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -128,7 +129,7 @@ class scan_lead {
     // The job may have stopped on a signal that came after this loop last looked.
     if (checkpointing && interrupt_request::flag().load() && signal_ == 0) signal_ = caught_signal();
     stopping_ = stopping_ || signal_ != 0;
-    const sweep_state done = scan_state(own);
+    sweep_state done = scan_state(own);
     for (int r = 1; r < ranks_; ++r) send_words({end_scan}, r, command_tag, comm_);
     finish_sends(true);
     const bool saved = !checkpointing || save_checkpoint(start_, done, err_);
@@ -136,7 +137,7 @@ class scan_lead {
     // A stop that comes when every unit is done changes nothing: the scan ends with its output.
     if (!stopping_ || done.complete()) {
       progress.finished();
-      return done.winners.to_result(done.settings, done.out_of_range);
+      return std::move(done.winners).to_result(done.settings, done.out_of_range);
     }
     progress.stopped();
     report_stopped_scan(err_, options_, start_.checkpoint_path, done.finished.count(), done.finished.size(), saved,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "model/figures.hpp"
@@ -170,18 +171,18 @@ sweep_result fast_sweep(const sweep_settings& settings, const step_observer& on_
     if (on_step) on_step(i0);
     for (std::uint32_t i1 = 0; i1 < settings.axes[axis_b_0].count; ++i1) sweeper.run(i0, i1, winners, out_of_range, nullptr);
   }
-  return winners.to_result(settings, out_of_range);
+  return std::move(winners).to_result(settings, out_of_range);
 }
 
 sweep_result parallel_sweep(const sweep_settings& settings, unsigned threads, std::atomic<std::uint64_t>* units_done,
                             const std::atomic<bool>* cancel) {
   const sweep_state start(settings);
   pending_units source(start.finished);
-  const sweep_state done = [&] {
+  sweep_state done = [&] {
     sweep_job job(start, threads, source, units_done, cancel);
     return job.take_state();
   }();
-  sweep_result result = done.winners.to_result(settings, done.out_of_range);
+  sweep_result result = std::move(done.winners).to_result(settings, done.out_of_range);
   result.cancelled = cancel != nullptr && cancel->load();
   return result;
 }

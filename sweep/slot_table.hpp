@@ -14,26 +14,34 @@
 
 namespace vpscan {
 
-// The entries cost memory by the page as slots are filled (filled_pages.hpp), so a table of many
-// slots of which few are filled stays small.
+class winner_table;
+
+// Two forms. A table of records (slot_table(slots)) holds one record per filled slot, offered one
+// by one; its entries cost memory by the page as slots are filled (filled_pages.hpp), so a table of
+// many slots of which few are filled stays small. A table of winners (slot_table(winners,
+// settings)) holds a sweep's winner_table and makes each record from its winner's grid point when
+// it is read, so a sweep's result costs its winners' indices and s rather than a record each.
 class slot_table {
  public:
-  explicit slot_table(std::size_t slots) : entries_(slots, 0) {}
-  slot_table(slot_table&& other) noexcept { std::swap(entries_, other.entries_); }
-  slot_table& operator=(slot_table&& other) noexcept {
-    std::swap(entries_, other.entries_);
-    return *this;
-  }
+  explicit slot_table(std::size_t slots);
+  // The records of the winners of a sweep of `settings`, each evaluated by s_vp_tp from the grid
+  // values of its indices, as the sweep evaluated it.
+  slot_table(winner_table winners, const sweep_settings& settings);
+  slot_table(slot_table&& other) noexcept;
+  slot_table& operator=(slot_table&& other) noexcept;
   slot_table(const slot_table&) = delete;
   slot_table& operator=(const slot_table&) = delete;
-  ~slot_table() { release(); }
+  ~slot_table();
 
-  std::size_t size() const { return entries_.size(); }
-  // The record held in slot k, or null when the slot is empty.
-  const s_vp_tp* at(std::size_t k) const { return entries_[k]; }
+  std::size_t size() const;
+  // The record held in slot k, or null when the slot is empty. In a table of winners the record is
+  // made on the call and the pointer holds until the next call of at() on this table (so never call
+  // it from two threads at once).
+  const s_vp_tp* at(std::size_t k) const { return winners_ == nullptr ? entries_[k] : made(k); }
 
-  // Stores the candidate in slot k when the slot is empty or the candidate's s is strictly smaller
-  // than the held record's (which is then released); otherwise releases the candidate. True if stored.
+  // A table of records only: stores the candidate in slot k when the slot is empty or the
+  // candidate's s is strictly smaller than the held record's (which is then released); otherwise
+  // releases the candidate. True if stored.
   bool offer(std::size_t k, std::unique_ptr<s_vp_tp> candidate) {
     s_vp_tp*& held = entries_[k];
     if (held && !(candidate->s < held->s)) return false;
@@ -42,19 +50,20 @@ class slot_table {
     return true;
   }
 
-  // Hands over the record of slot k, leaving the slot empty.
+  // A table of records only: hands over the record of slot k, leaving the slot empty.
   std::unique_ptr<s_vp_tp> take(std::size_t k) { return std::unique_ptr<s_vp_tp>(std::exchange(entries_[k], nullptr)); }
 
-  // Releases every held record, then the table itself.
-  void release() {
-    for (std::size_t k = 0; k < entries_.size(); ++k) {
-      if (entries_[k] != nullptr) delete std::exchange(entries_[k], nullptr);  // empty pages stay unused
-    }
-    entries_ = filled_array<s_vp_tp*>();
-  }
+  // Releases every held record (or the winners), then the table itself.
+  void release();
 
  private:
+  const s_vp_tp* made(std::size_t k) const;
+  void swap(slot_table& other) noexcept;
+
   filled_array<s_vp_tp*> entries_;  // each owns its record
+  std::unique_ptr<winner_table> winners_;  // a table of winners: these, else null
+  sweep_settings settings_;                 // a table of winners: its grid
+  mutable std::optional<s_vp_tp> made_;     // the record at() returned last
 };
 
 // What a sweep leaves: the slot table and the number of points whose vp fell outside it.

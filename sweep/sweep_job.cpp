@@ -108,7 +108,7 @@ bool sweep_job::wait_for(std::chrono::milliseconds timeout) {
   return changed_.wait_for(lock, timeout, [this] { return stopped_ == parts_.size(); });
 }
 
-sweep_state sweep_job::finished_units() {
+std::pair<unit_set, std::uint64_t> sweep_job::finished_units() {
   {
     const std::lock_guard lock(control_);
     paused_ = true;
@@ -128,28 +128,22 @@ sweep_state sweep_job::finished_units() {
     pausing_.store(false);
   }
   changed_.notify_all();
-  sweep_state state(settings_);
-  state.part = scan_part_;
-  state.finished = finished_;
-  state.out_of_range = out_of_range;
-  return state;
+  return {finished_, out_of_range};
 }
 
 sweep_state sweep_job::state() {
-  sweep_state state = finished_units();
+  auto [finished, out_of_range] = finished_units();
   // Copied after the counts: it holds at least the points of their units, and any more it holds
   // are real grid points offered since.
-  state.winners = winners_;
-  return state;
+  return sweep_state(settings_, scan_part_, std::move(finished), winners_, out_of_range);
 }
 
 sweep_state sweep_job::take_state() {
   for (std::thread& thread : pool_) thread.join();
   pool_.clear();
-  sweep_state state = finished_units();
-  state.winners = std::move(winners_);
-  state.winners.keep_to_one_thread();
-  return state;
+  auto [finished, out_of_range] = finished_units();
+  winners_.keep_to_one_thread();
+  return sweep_state(settings_, scan_part_, std::move(finished), std::move(winners_), out_of_range);
 }
 
 void sweep_job::share_winners(const winner_table& winners) { winners_.merge(winners); }

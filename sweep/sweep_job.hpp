@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sweep/grid.hpp"
@@ -71,8 +72,8 @@ class sweep_job {
   void work(part& mine);
   void seed(part& mine, unit_kernel& kernel);
   void wait_while_paused();
-  // The state without its winners: the units finished so far and their points outside the table.
-  sweep_state finished_units();
+  // The units finished so far and their points outside the table.
+  std::pair<unit_set, std::uint64_t> finished_units();
 
   const sweep_settings settings_;
   const scan_part scan_part_;

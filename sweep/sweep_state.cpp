@@ -1,11 +1,16 @@
 #include "sweep/sweep_state.hpp"
 
+#include <utility>
+
 #include "sweep/unit_kernel.hpp"
 
 namespace vpscan {
 
 sweep_state::sweep_state(const sweep_settings& s)
     : settings(s), finished(unit_kernel::unit_count(s)), winners(s.slots) {}
+
+sweep_state::sweep_state(const sweep_settings& s, scan_part p, unit_set done, winner_table w, std::uint64_t outside)
+    : settings(s), part(p), finished(std::move(done)), winners(std::move(w)), out_of_range(outside) {}
 
 bool sweep_state::complete() const {
   if (part.whole()) return finished.count() == finished.size();

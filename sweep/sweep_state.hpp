@@ -24,6 +24,8 @@ struct sweep_state {
 
   // The state of a scan that has not started.
   explicit sweep_state(const sweep_settings& s);
+  // The state of the scan of `s` whose finished units are `done`, with these winners and count.
+  sweep_state(const sweep_settings& s, scan_part p, unit_set done, winner_table w, std::uint64_t outside);
 
   // Adds the work of another part of the same scan (disjoint finished units): units, winners, count.
   void absorb(const sweep_state& other);

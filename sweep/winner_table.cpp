@@ -1,7 +1,6 @@
 #include "sweep/winner_table.hpp"
 
 #include <algorithm>
-#include <memory>
 
 namespace vpscan {
 
@@ -48,18 +47,13 @@ void winner_table::merge(const winner_table& other) {
   }
 }
 
-sweep_result winner_table::to_result(const sweep_settings& settings, std::uint64_t out_of_range) const {
-  sweep_result result{slot_table(size()), out_of_range};
-  const auto& axes = settings.axes;
-  for (std::size_t k = 0; k < size(); ++k) {
-    if (!occupied(k)) continue;
-    const grid_point& p = where_[k];
-    result.table.offer(
-        k, std::make_unique<s_vp_tp>(axis_value(axes[axis_a_0], p.i[0]), axis_value(axes[axis_b_0], p.i[1]),
-                                     axis_value(axes[axis_beta_0], p.i[2]), axis_value(axes[axis_beta_1], p.i[3]),
-                                     axis_value(axes[axis_gamma_0], p.i[4]), settings.crossed, settings.moment));
-  }
-  return result;
+sweep_result winner_table::to_result(const sweep_settings& settings, std::uint64_t out_of_range) && {
+  keep_to_one_thread();
+  return {slot_table(std::move(*this), settings), out_of_range};
+}
+
+sweep_result winner_table::to_result(const sweep_settings& settings, std::uint64_t out_of_range) const& {
+  return winner_table(*this).to_result(settings, out_of_range);
 }
 
 }  // namespace vpscan

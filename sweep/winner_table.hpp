@@ -67,8 +67,10 @@ class winner_table {
   // not change meanwhile.
   void merge(const winner_table& other);
 
-  // Builds the winners' records into a slot table.
-  sweep_result to_result(const sweep_settings& settings, std::uint64_t out_of_range) const;
+  // The sweep's result: a slot table of these winners (slot_table.hpp), each record made when it is
+  // read; the table moves into it, or a copy does.
+  sweep_result to_result(const sweep_settings& settings, std::uint64_t out_of_range) &&;
+  sweep_result to_result(const sweep_settings& settings, std::uint64_t out_of_range) const&;
 
  private:
   // The slots of a group share one lock; a group holds whole chunks of slot_points, whose chunk is
