@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <tuple>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "sweep/fast_sweep.hpp"
@@ -103,6 +105,55 @@ TEST(WinnerTable, LargeTablesHoldOnlyThePagesTheirWinnersUse) {
   // Under the sanitizers (VPSCAN_SANITIZED) the allocator and shadow memory have costs of their own.
   if (std::getenv("VPSCAN_SANITIZED") == nullptr) {
     EXPECT_LT(resident_bytes() - std::min(before, resident_bytes()), std::uint64_t{32} << 20);
+  }
+}
+
+// Threads offering into one shared table at once, many to the same slots and to slots of the same
+// chunk of grid indices, leave the table one thread offering everything leaves; a copy taken
+// meanwhile holds only offered points, each in its own slot.
+TEST(WinnerTable, SharedTableTakesOffersFromManyThreadsAtOnce) {
+  constexpr std::size_t slots = 400000;  // large enough for chunked grid indices
+  constexpr unsigned threads = 8;
+  constexpr std::uint32_t offers = 60000;
+  // Offer n: a slot among a few thousand (clustered, so chunks are shared), an s with ties, a point.
+  const auto offer_of = [](std::uint32_t n) {
+    const std::uint32_t h = n * 2654435761u;
+    const std::size_t slot = (h >> 8) % 3000 * 97 % slots;
+    const double s = static_cast<double>((h >> 4) % 50) / 64.0;
+    return std::make_tuple(slot, s, grid_point{{h % 5, n % 7, n % 3, (h >> 3) % 11, n}});
+  };
+  winner_table alone(slots);
+  for (std::uint32_t n = 0; n < offers; ++n) {
+    const auto [slot, s, p] = offer_of(n);
+    alone.offer(slot, s, p);
+  }
+  winner_table shared(slots);
+  shared.share_between_threads();
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      for (std::uint32_t n = t; n < offers; n += threads) {
+        const auto [slot, s, p] = offer_of(n);
+        shared.offer(slot, s, p);
+      }
+    });
+  }
+  const winner_table meanwhile = shared;
+  for (std::thread& thread : pool) thread.join();
+  for (std::size_t k = 0; k < slots; ++k) {
+    ASSERT_EQ(shared.occupied(k), alone.occupied(k)) << k;
+    if (meanwhile.occupied(k)) {
+      const grid_point& p = meanwhile.where(k);
+      const auto [slot, s, q] = offer_of(p.i[4]);
+      EXPECT_EQ(slot, k);
+      EXPECT_EQ(bits(meanwhile.best_s(k)), bits(s));
+      EXPECT_TRUE(std::equal(std::begin(p.i), std::end(p.i), std::begin(q.i)));
+      EXPECT_TRUE(shared.occupied(k));
+    }
+    if (!alone.occupied(k)) continue;
+    EXPECT_EQ(bits(shared.best_s(k)), bits(alone.best_s(k))) << k;
+    EXPECT_TRUE(std::equal(std::begin(shared.where(k).i), std::end(shared.where(k).i), std::begin(alone.where(k).i)))
+        << k;
   }
 }
 
