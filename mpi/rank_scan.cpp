@@ -129,7 +129,7 @@ class scan_lead {
     // The job may have stopped on a signal that came after this loop last looked.
     if (checkpointing && interrupt_request::flag().load() && signal_ == 0) signal_ = caught_signal();
     stopping_ = stopping_ || signal_ != 0;
-    sweep_state done = scan_state(own);
+    sweep_state done = scan_state(own, true);
     for (int r = 1; r < ranks_; ++r) send_words({end_scan}, r, command_tag, comm_);
     finish_sends(true);
     const bool saved = !checkpointing || save_checkpoint(start_, done, err_);
@@ -154,8 +154,11 @@ class scan_lead {
     MPI_Request request;
   };
 
+  // A rank's latest report, less its winners: those go into rank 0's own table as they come, so
+  // that rank 0 holds one table however many ranks report.
   struct rank_part {
-    std::optional<sweep_state> state;  // its latest report
+    std::optional<unit_set> finished;  // its finished units, as last reported
+    std::uint64_t out_of_range = 0;    // their points outside the table
     std::uint64_t done = 0;            // units it has finished, as last reported
     bool final = false;
     std::uint64_t awaited = 0;  // state requests sent and not yet answered (each gets one state_tag reply)
@@ -202,12 +205,16 @@ class scan_lead {
           break;
         }
         case state_tag:
-        case final_tag:
-          part.state = decoded(receive_state(status, own, progress));
-          part.done = part.state->finished.count();
+        case final_tag: {
+          sweep_state report = decoded(receive_state(status, own, progress));
+          own.share_winners(report.winners);
+          part.done = report.finished.count();
+          part.finished = std::move(report.finished);
+          part.out_of_range = report.out_of_range;
           if (status.MPI_TAG == state_tag && part.awaited > 0) --part.awaited;
           part.final = part.final || status.MPI_TAG == final_tag;
           break;
+        }
         case interrupt_tag: {
           const std::vector<std::uint64_t> signal = receive_words(status, comm_);
           if (signal_ == 0 && !signal.empty()) signal_ = static_cast<int>(signal.front());
@@ -319,13 +326,17 @@ class scan_lead {
     return true;
   }
 
-  // The scan's state: rank 0's (the start and its own units) plus every other rank's latest report.
-  // Each report is consistent in itself and the ranks' units are disjoint, so the union is too.
-  sweep_state scan_state(sweep_job& own) {
-    sweep_state state = own.state();
+  // The scan's state: rank 0's (the start, its own units and every report's winners) plus every
+  // other rank's latest report of finished units. Each report is consistent in itself, its winners
+  // were merged before its units are counted here, and the ranks' units are disjoint, so the union
+  // is consistent too. With `last` (every thread of `own` stopped) the job's table is moved out.
+  sweep_state scan_state(sweep_job& own, bool last = false) {
+    sweep_state state = last ? own.take_state() : own.state();
     for (int r = 1; r < ranks_; ++r) {
       const rank_part& part = remote_[static_cast<std::size_t>(r)];
-      if (part.state) state.absorb(*part.state);
+      if (!part.finished) continue;
+      state.finished.insert_all(*part.finished);
+      state.out_of_range += part.out_of_range;
     }
     return state;
   }
