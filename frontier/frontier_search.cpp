@@ -248,25 +248,29 @@ bool outside_fundamental_part(const box4& box) {
 // sum_i width(G_i) w_i / 2 (G_i its gradient enclosure, w_i the side's width), and that of vp, which
 // decides whether the box may reach the slot, by sum_i width(V_i) w_i / 2, counted at its effect
 // lambda vp on the bound and twice, as the slot's two ends cut. Before the slot has a multiplier,
-// the width times the size of the gradients of s and vp.
+// the width times the size of the gradients of s and vp. Where a gradient enclosure is unbounded
+// (a square root's slope at a weight of 0 or 1) the forms give nothing and the box's bounds are
+// the natural enclosures, which tighten as the whole box shrinks: then the widest side.
 std::size_t split_side(const box4& box, const box_bounds& b, double lambda) {
   const auto size = [](const interval& x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); };
-  std::size_t pick = 0;
+  std::size_t pick = 0, widest = 0;
   double score = -1.0;
+  bool unbounded = false;
   for (std::size_t i = 0; i < 4; ++i) {
     const double w = width(box.side[i]);
+    if (w > width(box.side[widest])) widest = i;
     if (!(w > 0.0)) continue;
     const double slope = lambda != 0.0 ? width(b.s_slope[i] + lambda * b.vp_slope[i]) +
                                              2.0 * std::fabs(lambda) * width(b.vp_slope[i])
                                        : size(b.s_slope[i]) + size(b.vp_slope[i]);
-    double value = w * slope;
-    if (std::isnan(value)) value = infinity;
+    const double value = w * slope;
+    if (!(value < infinity)) unbounded = true;
     if (value > score || (value == score && w > width(box.side[pick]))) {
       score = value;
       pick = i;
     }
   }
-  return pick;
+  return unbounded ? widest : pick;
 }
 
 // The time limit of one search: every search thread reads the clock through it.

@@ -77,29 +77,52 @@ dual4<S> rational(double n, double d, const dual4<S>& like) {
   return r;
 }
 
+// Whether a gradient component is exactly zero: the quantity does not depend on that coordinate.
+// Most pieces of the figures depend on one or two of the four, so their duals keep such zeros
+// exact (a sum or product with them needs no rounding), and an interval gradient stays as tight
+// and as cheap as its dependence allows. Doubles are never tested, so their duals keep every bit.
+inline constexpr bool exact_zero(double) { return false; }
+inline bool exact_zero(const interval& x) { return x.lo == 0.0 && x.hi == 0.0; }
+
 template <class S>
 dual4<S> operator+(const dual4<S>& a, const dual4<S>& b) {
   dual4<S> r{a.v + b.v, {}};
-  for (std::size_t i = 0; i < 4; ++i) r.d[i] = a.d[i] + b.d[i];
+  for (std::size_t i = 0; i < 4; ++i) {
+    r.d[i] = exact_zero(a.d[i]) ? b.d[i] : exact_zero(b.d[i]) ? a.d[i] : a.d[i] + b.d[i];
+  }
   return r;
 }
 template <class S>
 dual4<S> operator-(const dual4<S>& a, const dual4<S>& b) {
   dual4<S> r{a.v - b.v, {}};
-  for (std::size_t i = 0; i < 4; ++i) r.d[i] = a.d[i] - b.d[i];
+  for (std::size_t i = 0; i < 4; ++i) {
+    r.d[i] = exact_zero(b.d[i]) ? a.d[i] : exact_zero(a.d[i]) ? -b.d[i] : a.d[i] - b.d[i];
+  }
   return r;
 }
 template <class S>
 dual4<S> operator*(const dual4<S>& a, const dual4<S>& b) {
   dual4<S> r{a.v * b.v, {}};
-  for (std::size_t i = 0; i < 4; ++i) r.d[i] = a.d[i] * b.v + a.v * b.d[i];
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (exact_zero(a.d[i])) {
+      r.d[i] = exact_zero(b.d[i]) ? a.d[i] : a.v * b.d[i];
+    } else {
+      r.d[i] = exact_zero(b.d[i]) ? a.d[i] * b.v : a.d[i] * b.v + a.v * b.d[i];
+    }
+  }
   return r;
 }
 template <class S>
 dual4<S> operator/(const dual4<S>& a, const dual4<S>& b) {
   const S q = a.v / b.v;
   dual4<S> r{q, {}};
-  for (std::size_t i = 0; i < 4; ++i) r.d[i] = (a.d[i] - q * b.d[i]) / b.v;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (exact_zero(a.d[i]) && exact_zero(b.d[i])) {
+      r.d[i] = a.d[i];
+    } else {
+      r.d[i] = (exact_zero(b.d[i]) ? a.d[i] : exact_zero(a.d[i]) ? -(q * b.d[i]) : a.d[i] - q * b.d[i]) / b.v;
+    }
+  }
   return r;
 }
 template <class S>
@@ -133,7 +156,7 @@ dual4<S> sqrt(const dual4<S>& a) {
   using std::sqrt;
   const S root = sqrt(a.v);
   dual4<S> r{root, {}};
-  for (std::size_t i = 0; i < 4; ++i) r.d[i] = a.d[i] / (2.0 * root);
+  for (std::size_t i = 0; i < 4; ++i) r.d[i] = exact_zero(a.d[i]) ? a.d[i] : a.d[i] / (2.0 * root);
   return r;
 }
 
@@ -158,7 +181,9 @@ dual4<S> hypot_of(const dual4<S>& x, const dual4<S>& y) {
   const S r = hypot_of(x.v, y.v);
   const S cx = unit_ratio(x.v, r), cy = unit_ratio(y.v, r);
   dual4<S> out{r, {}};
-  for (std::size_t i = 0; i < 4; ++i) out.d[i] = cx * x.d[i] + cy * y.d[i];
+  for (std::size_t i = 0; i < 4; ++i) {
+    out.d[i] = exact_zero(x.d[i]) ? cy * y.d[i] : exact_zero(y.d[i]) ? cx * x.d[i] : cx * x.d[i] + cy * y.d[i];
+  }
   return out;
 }
 
