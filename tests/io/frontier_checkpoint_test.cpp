@@ -109,8 +109,8 @@ TEST(FrontierCheckpoint, DamagedAndForgedFilesAreRefused) {
   } cases[] = {
       {"empty", [](auto& b) { b.clear(); }, false, "not a vpexplore frontier checkpoint"},
       {"a scan's checkpoint", [](auto& b) { b[6] = 'C', b[7] = 'P'; }, false, "not a vpexplore frontier checkpoint"},
-      {"cut in the header", [](auto& b) { b.resize(10); }, false, "truncated"},
-      {"cut in the body", [](auto& b) { b.resize(b.size() - 9); }, false, "truncated"},
+      {"cut in the header", [](auto& b) { b.erase(b.begin() + 10, b.end()); }, false, "truncated"},
+      {"cut in the body", [](auto& b) { b.erase(b.end() - 9, b.end()); }, false, "truncated"},
       {"a byte more", [](auto& b) { b.push_back(0); }, false, "damaged (wrong length)"},
       {"a later version", [](auto& b) { b[8] = 7; }, false, "frontier checkpoint version 7, this program reads version 1"},
       {"a flipped bit", [&](auto& b) { b[slot_at(1) + 10] ^= 4; }, false, "damaged (checksum mismatch)"},
