@@ -39,7 +39,12 @@ scan_outcome sweep_here(const scan_options& options, const scan_start& start, st
                          std::to_string(threads) + (threads == 1 ? " thread" : " threads"), err);
   const bool checkpointing = !start.checkpoint_path.empty();
   std::optional<interrupt_request> interrupts;
-  if (checkpointing) interrupts.emplace();
+  if (checkpointing) {
+    // The temporaries' handlers first, so that the first save's temporary does not put them over
+    // the stop request (a resumed scan to standard output has opened no file yet).
+    catch_signals_for_temporaries();
+    interrupts.emplace();
+  }
   const std::atomic<bool>* cancel = checkpointing ? &interrupt_request::flag() : nullptr;
   const auto began = std::chrono::steady_clock::now();
   const unit_set skipped = skipped_units(start.state.finished, start.state.part);

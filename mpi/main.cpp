@@ -56,6 +56,9 @@ int lead(const parsed_command& command, MPI_Comm comm) {
         return status;
       },
       [comm](const frontier_options& parsed) {
+        if (parsed.checkpoint_path.empty() && parsed.resume_path.empty() && parsed.verify_path.empty()) {
+          catch_search_stops(true);
+        }
         bool started = false;
         frontier_front front;
         front.program = "mpirun -n " + std::to_string(rank_count(comm)) + " vpexplore-mpi";

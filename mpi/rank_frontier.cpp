@@ -63,6 +63,8 @@ void end_search_by_signal(int signal_number) {
   std::raise(signal_number);
 }
 
+}  // namespace
+
 // A signal the process was started with ignored (nohup) stays ignored.
 void catch_search_stops(bool lead) {
   leading = lead ? 1 : 0;
@@ -72,6 +74,8 @@ void catch_search_stops(bool lead) {
     std::signal(s, end_search_by_signal);
   }
 }
+
+namespace {
 
 // Once a rank's search has ended, a stop changes nothing: rank 0 writes the listing and its status is
 // the writing's, and no rank then ends by a signal beside a complete output.

@@ -15,6 +15,11 @@
 
 namespace vpscan {
 
+// Until the search has ended, a stop (SIGINT, SIGTERM, SIGHUP, SIGUSR1) ends the rank by its signal
+// at once; rank 0 (`lead`) first says that nothing was written and removes its outputs' temporaries.
+// For a search without a checkpoint; rank 0 calls it before it opens its outputs.
+void catch_search_stops(bool lead);
+
 // Rank 0: the engine behind run_frontier_with. Starts the other ranks, searches its own slots and
 // gathers every other rank's into the whole result.
 // The slots `run` holds finished are handed to no one; each slot's result goes to run.slot_done as it

@@ -367,6 +367,8 @@ class scan_lead {
 }  // namespace
 
 void catch_stops(std::optional<interrupt_request>& stops, void (*also)()) {
+  // The temporaries' handlers first, so that no later save or output puts them over the requests.
+  catch_signals_for_temporaries();
   stops.emplace(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP, SIGUSR1}, also);
 }
 

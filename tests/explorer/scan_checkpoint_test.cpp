@@ -142,6 +142,33 @@ TEST(ExplorerCheckpoint, InterruptedScanResumesToTheSameBytes) {
   }
 }
 
+// A resumed scan writing to standard output opens no file of its own before its first periodic save;
+// the save's temporary must not take the stop signals back from the scan: a SIGTERM after it still
+// saves and says how to continue.
+TEST(ExplorerCheckpoint, AResumedScanStillSavesOnAStopAfterItsFirstSave) {
+  const scratch_folder scratch;
+  const auto checkpoint = scratch.path() / "scan.ckpt";
+  const auto said = scratch.path() / "said.txt";
+  write_file(said, "");
+  const std::vector<std::string> slow{"scan", "--points", "200", "--slots", "400", "--moment", "accurate", "--threads", "1"};
+  const pid_t first = start_detached(VPEXPLORE_PATH, with(slow, {"--checkpoint", checkpoint.string()}));
+  while (!checkpoint_at(checkpoint)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ::kill(first, SIGTERM);
+  ASSERT_EQ(wait_for(first).signal_number(), SIGTERM);
+  const std::uint64_t before = checkpoint_at(checkpoint)->finished.count();
+  const pid_t resumed = start_detached(
+      VPEXPLORE_PATH, {"scan", "--resume", checkpoint.string(), "--threads", "1", "--checkpoint-every", "0.01"},
+      said.string());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (checkpoint_at(checkpoint)->finished.count() == before && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::kill(resumed, SIGTERM);
+  ASSERT_EQ(wait_for(resumed).signal_number(), SIGTERM);
+  EXPECT_FALSE(checkpoint_at(checkpoint)->complete()) << "the scan should be stopped mid-way";
+  EXPECT_NE(read_file(said).find("vpexplore: scan interrupted at "), std::string::npos) << read_file(said);
+}
+
 // A checkpoint's name may be as long as the folder allows: the temporary beside it has a short name
 // of its own, and a scan saved under a 250-byte name resumes to the bytes of a plain scan.
 TEST(ExplorerCheckpoint, LongNameSavesAndResumes) {
