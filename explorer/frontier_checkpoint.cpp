@@ -66,7 +66,7 @@ std::string existing_checkpoint_problem(const std::string& path, const frontier_
 
 frontier_start resume(frontier_options& options) {
   const std::string& path = options.resume_path;
-  checked<checkpoint_file> file = checkpoint_file::open(path);
+  checked<checkpoint_file> file = checkpoint_file::open(path, "search");
   if (!file.ok()) return refused(2, "cannot resume " + file.error());
   checked<frontier_checkpoint> decoded = decode_frontier_checkpoint(file->bytes());
   if (!decoded.ok()) return refused(2, "cannot resume " + path + ": " + decoded.error());

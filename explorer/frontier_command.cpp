@@ -126,7 +126,7 @@ int run_search(const frontier_options& given_options, std::ostream& out, std::os
   frontier_progress counters;
   counters.slots_done = start.finished.size();
   settings.progress = &counters;
-  search_progress progress(options, settings, front.ranks, counters, err);
+  search_progress progress(options, settings, front.ranks, start, counters, err);
   frontier_result result = engine(settings, run);
   std::size_t known = 0;
   for (const frontier_slot& slot : start.finished) {

@@ -8,6 +8,7 @@
 #include "io/curve.hpp"
 #include "io/error_line.hpp"
 #include "io/progress_text.hpp"
+#include "io/reason_text.hpp"
 #include "model/mode_names.hpp"
 
 namespace vpscan {
@@ -18,14 +19,20 @@ std::string frontier_workers(unsigned threads, int ranks) {
   return std::to_string(ranks) + (ranks == 1 ? " rank x " : " ranks x ") + on_each;
 }
 
-std::string frontier_start_line(const frontier_settings& settings, std::string_view workers,
-                                std::string_view slurm_job) {
-  std::string line = "frontier starts: " + slots_phrase(static_cast<double>(settings.slots)) + ", " +
+std::string frontier_start_line(const frontier_options& options, const frontier_settings& settings,
+                                const frontier_start& start, std::string_view workers, std::string_view slurm_job) {
+  const bool resumed = !options.resume_path.empty();
+  std::string line = (resumed ? "frontier resumes " + options.resume_path + ": " : std::string("frontier starts: ")) +
+                     slots_phrase(static_cast<double>(settings.slots)) + ", " +
                      vp_window_phrase(settings.vp_low, settings.vp_high) + ", " +
                      pairing_phrase(pairing_name(settings.crossed)) + ", tolerance " + number_text(settings.tolerance) +
                      ", at most " + std::to_string(settings.max_boxes) + " boxes a slot";
   if (settings.time_limit > 0.0) line += ", time limit " + number_text(settings.time_limit) + " s";
+  if (resumed) line += "; " + std::to_string(start.finished.size()) + " of " + counted(settings.slots, "slot") + " done";
   line += "; " + std::string(workers);
+  if (!start.checkpoint_path.empty()) {
+    line += "; checkpoint " + start.checkpoint_path + " every " + number_text(options.checkpoint_every) + " s";
+  }
   if (!slurm_job.empty()) line += "; Slurm job " + std::string(slurm_job);
   return line;
 }
@@ -48,14 +55,14 @@ std::string frontier_summary(const frontier_result& result, double seconds, unsi
 }
 
 search_progress::search_progress(const frontier_options& options, const frontier_settings& settings, int ranks,
-                                 const frontier_progress& counters, std::ostream& err)
+                                 const frontier_start& start, const frontier_progress& counters, std::ostream& err)
     : err_(err),
       threads_(settings.threads * static_cast<unsigned>(std::max(ranks, 1))),
       began_(std::chrono::steady_clock::now()) {
   const std::optional<progress_style> style = progress_style_of(options.progress, ::isatty(STDERR_FILENO) == 1);
   const std::string_view job = slurm_job_id();
   announced_ = announces(options.progress, style, job);
-  if (announced_) report_line(err_, frontier_start_line(settings, frontier_workers(settings.threads, ranks), job));
+  if (announced_) report_line(err_, frontier_start_line(options, settings, start, frontier_workers(settings.threads, ranks), job));
   if (!style) return;
   progress_work work;
   work.done = &counters.slots_done;

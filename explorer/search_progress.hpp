@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "explorer/frontier_checkpoint.hpp"
 #include "explorer/frontier_command.hpp"
 #include "frontier/frontier_search.hpp"
 #include "io/progress_meter.hpp"
@@ -16,10 +17,11 @@
 namespace vpscan {
 
 // "frontier starts: 1000 slots, vp window 0:1, direct pairing, tolerance 1e-09, at most 4000000
-// boxes a slot[, time limit 60 s]; 8 threads[; Slurm job J]"; `workers` says who searches ("8
-// threads", "3 ranks x 8 threads"; frontier_workers).
-std::string frontier_start_line(const frontier_settings& settings, std::string_view workers,
-                                std::string_view slurm_job);
+// boxes a slot[, time limit 60 s]; 8 threads[; checkpoint F every 60 s][; Slurm job J]", or
+// "frontier resumes F: ...; 412 of 1000 slots done; 8 threads; ..." for a search resumed from `start`;
+// `workers` says who searches ("8 threads", "3 ranks x 8 threads"; frontier_workers).
+std::string frontier_start_line(const frontier_options& options, const frontier_settings& settings,
+                                const frontier_start& start, std::string_view workers, std::string_view slurm_job);
 
 // Who searches: "8 threads" in one process, "3 ranks x 8 threads" (ranks > 0) under MPI.
 std::string frontier_workers(unsigned threads, int ranks);
@@ -33,7 +35,7 @@ class search_progress {
   // given `settings` counts into; `ranks` as for frontier_workers, each rank on settings.threads
   // threads (the summary counts them all).
   search_progress(const frontier_options& options, const frontier_settings& settings, int ranks,
-                  const frontier_progress& counters, std::ostream& err);
+                  const frontier_start& start, const frontier_progress& counters, std::ostream& err);
   // The search ended with `result`: the summary, on a terminal after a bar, always in log mode or
   // under Slurm.
   void finished(const frontier_result& result);

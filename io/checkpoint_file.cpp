@@ -20,7 +20,7 @@ namespace {
 
 failure failed(const std::string& name, int error_number) { return {name + ": " + std::strerror(error_number)}; }
 
-const std::string in_use = ": in use by a running scan";
+std::string in_use(std::string_view run) { return ": in use by a running " + std::string(run); }
 
 // Takes the lock on `fd` without waiting: 0, else the errno. A file system that keeps no locks (an
 // NFS mount whose lock manager is gone, FUSE without locks) counts as taken: the checkpoint is then
@@ -71,7 +71,7 @@ checked<checkpoint_file> checkpoint_file::create(const std::string& name, const 
   return checkpoint_file(name, lock);
 }
 
-checked<checkpoint_file> checkpoint_file::open(const std::string& name) {
+checked<checkpoint_file> checkpoint_file::open(const std::string& name, std::string_view run) {
   const checked<output_path> target = resolve_output(name);
   if (!target.ok()) return failure{target.error()};
   if (target->what != output_path::kind::replace) return failure{name + ": not a regular file"};
@@ -88,7 +88,7 @@ checked<checkpoint_file> checkpoint_file::open(const std::string& name) {
     }
     if (const int error = take_lock(fd); error != 0) {
       ::close(fd);
-      if (error == EWOULDBLOCK) return failure{name + in_use};
+      if (error == EWOULDBLOCK) return failure{name + in_use(run)};
       return failed(name, error);
     }
     if (::stat(target->path.c_str(), &named) == 0 && same_inode(held, named)) {
@@ -100,7 +100,7 @@ checked<checkpoint_file> checkpoint_file::open(const std::string& name) {
     }
     ::close(fd);
   }
-  return failure{name + in_use};
+  return failure{name + in_use(run)};
 }
 
 checkpoint_file::checkpoint_file(checkpoint_file&& other) noexcept

@@ -10,6 +10,7 @@
 // locks the claim is not exclusive (and not refused).
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "io/checked.hpp"
@@ -23,9 +24,9 @@ class checkpoint_file {
   // ago by another run; else "name: reason".
   static checked<checkpoint_file> create(const std::string& name, const std::vector<unsigned char>& bytes);
   // Claims the existing checkpoint `name` (a regular file, through symlinks) and reads it: "name:
-  // in use by a running scan" while another run holds it, "name: not a regular file", or another
-  // "name: reason".
-  static checked<checkpoint_file> open(const std::string& name);
+  // in use by a running scan" (`run` names what runs: "scan", "search") while another run holds it,
+  // "name: not a regular file", or another "name: reason".
+  static checked<checkpoint_file> open(const std::string& name, std::string_view run = "scan");
 
   checkpoint_file(checkpoint_file&& other) noexcept;
   checkpoint_file& operator=(checkpoint_file&&) = delete;

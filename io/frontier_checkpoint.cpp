@@ -112,8 +112,8 @@ checked<frontier_checkpoint> decode_frontier_checkpoint(const std::vector<unsign
   const std::optional<frontier_settings> settings = read_settings(in);
   if (!settings) return bad;
   const std::uint64_t count = in.u64();
-  // Each slot takes at least 27 bytes, so a forged count cannot ask for more than the file holds.
-  if (in.failed() || count > settings->slots || count > in.left() / 27) return bad;
+  // Each slot takes at least 26 bytes, so a forged count cannot ask for more than the file holds.
+  if (in.failed() || count > settings->slots || count > in.left() / 26) return bad;
   frontier_checkpoint checkpoint{*settings, {}};
   checkpoint.finished.reserve(static_cast<std::size_t>(count));
   for (std::uint64_t n = 0; n < count; ++n) {

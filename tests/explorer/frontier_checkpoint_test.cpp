@@ -133,6 +133,50 @@ TEST(ExplorerFrontierCheckpoint, StoppedSearchesResumeToTheSameBytes) {
   }
 }
 
+// A slot the time limit stopped is not saved (its result depends on the clock): a search whose every
+// slot began after its limit keeps only the slots proven empty, and its resumption without a limit
+// gives the uninterrupted bytes; its log says it resumes and from how many slots.
+TEST(ExplorerFrontierCheckpoint, SlotsTheTimeLimitStoppedAreSearchedAgain) {
+  const scratch_folder scratch;
+  const auto checkpoint = scratch.path() / "ck";
+  const child_result limited = vpexplore(
+      with(search, {"--threads", "1", "--time-limit", "0.001", "--checkpoint", checkpoint.string()}));
+  ASSERT_EQ(limited.exit_status(), 0) << limited.err;
+  EXPECT_NE(limited.err.find("did not reach the tolerance in the time limit"), std::string::npos) << limited.err;
+  const std::optional<frontier_checkpoint> saved = frontier_checkpoint_at(checkpoint);
+  ASSERT_TRUE(saved);
+  ASSERT_LT(saved->finished.size(), 12u);
+  for (const frontier_slot& slot : saved->finished) EXPECT_EQ(slot.status, slot_status::empty) << slot.slot;
+  const child_result resumed =
+      vpexplore({"frontier", "--resume", checkpoint.string(), "--threads", "2", "--progress", "log"});
+  ASSERT_EQ(resumed.exit_status(), 0) << resumed.err;
+  EXPECT_EQ(resumed.out, uninterrupted("direct", "tsv"));
+  EXPECT_NE(resumed.err.find("vpexplore: frontier resumes " + checkpoint.string() + ": 12 slots, vp window 0:0.1, " +
+                             "direct pairing, tolerance 1e-09, at most 3000 boxes a slot; " +
+                             std::to_string(saved->finished.size()) + " of 12 slots done; 2 threads; checkpoint " +
+                             checkpoint.string() + " every 60 s\n"),
+            std::string::npos)
+      << resumed.err;
+  ASSERT_TRUE(frontier_checkpoint_at(checkpoint));
+  EXPECT_EQ(frontier_checkpoint_at(checkpoint)->finished.size(), 12u);
+}
+
+// One running search holds its checkpoint: another that names it is refused while it runs.
+TEST(ExplorerFrontierCheckpoint, ACheckpointIsHeldByOneSearchAtATime) {
+  const scratch_folder scratch;
+  const auto checkpoint = scratch.path() / "ck";
+  const pid_t pid = start_detached(VPEXPLORE_PATH, {"frontier", "--threads", "1", "--checkpoint", checkpoint.string()});
+  while (!frontier_checkpoint_at(checkpoint)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const child_result resumed = vpexplore({"frontier", "--resume", checkpoint.string()});
+  EXPECT_EQ(resumed.exit_status(), 2);
+  EXPECT_EQ(resumed.err, "vpexplore: cannot resume " + checkpoint.string() + ": in use by a running search\n");
+  const child_result again = vpexplore({"frontier", "--checkpoint", checkpoint.string()});
+  EXPECT_EQ(again.exit_status(), 2);
+  EXPECT_EQ(again.err, "vpexplore: --checkpoint " + checkpoint.string() + " is in use by a running search\n");
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(wait_for(pid).signal_number(), SIGTERM);
+}
+
 // Each refusal is one line and touches no file; settings that agree with the checkpoint are taken,
 // and a finished search resumes to its listing without searching again.
 TEST(ExplorerFrontierCheckpoint, RefusedCheckpointsAndOptionsLeaveEveryFileAsItWas) {

@@ -78,7 +78,17 @@ TEST(FrontierCheckpoint, FinishedSlotsComeBackBitForBit) {
     for (const frontier_slot& slot : kept) statuses[static_cast<int>(slot.status)] = true;
     EXPECT_TRUE(statuses[0] && statuses[1] && statuses[2]) << "the fixture should hold slots of every status";
   }
+  // The smallest records: slots without a point only, and none at all.
   const frontier_settings settings = small_search(false);
+  const frontier_result result = search_frontier(settings);
+  std::vector<frontier_slot> empty_only;
+  for (const frontier_slot& slot : result.slots) {
+    if (slot.status == slot_status::empty) empty_only.push_back(slot);
+  }
+  ASSERT_GE(empty_only.size(), 2u);
+  const checked<frontier_checkpoint> empty = decode_frontier_checkpoint(encode_frontier_checkpoint(settings, empty_only));
+  ASSERT_TRUE(empty.ok()) << empty.error();
+  EXPECT_EQ(empty->finished.size(), empty_only.size());
   const checked<frontier_checkpoint> none = decode_frontier_checkpoint(encode_frontier_checkpoint(settings, {}));
   ASSERT_TRUE(none.ok());
   EXPECT_TRUE(none->finished.empty());
