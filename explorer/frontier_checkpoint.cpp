@@ -154,7 +154,10 @@ bool frontier_record_keeper::save_locked() {
     if (slot) finished.push_back(*slot);
   }
   const std::string error = checkpoint_->save(encode_frontier_checkpoint(settings_, finished));
-  if (error.empty()) return true;
+  if (error.empty()) {
+    if (saved_) saved_(kept_);
+    return true;
+  }
   report_warning(err_, "cannot write checkpoint " + error);
   return false;
 }

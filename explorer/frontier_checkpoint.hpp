@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,6 +49,8 @@ class frontier_record_keeper {
   void slot_done(const frontier_slot& slot);
   // Saves now; false after writing a warning line to `err`.
   bool save();
+  // Called after each save that succeeds, with the slots it holds (from the thread that saved).
+  void on_save(std::function<void(std::size_t)> saved) { saved_ = std::move(saved); }
   // Slots kept so far.
   std::size_t finished() const;
 
@@ -61,6 +64,7 @@ class frontier_record_keeper {
   std::vector<std::optional<frontier_slot>> slots_;
   std::size_t kept_ = 0;
   std::chrono::steady_clock::time_point next_save_;
+  std::function<void(std::size_t)> saved_;
 };
 
 }  // namespace vpscan

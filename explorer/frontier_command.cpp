@@ -127,6 +127,7 @@ int run_search(const frontier_options& given_options, std::ostream& out, std::os
   counters.slots_done = start.finished.size();
   settings.progress = &counters;
   search_progress progress(options, settings, front.ranks, start, counters, err);
+  keeper.on_save([&progress](std::size_t slots_done) { progress.saved(slots_done); });
   frontier_result result = engine(settings, run);
   std::size_t known = 0;
   for (const frontier_slot& slot : start.finished) {

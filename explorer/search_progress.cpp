@@ -57,6 +57,8 @@ std::string frontier_summary(const frontier_result& result, double seconds, unsi
 search_progress::search_progress(const frontier_options& options, const frontier_settings& settings, int ranks,
                                  const frontier_start& start, const frontier_progress& counters, std::ostream& err)
     : err_(err),
+      checkpoint_path_(start.checkpoint_path),
+      slots_(settings.slots),
       threads_(settings.threads * static_cast<unsigned>(std::max(ranks, 1))),
       began_(std::chrono::steady_clock::now()) {
   const std::optional<progress_style> style = progress_style_of(options.progress, ::isatty(STDERR_FILENO) == 1);
@@ -81,6 +83,13 @@ void search_progress::finished(const frontier_result& result) {
     meter_->stop(summary);
   } else if (announced_) {
     report_line(err_, summary.substr(program_prefix.size()));
+  }
+}
+
+void search_progress::saved(std::size_t slots_done) {
+  if (meter_) {
+    meter_->note("checkpoint saved in " + checkpoint_path_ + " (" + std::to_string(slots_done) + " of " +
+                 counted(slots_, "slot") + " done)");
   }
 }
 

@@ -41,9 +41,13 @@ class search_progress {
   void finished(const frontier_result& result);
   // A stop ended the search early: the bar or log ends without a summary.
   void stopped();
+  // A checkpoint saved with `slots_done` slots: one line in log mode. Safe from any thread.
+  void saved(std::size_t slots_done);
 
  private:
   std::ostream& err_;
+  std::string checkpoint_path_;
+  std::size_t slots_;
   unsigned threads_;
   bool announced_ = false;
   std::chrono::steady_clock::time_point began_;

@@ -135,7 +135,7 @@ TEST(ExplorerFrontierCheckpoint, StoppedSearchesResumeToTheSameBytes) {
 
 // A slot the time limit stopped is not saved (its result depends on the clock): a search whose every
 // slot began after its limit keeps only the slots proven empty, and its resumption without a limit
-// gives the uninterrupted bytes; its log says it resumes and from how many slots.
+// gives the uninterrupted bytes; its log says it resumes and from how many slots, and notes its saves.
 TEST(ExplorerFrontierCheckpoint, SlotsTheTimeLimitStoppedAreSearchedAgain) {
   const scratch_folder scratch;
   const auto checkpoint = scratch.path() / "ck";
@@ -155,6 +155,9 @@ TEST(ExplorerFrontierCheckpoint, SlotsTheTimeLimitStoppedAreSearchedAgain) {
                              "direct pairing, tolerance 1e-09, at most 3000 boxes a slot; " +
                              std::to_string(saved->finished.size()) + " of 12 slots done; 2 threads; checkpoint " +
                              checkpoint.string() + " every 60 s\n"),
+            std::string::npos)
+      << resumed.err;
+  EXPECT_NE(resumed.err.find("vpexplore: checkpoint saved in " + checkpoint.string() + " (12 of 12 slots done)\n"),
             std::string::npos)
       << resumed.err;
   ASSERT_TRUE(frontier_checkpoint_at(checkpoint));
