@@ -197,21 +197,27 @@ bool contract_to_bound(box4& box, const box_bounds& b, const interval& slot, dou
   return true;
 }
 
-double slot_lower_bound(const box_bounds& b, const interval& slot, double lambda) {
+namespace {
+
+// The multiplier's part of slot_lower_bound: for vp <= hi and lambda > 0, s >= s + lambda (vp - hi);
+// for vp >= lo and lambda < 0, s >= s + lambda (vp - lo). Here s + lambda vp is enclosed by its own
+// mean-value form, cut by its natural enclosure.
+double multiplier_bound(const box_bounds& b, const interval& slot, double lambda) {
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  interval phi = b.s_centre + lambda * b.vp_centre;
+  for (std::size_t i = 0; i < 4; ++i) phi = phi + (b.s_slope[i] + lambda * b.vp_slope[i]) * b.offset[i];
+  const interval natural = b.s + lambda * b.vp;
+  const double edge = lambda > 0.0 ? slot.hi : slot.lo;
+  const interval bound = interval{std::max(phi.lo, natural.lo), infinity} - lambda * point_interval(edge) -
+                         point_interval((1.0 + std::fabs(lambda)) * b.band);
+  return bound.lo;
+}
+
+// slot_lower_bound without a multiplier: the enclosure of s and the ratio bound.
+double plain_bound(const box_bounds& b, const interval& slot) {
   constexpr double infinity = std::numeric_limits<double>::infinity();
   if (!(b.vp.hi >= slot.lo && b.vp.lo <= slot.hi) || b.s.lo > b.s.hi) return infinity;
   double best = b.s.lo;
-  if (lambda != 0.0) {
-    // For vp <= hi and lambda > 0, s >= s + lambda (vp - hi); for vp >= lo and lambda < 0,
-    // s >= s + lambda (vp - lo). Here s + lambda vp is enclosed by its own mean-value form.
-    interval phi = b.s_centre + lambda * b.vp_centre;
-    for (std::size_t i = 0; i < 4; ++i) phi = phi + (b.s_slope[i] + lambda * b.vp_slope[i]) * b.offset[i];
-    const interval natural = b.s + lambda * b.vp;
-    const double edge = lambda > 0.0 ? slot.hi : slot.lo;
-    const interval bound = interval{std::max(phi.lo, natural.lo), infinity} - lambda * point_interval(edge) -
-                           point_interval((1.0 + std::fabs(lambda)) * b.band);
-    best = std::max(best, bound.lo);
-  }
   // Near the diagonal: s >= sum_i r_i y_i with sum_i y_i >= 1/12 - hi (frontier_terms.hpp), for the
   // general formula; the special cases move vp and s by at most `band` each. The least of
   // sum_i r_i.lo y_i over y_i in its enclosure takes every y_i at its lower end, then fills what the
@@ -236,6 +242,23 @@ double slot_lower_bound(const box_bounds& b, const interval& slot, double lambda
     }
     if (missing > 0.0) return infinity;
     best = std::max(best, (s_part - point_interval(b.band)).lo);
+  }
+  return best;
+}
+
+}  // namespace
+
+double slot_lower_bound(const box_bounds& b, const interval& slot, double lambda) {
+  const double plain = plain_bound(b, slot);
+  if (plain == std::numeric_limits<double>::infinity() || lambda == 0.0) return plain;
+  return std::max(plain, multiplier_bound(b, slot, lambda));
+}
+
+double slot_lower_bound(const box_bounds& b, const interval& slot, const double* lambdas, std::size_t count) {
+  double best = plain_bound(b, slot);
+  if (best == std::numeric_limits<double>::infinity()) return best;
+  for (std::size_t j = 0; j < count; ++j) {
+    if (lambdas[j] != 0.0) best = std::max(best, multiplier_bound(b, slot, lambdas[j]));
   }
   return best;
 }

@@ -4,6 +4,7 @@
 // model in exact real arithmetic with its four moment cases.
 
 #include <array>
+#include <cstddef>
 
 #include "frontier/frontier_terms.hpp"
 #include "frontier/interval.hpp"
@@ -64,5 +65,9 @@ bool contract_to_bound(box4& box, const box_bounds& bounds, const interval& slot
 // A lower bound of s over the points of the box whose vp lies in `slot`; +infinity when no point of
 // the box has vp there. lambda is a multiplier of the constraint (the bound holds for any value).
 double slot_lower_bound(const box_bounds& bounds, const interval& slot, double lambda);
+
+// The largest of slot_lower_bound(bounds, slot, l) over l = 0 and the `count` multipliers at
+// `lambdas`, with the parts that do not depend on l computed once.
+double slot_lower_bound(const box_bounds& bounds, const interval& slot, const double* lambdas, std::size_t count);
 
 }  // namespace vpscan

@@ -413,12 +413,10 @@ class slot_search {
 
   // The slot's lower bound of s over a box: the best of the plain bound and the multiplier bounds.
   double lower_bound_of(const box_bounds& b, double lambda) const {
-    double bound = slot_lower_bound(b, wide_, 0.0);
-    if (bound == infinity) return bound;
-    for (const double factor : multiplier_factors) {
-      if (lambda != 0.0) bound = std::max(bound, slot_lower_bound(b, wide_, factor * lambda));
-    }
-    return bound;
+    constexpr std::size_t count = std::size(multiplier_factors);
+    std::array<double, count> lambdas{};
+    for (std::size_t j = 0; j < count; ++j) lambdas[j] = multiplier_factors[j] * lambda;
+    return slot_lower_bound(b, wide_, lambdas.data(), lambda != 0.0 ? count : 0);
   }
 
   // Whether a box whose centre's figures are so enclosed has its centre offered.
@@ -459,20 +457,21 @@ class slot_search {
       }
     }
     const box_bounds b = bound_box(box, settings_.crossed, centre);
-    if (lower_bound_of(b, lambda_) == infinity) {
+    const double bound = lower_bound_of(b, lambda_);
+    if (bound == infinity) {
       set_aside(box, lambda_);
       return;
     }
     if (offers_centre(b)) offer(best_, centre_of(box), k_, settings_);
-    keep(box, b, centre, lambda_, heap);
+    keep(box, b, centre, lambda_, heap, bound);
   }
 
   // Keeps a box with its own bounds if it may hold a point of the slot below U_k. Bounded with the
   // multiplier of its first bounding, a screened box gets the bound and side it would have had
-  // unscreened.
+  // unscreened. `bound` is lower_bound_of(b, lambda) when the caller has it already.
   void keep(const box4& box, const box_bounds& b, const frontier_values<interval>& centre, double lambda,
-            open_boxes& heap) {
-    const double bound = lower_bound_of(b, lambda);
+            open_boxes& heap, std::optional<double> known_bound = std::nullopt) {
+    const double bound = known_bound ? *known_bound : lower_bound_of(b, lambda);
     if (bound > best_.s()) {
       set_aside(box, lambda);
       return;
