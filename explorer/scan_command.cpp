@@ -30,7 +30,7 @@ namespace vpscan {
 namespace {
 
 // The local engine: the sweep on this process's threads, checkpointing when asked to.
-scan_outcome sweep_here(const scan_options& options, const scan_start& start, std::ostream& err) {
+scan_outcome sweep_here(const scan_options& options, scan_start& start, std::ostream& err) {
   const unsigned threads = options.threads != 0 ? options.threads : available_threads();
   const auto& axes = options.settings.axes;
   const std::uint64_t units = part_size(std::uint64_t{axes[axis_a_0].count} * axes[axis_b_0].count, start.state.part);
@@ -49,7 +49,7 @@ scan_outcome sweep_here(const scan_options& options, const scan_start& start, st
   const auto began = std::chrono::steady_clock::now();
   const unit_set skipped = skipped_units(start.state.finished, start.state.part);
   pending_units source(skipped);
-  sweep_job job(start.state, threads, source, &units_done, cancel);
+  sweep_job job(take_winners(start.state), threads, source, &units_done, cancel);
   const auto every = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(options.checkpoint_every));
   auto next_save = began + every;
@@ -142,7 +142,7 @@ int run_scan_with(scan_options options, std::ostream& out, std::ostream& err, co
       return 2;
     }
   }
-  const scan_start start = resolve_scan_start(options);
+  scan_start start = resolve_scan_start(options);
   if (start.status == 0 && !options.resume_path.empty()) {
     if (const std::string refusal = memory_refusal(options, start.state.settings); !refusal.empty()) {
       report_line(err, refusal);

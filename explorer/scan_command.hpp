@@ -38,7 +38,8 @@ int run_scan(const scan_options& options, std::ostream& out, std::ostream& err);
 // What the sweep behind a scan gives: the result, or the exit status of a scan that ended without one.
 using scan_outcome = std::variant<sweep_result, int>;
 // The sweep of a resolved scan (settings final, start state loaded); warnings and errors go to err.
-using scan_engine = std::function<scan_outcome(const scan_options&, const scan_start&, std::ostream& err)>;
+// It may move the start state's winners into its job (take_winners); the rest of the start stays.
+using scan_engine = std::function<scan_outcome(const scan_options&, scan_start&, std::ostream& err)>;
 
 // run_scan with another sweep behind it (the MPI executable's): the same checks, files and output.
 int run_scan_with(scan_options options, std::ostream& out, std::ostream& err, const scan_engine& engine);

@@ -46,7 +46,7 @@ int lead(const parsed_command& command, MPI_Comm comm) {
       [comm](const scan_options& parsed) {
         bool started = false;
         const int status = run_scan_with(parsed, std::cout, std::cerr,
-                                         [&](const scan_options& options, const scan_start& start, std::ostream& err) {
+                                         [&](const scan_options& options, scan_start& start, std::ostream& err) {
                                            started = true;
                                            scan_outcome outcome = lead_scan(options, start, err, comm);
                                            if (std::holds_alternative<sweep_result>(outcome)) ignore_stops();

@@ -75,7 +75,7 @@ bool checkpointing(const scan_options& options) { return !options.checkpoint_pat
 // Rank 0's side of a running scan.
 class scan_lead {
  public:
-  scan_lead(const scan_options& options, const scan_start& start, std::ostream& err, MPI_Comm comm)
+  scan_lead(const scan_options& options, scan_start& start, std::ostream& err, MPI_Comm comm)
       : options_(options),
         start_(start),
         err_(err),
@@ -98,7 +98,7 @@ class scan_lead {
     // It stops on the stop flag itself (a stop from another rank raises the signal here, see
     // serve_messages), so that a stop never waits for rank 0's main thread, which may be taking a
     // snapshot of the job.
-    sweep_job own(start_.state, threads, dispenser_, &own_done_, checkpointing ? &interrupt_request::flag() : nullptr);
+    sweep_job own(take_winners(start_.state), threads, dispenser_, &own_done_, checkpointing ? &interrupt_request::flag() : nullptr);
     const auto every = std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(options_.checkpoint_every));
     auto next_save = steady::now() + every;
     if (exchange_seconds) {
@@ -348,7 +348,7 @@ class scan_lead {
   }
 
   const scan_options& options_;
-  const scan_start& start_;
+  scan_start& start_;  // its winners move into rank 0's job
   std::ostream& err_;
   MPI_Comm comm_;
   int ranks_;
@@ -372,7 +372,7 @@ void catch_stops(std::optional<interrupt_request>& stops, void (*also)()) {
   stops.emplace(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP, SIGUSR1}, also);
 }
 
-scan_outcome lead_scan(const scan_options& options, const scan_start& start, std::ostream& err, MPI_Comm comm) {
+scan_outcome lead_scan(const scan_options& options, scan_start& start, std::ostream& err, MPI_Comm comm) {
   // Again, over the handlers opening the output put in place, now with the removal of the output's
   // temporaries in the handler itself: a stopped scan writes no output, and when a rank has died
   // mpirun's SIGKILL follows its SIGTERM a second later, while this rank may be held in an MPI call

@@ -23,7 +23,7 @@ inline constexpr int stopped_status = 75;
 void catch_stops(std::optional<interrupt_request>& stops, void (*also)() = nullptr);
 
 // Rank 0: the engine behind run_scan_with. Starts the other ranks on `start` and runs the scan.
-scan_outcome lead_scan(const scan_options& options, const scan_start& start, std::ostream& err, MPI_Comm comm);
+scan_outcome lead_scan(const scan_options& options, scan_start& start, std::ostream& err, MPI_Comm comm);
 
 // Rank 0, when run_scan_with ended before the sweep (a refused option, an unwritable output): lets
 // the other ranks, waiting in follow_scan, end without a scan.

@@ -176,10 +176,10 @@ sweep_result fast_sweep(const sweep_settings& settings, const step_observer& on_
 
 sweep_result parallel_sweep(const sweep_settings& settings, unsigned threads, std::atomic<std::uint64_t>* units_done,
                             const std::atomic<bool>* cancel) {
-  const sweep_state start(settings);
+  sweep_state start(settings);
   pending_units source(start.finished);
   sweep_state done = [&] {
-    sweep_job job(start, threads, source, units_done, cancel);
+    sweep_job job(take_winners(start), threads, source, units_done, cancel);
     return job.take_state();
   }();
   sweep_result result = std::move(done.winners).to_result(settings, done.out_of_range);

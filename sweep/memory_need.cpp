@@ -51,24 +51,23 @@ std::uint64_t table_memory(const sweep_settings& settings) {
 memory_amount scan_memory_need(const sweep_settings& settings, unsigned threads, bool resumed, bool checkpointed) {
   const std::uint64_t slots = settings.slots, reach = reachable_slots(settings);
   const std::uint64_t winners = std::min(reach, grid_size(settings));
-  const std::uint64_t tables = 1 + std::uint64_t{resumed} + std::uint64_t{checkpointed};
+  // The job's table (the start's, moved into it) and a snapshot's copy while a checkpoint is saved.
+  const std::uint64_t tables = 1 + std::uint64_t{checkpointed};
   const std::uint64_t units = std::uint64_t{settings.axes[axis_a_0].count} * settings.axes[axis_b_0].count;
   const std::uint64_t bitmap = (units + 63) / 64 * 8;
   // The threads' finished-unit bitmaps, the start's, the job's and a state's.
   const std::uint64_t bitmaps = std::uint64_t{std::max(threads, 1u)} + 3;
-  // A checkpoint's winners, 36 bytes each, and its bitmap.
-  const std::uint64_t file = checkpointed ? winners * 36 + bitmap : 0;
+  // A checkpoint's bytes (36 per winner and the bitmap), written by a save or read by a resume.
+  const std::uint64_t file = resumed || checkpointed ? winners * 36 + bitmap : 0;
   memory_amount need;
   need.resident = tables * table_memory(settings) + bitmaps * bitmap + file;
-  // A table maps best s, the flags and the chunks' entries of every slot: the start's (empty for a
-  // new scan), the job's and a snapshot's. Beside them the program, and per thread its stack and
-  // its malloc arena (64 MiB reserved each), for the threads the machine runs at once (more than
-  // that the job starts only as far as the system lets it).
+  // A table maps best s, the flags and the chunks' entries of every slot. Beside the tables the
+  // program, and per thread its stack and its malloc arena (64 MiB reserved each), for the threads
+  // the machine runs at once (beyond that the job starts threads only as far as the system lets it).
   const std::uint64_t table_space = slots * (sizeof(double) + 1 + 1);
   const std::uint64_t running = std::min(std::max(threads, 1u), available_threads());
   const std::uint64_t mib = std::uint64_t{1} << 20;
-  need.address_space =
-      (2 + std::uint64_t{checkpointed}) * table_space + bitmaps * bitmap + file + 128 * mib + running * 72 * mib;
+  need.address_space = tables * table_space + bitmaps * bitmap + file + 128 * mib + running * 72 * mib;
   return need;
 }
 

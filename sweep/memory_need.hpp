@@ -23,11 +23,11 @@ std::uint64_t reachable_slots(const sweep_settings& settings);
 // Resident bytes one winner table of a scan of `settings` holds at most, roughly.
 std::uint64_t table_memory(const sweep_settings& settings);
 
-// What a scan of `settings` on `threads` threads holds at most, roughly: the job's table (shared by
-// its threads, then the result's, whose records are made as the listing is written), the start's
-// table of a `resumed` scan, a snapshot and its encoded file while a `checkpointed` one saves, and
-// the finished-unit bitmaps. Tables are resident by the page of the slots reached
-// (filled_pages.hpp); the start's, the job's and a state's fresh one map all their slots.
+// What a scan of `settings` on `threads` threads holds at most, roughly: the job's table (the
+// start's, moved into it; shared by its threads, then the result's, whose records are made as the
+// listing is written), a snapshot and its encoded file while a `checkpointed` scan saves, the
+// checkpoint's bytes a `resumed` one reads, and the finished-unit bitmaps. Tables are resident by
+// the page of the slots reached and map all their slots (filled_pages.hpp).
 memory_amount scan_memory_need(const sweep_settings& settings, unsigned threads, bool resumed, bool checkpointed);
 
 // What the process may take: the address space of its limits (RLIMIT_AS and RLIMIT_DATA, which

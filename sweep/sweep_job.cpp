@@ -11,7 +11,7 @@
 
 namespace vpscan {
 
-sweep_job::sweep_job(const sweep_state& start, unsigned threads, unit_source& source,
+sweep_job::sweep_job(sweep_state start, unsigned threads, unit_source& source,
                      std::atomic<std::uint64_t>* units_done, const std::atomic<bool>* cancel, seed_owner seeds)
     : settings_(start.settings),
       scan_part_(start.part),
@@ -21,7 +21,7 @@ sweep_job::sweep_job(const sweep_state& start, unsigned threads, unit_source& so
       source_(source),
       units_done_(units_done),
       cancel_(cancel),
-      winners_(start.winners),
+      winners_(std::move(start.winners)),
       owns_seeds_(seeds == seed_owner::this_job) {
   winners_.share_between_threads();
   const unsigned count = std::max(threads, 1u);

@@ -38,8 +38,9 @@ class sweep_job {
   // of the same scan must own them. The job's state is `start` plus the units it finishes, so
   // `source` must not hand out units finished in `start`. `units_done` (optional) counts finished
   // units; when `cancel` becomes true the threads stop within a row of their units, which stay
-  // unfinished. `source` and the counters must outlive the job.
-  sweep_job(const sweep_state& start, unsigned threads, unit_source& source,
+  // unfinished. `source` and the counters must outlive the job. An rvalue `start` (take_winners)
+  // gives the job its table rather than a copy.
+  sweep_job(sweep_state start, unsigned threads, unit_source& source,
             std::atomic<std::uint64_t>* units_done = nullptr, const std::atomic<bool>* cancel = nullptr,
             seed_owner seeds = seed_owner::this_job);
   // Waits for the threads (cancel or close the source first to end early).

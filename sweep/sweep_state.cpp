@@ -20,6 +20,10 @@ bool sweep_state::complete() const {
   return true;
 }
 
+sweep_state take_winners(sweep_state& from) {
+  return sweep_state(from.settings, from.part, from.finished, std::move(from.winners), from.out_of_range);
+}
+
 void sweep_state::absorb(const sweep_state& other) {
   finished.insert_all(other.finished);
   winners.merge(other.winners);

@@ -33,4 +33,8 @@ struct sweep_state {
   bool complete() const;
 };
 
+// `from` with its winners moved out of it (its table left empty, of no slots), for a job that
+// starts from it: the start's table is then held once, by the job.
+sweep_state take_winners(sweep_state& from);
+
 }  // namespace vpscan

@@ -257,7 +257,7 @@ TEST(ExplorerScan, MemoryFollowsTheSlotsUsedAndWhatCannotFitIsRefused) {
       {{"scan", "--points", "2", "--slots", "100000000", "--threads", "1"},
        1LL << 30,
        2,
-       "vpexplore: the scan needs about 2.06 GiB of address space, more than the limit of 1 GiB\n",
+       "vpexplore: the scan needs about 1.13 GiB of address space, more than the limit of 1 GiB\n",
        64},
   };
   for (const auto& c : cases) {
