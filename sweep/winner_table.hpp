@@ -23,8 +23,9 @@ bool precedes(const grid_point& x, const grid_point& y);
 //
 // A table shared by threads (share_between_threads) takes offers and merges from any number of them
 // at once, each slot under one of a few locks, while the unit kernels read best_s, occupied and
-// version without one: those are stored and loaded whole (relaxed atomics, aligned words), so a read
-// gives a value the slot held at some moment. Every such value is the s of a grid point of that slot
+// version without one: the table stores and loads them as relaxed atomics, and the SIMD kernels read
+// best_s_data() with plain aligned 8-byte loads, which x86-64 performs whole, so a read gives a value
+// the slot held at some moment. Every such value is the s of a grid point of that slot
 // and the best only decreases, so a bound above it prunes soundly whenever it was read.
 class winner_table {
  public:
