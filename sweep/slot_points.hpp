@@ -22,7 +22,12 @@ class slot_points {
   static constexpr std::size_t chunk_slots = 8;  // slots per chunk of the chunked form
   explicit slot_points(std::size_t slots);
   slot_points(slot_points&& other) noexcept = default;
-  slot_points& operator=(slot_points&& other) noexcept = default;
+  // The chunks held before go to `other`, whose destructor releases them.
+  slot_points& operator=(slot_points&& other) noexcept {
+    dense_.swap(other.dense_);
+    chunks_.swap(other.chunks_);
+    return *this;
+  }
   slot_points(const slot_points&) = delete;
   slot_points& operator=(const slot_points&) = delete;
   ~slot_points();

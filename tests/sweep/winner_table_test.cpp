@@ -86,7 +86,8 @@ TEST(WinnerTable, LargeTablesHoldOnlyThePagesTheirWinnersUse) {
   for (const std::size_t k : used)
     table.offer(k, 1.0 / static_cast<double>(k), grid_point{{1, 2, 3, 4, static_cast<std::uint32_t>(k % 7)}});
   winner_table copy = table;
-  winner_table assigned(5);
+  winner_table assigned(slots);  // its own winner's chunk is released by the assignment (LeakSanitizer)
+  assigned.offer(3, 0.5, grid_point{{1, 1, 1, 1, 1}});
   assigned = copy;
   winner_table merged(slots);
   merged.merge(assigned);
