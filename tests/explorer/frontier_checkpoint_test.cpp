@@ -62,7 +62,7 @@ TEST(ExplorerFrontierCheckpoint, StoppedSearchesResumeToTheSameBytes) {
     const char* format;
   } cases[] = {
       {SIGTERM, "direct", "1", 1, "4", "tsv"},  {SIGHUP, "crossed", "4", 4, "1", "csv"},
-      {SIGTERM, "crossed", "1", 0, "4", "json"}, {SIGHUP, "direct", "4", 8, "2", "json"},
+      {SIGTERM, "crossed", "1", 0, "4", "json"}, {SIGHUP, "direct", "2", 6, "4", "json"},
       {SIGKILL, "crossed", "1", 2, "4", "tsv"},
   };
   for (const auto& c : cases) {
