@@ -47,8 +47,9 @@ inline constexpr std::uint64_t descent_boxes_growth = 4;
 // limit is still kept to within the time of that many boxes.
 inline constexpr std::uint64_t clock_check_boxes = 1024;
 // The multiples of the slot edge's multiplier lambda whose Lagrangian bounds a box is tried with:
-// lambda comes from the best point, the slot's true multiplier may be smaller or larger.
-inline constexpr double multiplier_factors[] = {1.0, 0.5, 2.0};
+// lambda comes from the best point's descent, close to the slot's true multiplier. Trying 0.5 and 2
+// as well dropped 0.4% more boxes for 5% more work.
+inline constexpr double multiplier_factors[] = {1.0};
 
 // --- Margins of the proof (frontier_search.cpp, frontier_bounds.cpp) ---
 
