@@ -136,7 +136,8 @@ int run_search(const frontier_options& given_options, std::ostream& out, std::os
   }
   for (const frontier_slot& slot : result.slots) known += slot.boxes > 0 ? 1 : 0;
   const bool saved = !checkpointing || keeper.save();
-  // A stop that comes when every slot has its result changes nothing: the search ends with its output.
+  // A stop that comes when every slot has its result changes nothing: the search ends with its output
+  // (the stop requests stay in place until it is written).
   if (checkpointing && interrupt_request::flag().load() && known < settings.slots) {
     progress.stopped();
     report_stopped_frontier(err, given_options, start.checkpoint_path, keeper.finished(), settings.slots, saved,
@@ -147,7 +148,6 @@ int run_search(const frontier_options& given_options, std::ostream& out, std::os
                          ": stopped with the checkpoint saved (mpirun reports any non-zero status as an abort)");
     return front.stopped_status;
   }
-  interrupts.reset();
   progress.finished(result);
   warn_open_slots(result, err);
   if (certificate) {
