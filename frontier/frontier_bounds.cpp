@@ -11,23 +11,112 @@
 // The model's moment cases. frontier_figures is the general formula extended by continuity. Where a
 // coefficient is at most default_eps_a, the model takes the limit value at that coefficient = 0
 // instead; the extended formula has |dP/dx| <= 3/2 in x = a^2, so the two differ by at most
-// 1.5e-20, and a correction skipped when both coefficients are that small is at most 1e-20. Where
-// |a - b| <= default_eps_a (both above it) the model takes a^2 / 3 (with the double nearest 1/3):
-// against m (1/3 + (beta - 1/2) e + c e^2 F) it differs by at most |x - y| (1/6 + 1/4 + 1/12) + 2e-17
-// <= 1.01e-10, since |x - y| = |a - b| (a + b) <= 2e-10, |c| <= 1 and F <= 1/6. So inside a box that
-// meets one of these bands every enclosure of s and vp is widened by that much. The band tests use a
-// slightly larger tolerance, so a double evaluation whose coefficients round across the band edge is
-// covered too.
+// 1.5e-20, and a correction skipped when both coefficients are that small is at most 1e-20: inside a
+// box that meets these bands every enclosure is widened by small_case_shift.
+//
+// The equal-coefficient piece. Where |a - b| <= default_eps_a (both above it) the model takes
+// P = x t with x = a^2 and t = 0.3333333333333333 = 1/3 - d, d = 1/(3 2^54), in place of the
+// extended P = m (1/3 + h e + c e^2 F) (frontier_terms.hpp, h = beta - 1/2). Nothing else of s or vp
+// depends on the case, so the piece moves s and vp by the same amount, with u = x - y = 2 m e:
+//   D_x = x t - P = (u / 2) (1/3 - h - c F e) - x d.
+// The piece is closed: |a - b| <= equal_band (search_tuning.hpp), so that pairs whose double
+// coefficients round into it are held too; there u lies within +-equal_band (a + b) and e = u / (x + y).
+// The enclosures over a box are the union of the general piece (shift 0) and the piece of each
+// component the box meets, and of both at once, with u_1 = -u_0 (direct) or u_0 (crossed): the shift
+// is one interval added to s and to vp. The piece breaks the model's symmetry (a, b, beta) ->
+// (b, a, 1 - beta), which takes y t: D_y = -(u / 2) (1/3 + h + c F e) - y d; the search and the
+// certificate's check keep only boxes with a_0 >= b_0 and stand them for their mirror images, so the
+// shift holds both, D_x for both components or D_y for both. |D| <= |u| / 2 + x d, at most 1e-10
+// (a + b) / 2 + 2e-17 <= 1.0000000001e-10.
 
 namespace vpscan {
 
 namespace {
 
-// Whether the box meets |a| <= eps, |b| <= eps or |a - b| <= eps for component (a, b).
-double band_shift(const interval& a, const interval& b) {
-  if (a.lo <= zero_band || b.lo <= zero_band) return small_case_shift + (contains(a - b, 0.0) ? equal_case_shift : 0.0);
+// Whether the box meets the zero-coefficient band of component (a, b).
+bool meets_zero_band(const interval& a, const interval& b) { return a.lo <= zero_band || b.lo <= zero_band; }
+
+// One component over a box, for its equal-coefficient piece.
+struct band_component {
+  bool meets = false;  // whether the box has points with |a - b| <= equal_band
+  interval u{};        // x - y over those points
+  interval x{}, y{}, h{}, sum{};
+};
+
+band_component band_component_of(const interval& a, const interval& b, const interval& beta) {
+  band_component out;
   const interval d = a - b;
-  return d.lo <= zero_band && d.hi >= -zero_band ? equal_case_shift : 0.0;
+  if (!(d.lo <= equal_band && d.hi >= -equal_band)) return out;
+  out.x = sqr(a);
+  out.y = sqr(b);
+  const double reach = (point_interval(equal_band) * (a + b)).hi;
+  out.u = intersect(out.x - out.y, interval{-reach, reach});
+  out.meets = out.u.lo <= out.u.hi;
+  out.h = beta - 0.5;
+  out.sum = out.x + out.y;
+  return out;
+}
+
+// The factors k_x = 1/3 - h - c F e and k_y = 1/3 + h + c F e of one component's shifts
+// D_x = (u / 2) k_x - x d and D_y = -(u / 2) k_y - y d, for u within `u`.
+std::pair<interval, interval> band_factors(const band_component& k, const interval& u) {
+  const interval third = rational(1.0, 3.0, interval{});
+  const interval e = unit_clamp(u / k.sum);
+  const interval cfe = (6.0 * sqr(k.h) - 0.5) * series_f(e) * e;
+  return {third - k.h - cfe, third + k.h + cfe};
+}
+
+// d = 1/3 - 0.3333333333333333.
+interval third_defect() { return rational(1.0, 3.0, interval{}) - point_interval(one_third); }
+
+// The hull of D_x and D_y of one component for u within `u`.
+interval band_shift_of(const band_component& k, const interval& u) {
+  const auto [kx, ky] = band_factors(k, u);
+  const interval half_u = 0.5 * u;
+  return hull(half_u * kx - k.x * third_defect(), -(half_u * ky) - k.y * third_defect());
+}
+
+// How the model's special cases may move s and vp inside the box: the union of the pieces'
+// shifts (0 for the general piece).
+interval box_band(const box4& box, bool crossed) {
+  const interval a0 = sin_quarter(box.side[0]);
+  const interval b0 = sin_quarter(box.side[1]);
+  const interval cos_a = cos_quarter(box.side[0]), cos_b = cos_quarter(box.side[1]);
+  const interval& a1 = crossed ? cos_b : cos_a;
+  const interval& b1 = crossed ? cos_a : cos_b;
+  interval shift{0.0, 0.0};
+  const band_component k0 = band_component_of(a0, b0, box.side[2]);
+  const band_component k1 = band_component_of(a1, b1, box.side[3]);
+  if (k0.meets) shift = hull(shift, band_shift_of(k0, k0.u));
+  if (k1.meets) shift = hull(shift, band_shift_of(k1, k1.u));
+  if (k0.meets && k1.meets) {
+    // Both pieces at once, u_1 = sign u_0 with sign -1 (direct) or 1 (crossed): the sum
+    // (u_0 / 2) (k_x0 + sign k_x1) - (x_0 + x_1) d, or its D_y form, with u_0 taken once.
+    const double sign = crossed ? 1.0 : -1.0;
+    const interval u0 = intersect(k0.u, sign * k1.u);
+    if (u0.lo <= u0.hi) {
+      const auto [kx0, ky0] = band_factors(k0, u0);
+      const auto [kx1, ky1] = band_factors(k1, sign * u0);
+      const interval half_u = 0.5 * u0;
+      shift = hull(shift, hull(half_u * (kx0 + sign * kx1) - (k0.x + k1.x) * third_defect(),
+                               -(half_u * (ky0 + sign * ky1)) - (k0.y + k1.y) * third_defect()));
+    }
+  }
+  const int zero = (meets_zero_band(a0, b0) ? 1 : 0) + (meets_zero_band(a1, b1) ? 1 : 0);
+  if (zero > 0) shift = shift + interval{-zero * small_case_shift, zero * small_case_shift};
+  return shift;
+}
+
+// Widens the enclosures of s and vp by the band's shift, and records its size.
+void widen_by_band(box_bounds& out, const interval& shift) {
+  out.s_general = out.s;
+  out.vp_general = out.vp;
+  out.band_shift = shift;
+  out.band = std::max(-shift.lo, shift.hi);
+  if (out.band > 0.0) {
+    out.s = out.s + shift;
+    out.vp = out.vp + shift;
+  }
 }
 
 }  // namespace
@@ -37,27 +126,6 @@ std::array<double, 4> centre_of(const box4& box) {
   for (std::size_t i = 0; i < 4; ++i) c[i] = 0.5 * box.side[i].lo + 0.5 * box.side[i].hi;
   return c;
 }
-
-namespace {
-
-// The band shift of the box: both components' coefficients, by the pairing.
-double box_band(const box4& box, bool crossed) {
-  const interval a0 = sin_quarter(box.side[0]);
-  const interval b0 = sin_quarter(box.side[1]);
-  const interval cos_a = cos_quarter(box.side[0]), cos_b = cos_quarter(box.side[1]);
-  return band_shift(a0, b0) + band_shift(crossed ? cos_b : cos_a, crossed ? cos_a : cos_b);
-}
-
-// Widens the enclosures of s and vp by the band.
-void widen_by_band(box_bounds& out) {
-  if (out.band > 0.0) {
-    const interval widen{-out.band, out.band};
-    out.s = out.s + widen;
-    out.vp = out.vp + widen;
-  }
-}
-
-}  // namespace
 
 frontier_values<interval> centre_figures(const box4& box, bool crossed) {
   const std::array<double, 4> c = centre_of(box);
@@ -111,8 +179,7 @@ box_bounds bound_box(const box4& box, bool crossed, const frontier_values<interv
     (j < 2 ? out.ratio[j] : out.share[j - 2]) = v.lo <= v.hi ? v : pieces[j]->v;
   }
   out.vp = intersect(wide.vp.v, vp_mv);
-  out.band = box_band(box, crossed);
-  widen_by_band(out);
+  widen_by_band(out, box_band(box, crossed));
   return out;
 }
 
@@ -125,12 +192,13 @@ box_bounds bound_box_within(const box4& box, bool crossed, const frontier_values
   const auto [s_mv, vp_mv] = mean_value_forms(box, mid, outer.s_slope, outer.vp_slope, out);
   out.ratio = outer.ratio;
   out.share = outer.share;
-  out.band = box_band(box, crossed);
   out.s = s_mv;
   out.vp = vp_mv;
-  widen_by_band(out);
+  widen_by_band(out, box_band(box, crossed));
   out.s = intersect(out.s, outer.s);
   out.vp = intersect(out.vp, outer.vp);
+  out.s_general = intersect(out.s_general, outer.s_general);
+  out.vp_general = intersect(out.vp_general, outer.vp_general);
   return out;
 }
 
@@ -200,24 +268,35 @@ bool contract_to_bound(box4& box, const box_bounds& b, const interval& slot, dou
 namespace {
 
 // The multiplier's part of slot_lower_bound: for vp <= hi and lambda > 0, s >= s + lambda (vp - hi);
-// for vp >= lo and lambda < 0, s >= s + lambda (vp - lo). Here s + lambda vp is enclosed by its own
-// mean-value form, cut by its natural enclosure.
+// for vp >= lo and lambda < 0, s >= s + lambda (vp - lo). Here s + lambda vp is the general
+// formula's, enclosed by its own mean-value form (or cut by the natural enclosure), plus (1 + lambda)
+// times the band's shift of the moment, and, in the zero-coefficient band, -lambda times a skipped
+// correction (vp only, at most small_case_shift per component).
 double multiplier_bound(const box_bounds& b, const interval& slot, double lambda) {
   constexpr double infinity = std::numeric_limits<double>::infinity();
   interval phi = b.s_centre + lambda * b.vp_centre;
   for (std::size_t i = 0; i < 4; ++i) phi = phi + (b.s_slope[i] + lambda * b.vp_slope[i]) * b.offset[i];
   const interval natural = b.s + lambda * b.vp;
   const double edge = lambda > 0.0 ? slot.hi : slot.lo;
-  const interval bound = interval{std::max(phi.lo, natural.lo), infinity} - lambda * point_interval(edge) -
-                         point_interval((1.0 + std::fabs(lambda)) * b.band);
+  const interval moved = point_interval(std::fabs(1.0 + lambda)) * point_interval(b.band) +
+                         point_interval(std::fabs(lambda)) * point_interval(2.0 * small_case_shift);
+  const interval bound = interval{std::max(phi.lo, natural.lo), infinity} - lambda * point_interval(edge) - moved;
   return bound.lo;
 }
 
-// slot_lower_bound without a multiplier: the enclosure of s and the ratio bound.
+// slot_lower_bound without a multiplier: the enclosure of s, the band's shared shift against the
+// slot's lower edge, and the ratio bound.
 double plain_bound(const box_bounds& b, const interval& slot) {
   constexpr double infinity = std::numeric_limits<double>::infinity();
   if (!(b.vp.hi >= slot.lo && b.vp.lo <= slot.hi) || b.s.lo > b.s.hi) return infinity;
   double best = b.s.lo;
+  // The special cases move s and vp by the same shift D, so a point with vp in the slot has
+  // D >= lo - vp_general.hi (less a skipped correction, vp only) and s >= s_general.lo + D.
+  if (b.band > 0.0 && std::isfinite(slot.lo)) {
+    const double reach = (point_interval(slot.lo) - point_interval(b.vp_general.hi) -
+                          point_interval(2.0 * small_case_shift)).lo;
+    best = std::max(best, (point_interval(b.s_general.lo) + point_interval(std::max(b.band_shift.lo, reach))).lo);
+  }
   // Near the diagonal: s >= sum_i r_i y_i with sum_i y_i >= 1/12 - hi (frontier_terms.hpp), for the
   // general formula; the special cases move vp and s by at most `band` each. The least of
   // sum_i r_i.lo y_i over y_i in its enclosure takes every y_i at its lower end, then fills what the

@@ -29,7 +29,12 @@ struct box_bounds {
   std::array<interval, 4> offset;             // side_i - centre_i
   std::array<double, 4> centre{};             // the point the mean-value forms are taken about
   std::array<interval, 2> ratio, share;       // per component, r_i and y_i over the box (frontier_terms.hpp)
-  double band = 0.0;  // how far the model's special moment cases may move s and vp inside the box
+  // How the model's special moment cases may move s and vp inside the box: by the same amount,
+  // within band_shift (already added to s and vp); band is its largest size. s_general and
+  // vp_general enclose the general formula's s and vp, before the shift.
+  interval band_shift{0.0, 0.0};
+  double band = 0.0;
+  interval s_general, vp_general;
 };
 
 // The centre of a box: the midpoint of each side, as doubles.

@@ -149,6 +149,25 @@ bool offer(incumbent& best, const point4& x, std::size_t k, const frontier_setti
   return true;
 }
 
+// The largest double b_0 on the side `up` of a_0 (toward 1 or toward 0) whose component `i` has
+// coefficients the model takes as equal (|a_i - b_i| <= default_eps_a in doubles), by bisection from
+// b_0 = a_0, where they are.
+double band_edge(double a0, std::size_t i, bool up, bool crossed) {
+  const auto equal = [&](double b0) {
+    if (i == 0) return std::fabs(a0 - b0) <= default_eps_a;
+    const double a1 = completed_coefficient(crossed ? b0 : a0), b1 = completed_coefficient(crossed ? a0 : b0);
+    return std::fabs(a1 - b1) <= default_eps_a;
+  };
+  double inside = a0, outside = up ? 1.0 : 0.0;
+  if (equal(outside)) return outside;
+  for (int step = 0; step < 80; ++step) {
+    const double mid = 0.5 * inside + 0.5 * outside;
+    if (mid == inside || mid == outside) break;
+    (equal(mid) ? inside : outside) = mid;
+  }
+  return inside;
+}
+
 // Per slot, the seeds of the local descent: the best points of a coarse grid of the four coordinates.
 std::vector<std::optional<point4>> seed_points(const frontier_settings& settings) {
   constexpr std::uint32_t n = seed_grid_points;
@@ -466,11 +485,36 @@ class slot_search {
     keep(box, b, centre, lambda_, heap, bound);
   }
 
+  // The model's equal-coefficient piece reaches its extremes on its edges, on either side of the
+  // diagonal, and its shift is linear in the weights: the points of each component's edges at the
+  // a_0 and weights of the box's centre and of its lowest and highest corners, and their mirror
+  // images (b_0, a_0, 1 - beta_0, 1 - beta_1), where the piece takes b^2 / 3.
+  void offer_band_points(const box4& box) {
+    point4 low{}, high{};
+    for (std::size_t i = 0; i < 4; ++i) low[i] = box.side[i].lo, high[i] = std::min(box.side[i].hi, upper_end[i]);
+    for (const point4& c : {centre_of(box), low, high}) {
+      const double a0 = sin_quarter(c[0]);
+      for (std::size_t i = 0; i < 2; ++i) {
+        for (const bool up : {false, true}) {
+          const double b0 = band_edge(a0, i, up, settings_.crossed);
+          offer_record(frontier_record(a0, b0, c[2], c[3], settings_.crossed));
+          offer_record(frontier_record(b0, a0, 1.0 - c[2], 1.0 - c[3], settings_.crossed));
+        }
+      }
+    }
+  }
+
+  void offer_record(const s_vp_tp& r) {
+    const auto slot = frontier_slot_of(r.vp, settings_);
+    if (slot && *slot == k_ && r.s < best_.s()) best_.record = r;
+  }
+
   // Keeps a box with its own bounds if it may hold a point of the slot below U_k. Bounded with the
   // multiplier of its first bounding, a screened box gets the bound and side it would have had
   // unscreened. `bound` is lower_bound_of(b, lambda) when the caller has it already.
   void keep(const box4& box, const box_bounds& b, const frontier_values<interval>& centre, double lambda,
             open_boxes& heap, std::optional<double> known_bound = std::nullopt) {
+    if (b.band > equal_piece_offer) offer_band_points(box);
     const double bound = known_bound ? *known_bound : lower_bound_of(b, lambda);
     if (bound > best_.s()) {
       set_aside(box, lambda);

@@ -51,6 +51,10 @@ inline constexpr std::uint64_t clock_check_boxes = 1024;
 // as well dropped 0.4% more boxes for 5% more work.
 inline constexpr double multiplier_factors[] = {1.0};
 
+// A box whose special cases may move s and vp by more than this has the points of the
+// equal-coefficient piece's edges offered too (frontier_search.cpp offer_band_points).
+inline constexpr double equal_piece_offer = 1e-13;
+
 // --- Margins of the proof (frontier_search.cpp, frontier_bounds.cpp) ---
 
 // L_k is lowered by this, far above the rounding of a double evaluation of s (the accurate moment is
@@ -59,14 +63,18 @@ inline constexpr double lower_bound_margin = 1e-12;
 // The slot's vp interval is widened by this on each side before boxes are tested against it, for the
 // same rounding of vp.
 inline constexpr double slot_widening = 1e-13;
-// The band test's tolerance: a little above default_eps_a, so that coefficients whose double
-// evaluation rounds across the model's band edge are covered too.
+// The zero-coefficient band test's tolerance: a little above default_eps_a, so that coefficients
+// whose double evaluation rounds across the model's band edge are covered too.
 inline constexpr double zero_band = 1.0001 * default_eps_a;
 // How far the model's zero-coefficient cases move s and vp: at most 1.5e-20 for the limit value and
 // 1e-20 for a skipped correction (frontier_bounds.cpp).
 inline constexpr double small_case_shift = 1e-18;
-// How far the model's equal-coefficient case a^2 / 3 moves s and vp: at most 1.01e-10 (frontier_bounds.cpp).
-inline constexpr double equal_case_shift = 1.02e-10;
+// The edge of the equal-coefficient piece, |a - b| <= equal_band: default_eps_a and 1e-13 more. A
+// double completed coefficient sqrt(1 - x^2) is within 5.6e-17 / a + 1.2e-16 of the exact one, so a
+// pair whose double difference is at most default_eps_a differs by at most equal_band in exact
+// arithmetic wherever a, b >= 1.2e-3; below that the piece's jump, at most |a - b| (a + b) / 2 + 2e-17
+// (frontier_bounds.cpp), is below 1.3e-13, a tenth of lower_bound_margin.
+inline constexpr double equal_band = default_eps_a + 1e-13;
 
 // --- The evaluation of F (frontier_terms.cpp) ---
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <iomanip>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "frontier/frontier_bounds.hpp"
 #include "frontier/frontier_search.hpp"
 #include "frontier/frontier_terms.hpp"
+#include "model/moment.hpp"
 #include "model/s_vp_tp.hpp"
 
 namespace vpscan {
@@ -77,6 +79,149 @@ TEST(FrontierBounds, ThinBoxesHoldTheMpmathReference) {
     EXPECT_NEAR(rec.s, r.s, 1e-13);
     EXPECT_NEAR(rec.vp, r.vp, 1e-13);
   }
+}
+
+// The b_0 nearest a_0 on the side `up` whose component `i` the model still takes as equal
+// (|a_i - b_i| <= 1e-10 in doubles), by bisection: the band's edge, a double inside it.
+double equal_edge(double a0, int i, bool up, bool crossed) {
+  const auto equal = [&](double b0) {
+    if (i == 0) return std::fabs(a0 - b0) <= default_eps_a;
+    const double a1 = std::sqrt(1.0 - (crossed ? b0 : a0) * (crossed ? b0 : a0));
+    const double b1 = std::sqrt(1.0 - (crossed ? a0 : b0) * (crossed ? a0 : b0));
+    return std::fabs(a1 - b1) <= default_eps_a;
+  };
+  double inside = a0, outside = up ? 1.0 : 0.0;
+  while (true) {
+    const double mid = 0.5 * inside + 0.5 * outside;
+    if (mid == inside || mid == outside) return inside;
+    (equal(mid) ? inside : outside) = mid;
+  }
+}
+
+// The model's record and its mirror image (b_0, a_0, 1 - beta_0, 1 - beta_1): the search stands a
+// box for both, so its enclosures must hold both.
+std::array<s_vp_tp, 2> record_and_mirror(double a0, double b0, double beta0, double beta1, bool crossed) {
+  return {frontier_record(a0, b0, beta0, beta1, crossed), frontier_record(b0, a0, 1.0 - beta0, 1.0 - beta1, crossed)};
+}
+
+// Thin boxes at the equal-coefficient band of either component: at its edge, one double inside and
+// one outside it, deep inside, and clear of it, on both sides of the diagonal, at the weights where
+// the piece's jump is largest. The enclosures hold the model's record and its mirror image, with
+// the band's jump (up to 8.3e-11) and no more; clear of the band they are as thin as elsewhere.
+TEST(FrontierBounds, TheEqualCoefficientPieceIsEnclosedExactly) {
+  constexpr double slack = 1e-13;  // the records' rounding
+  int in_band = 0, jumps = 0;
+  for (const bool crossed : {false, true}) {
+    for (const double a0 : {0.02, 0.3, 0.70710678118654757, 0.95, 0.9999}) {
+      for (int i = 0; i < 2; ++i) {
+        for (const bool up : {false, true}) {
+          const double edge = equal_edge(a0, i, up, crossed);
+          const double toward = up ? 1.0 : 0.0;
+          const double depth = 0.3 * (edge - a0);
+          for (const double b0 : {edge, std::nextafter(edge, toward), std::nextafter(edge, a0), a0 + depth,
+                                  a0 + 1.5 * (edge - a0)}) {
+            if (b0 < 0.0 || b0 > 1.0) continue;
+            for (const auto& [beta0, beta1] : {std::pair{0.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}, {0.3, 0.8}}) {
+              SCOPED_TRACE(::testing::Message() << std::setprecision(17) << a0 << " " << b0 << " " << beta0 << " "
+                                                << beta1 << " crossed " << crossed);
+              const box_bounds b = bound_box(box_around(a0, b0, beta0, beta1), crossed);
+              const std::array<s_vp_tp, 2> pair = record_and_mirror(a0, b0, beta0, beta1, crossed);
+              for (const s_vp_tp& r : pair) {
+                EXPECT_GE(r.s, b.s.lo - slack);
+                EXPECT_LE(r.s, b.s.hi + slack);
+                EXPECT_GE(r.vp, b.vp.lo - slack);
+                EXPECT_LE(r.vp, b.vp.hi + slack);
+                const interval slot{r.vp - slack, r.vp + slack};
+                EXPECT_LE(slot_lower_bound(b, slot, 0.0), r.s + slack);
+                EXPECT_LE(slot_lower_bound(b, slot, -1.0), r.s + slack);
+              }
+              // No wider than the general formula's enclosure and the hull of it, the record and its mirror.
+              const frontier_values<double> general = frontier_figures_at(a0, b0, beta0, beta1, crossed);
+              const double spread = std::max({general.s, pair[0].s, pair[1].s}) -
+                                    std::min({general.s, pair[0].s, pair[1].s});
+              const double a1 = std::sqrt(1.0 - (crossed ? b0 : a0) * (crossed ? b0 : a0));
+              const double b1 = std::sqrt(1.0 - (crossed ? a0 : b0) * (crossed ? a0 : b0));
+              const double nearest = std::min(std::fabs(std::fabs(a0 - b0) - default_eps_a),
+                                              std::fabs(std::fabs(a1 - b1) - default_eps_a));
+              const bool band0 = std::fabs(a0 - b0) <= default_eps_a, band1 = std::fabs(a1 - b1) <= default_eps_a;
+              if (band0 || band1) ++in_band;
+              if (spread > 1e-11) ++jumps;
+              // (With both components in the band the box's hull also holds each piece alone.)
+              if (nearest > 2e-13 && !(band0 && band1)) {
+                EXPECT_LE(width(b.s), width(b.s_general) + spread + 1e-12);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(in_band, 200);
+  EXPECT_GT(jumps, 100) << "the piece's jump should show";
+}
+
+// Boxes of many sizes straddling, on and next to the equal-coefficient band of either component,
+// sampled on the band (its edges and inside): every point and its mirror image lie in the enclosures
+// of the box and of its screen, and above the slot bound for a slot about their vp, with and without
+// a multiplier.
+TEST(FrontierBounds, BoxesAtTheEqualCoefficientBandHoldItsPoints) {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr double slack = 1e-13;
+  int checked = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const bool crossed = trial % 2 == 1;
+    const int component = (trial / 2) % 2;
+    // A point of the band, then a box around it of width 1e-12 to 1e-2, moved off it a little now and then.
+    const double a0 = 0.02 + 0.97 * unit(rng);
+    const double b0 = equal_edge(a0, component, unit(rng) < 0.5, crossed);
+    const double w = std::pow(10.0, -12.0 + 10.0 * unit(rng));
+    const double angles[2] = {std::asin(a0), std::asin(b0)};
+    const double shift = trial % 5 == 0 ? 2.0 * w : 0.0;
+    box4 box;
+    for (std::size_t k = 0; k < 2; ++k) {
+      box.side[k] = {std::max(0.0, angles[k] - w * unit(rng) + (k == 1 ? shift : 0.0)),
+                     std::min(angle_end, angles[k] + w * unit(rng) + (k == 1 ? shift : 0.0))};
+    }
+    for (std::size_t k = 2; k < 4; ++k) {
+      const double c = trial % 3 == 0 ? (unit(rng) < 0.5 ? 0.0 : 1.0) : unit(rng);
+      box.side[k] = {std::max(0.0, c - w * unit(rng)), std::min(1.0, c + w * unit(rng))};
+    }
+    box4 outer = box;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const double grow = 3.0 * width(box.side[k]) * unit(rng);
+      outer.side[k] = {std::max(0.0, box.side[k].lo - grow), std::min(k < 2 ? angle_end : 1.0, box.side[k].hi + grow)};
+    }
+    const box_bounds own = bound_box(box, crossed);
+    const box_bounds screened = bound_box_within(box, crossed, centre_figures(box, crossed), bound_box(outer, crossed));
+    const double lambda = 4.0 * unit(rng) - 2.0;
+    for (int n = 0; n < 6; ++n) {
+      const double ta = box.side[0].lo + width(box.side[0]) * unit(rng);
+      const double pa = sin_quarter(ta);
+      // b_0 at the band's edge for this a_0, or inside it; kept when its angle is inside the box.
+      const double edge = equal_edge(pa, component, n % 2 == 0, crossed);
+      const double pb = n < 4 ? edge : pa + unit(rng) * (edge - pa);
+      const double tb = std::asin(pb);
+      if (!(contains(box.side[1], tb))) continue;
+      const double beta0 = box.side[2].lo + width(box.side[2]) * unit(rng);
+      const double beta1 = box.side[3].lo + width(box.side[3]) * unit(rng);
+      for (const s_vp_tp& r : record_and_mirror(pa, pb, beta0, beta1, crossed)) {
+        SCOPED_TRACE(::testing::Message() << std::setprecision(17) << trial << ": " << pa << " " << pb << " " << beta0
+                                          << " " << beta1);
+        ++checked;
+        for (const box_bounds& b : {own, screened}) {
+          EXPECT_GE(r.s, b.s.lo - slack);
+          EXPECT_LE(r.s, b.s.hi + slack);
+          EXPECT_GE(r.vp, b.vp.lo - slack);
+          EXPECT_LE(r.vp, b.vp.hi + slack);
+          const interval slot{r.vp - 1e-11 * unit(rng) - slack, r.vp + 1e-11 * unit(rng) + slack};
+          EXPECT_LE(slot_lower_bound(b, slot, lambda), r.s + slack);
+          EXPECT_LE(slot_lower_bound(b, slot, 0.0), r.s + slack);
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 500);
 }
 
 // Random boxes of many sizes, some on the diagonal a_0 = b_0 and some at the faces; every sampled

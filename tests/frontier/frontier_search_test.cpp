@@ -116,6 +116,66 @@ TEST(FrontierSearch, TheDefaultWindowMatchesTheDefaultScan) {
   for (std::size_t k = 2; k < settings.slots; ++k) EXPECT_EQ(result.slots[k].status, slot_status::empty) << k;
 }
 
+// Near vp = 1/12 the model's equal-coefficient piece moves s and vp together by up to 8.3e-11, so
+// the frontier there is negative and its points lie on the piece's edges. The slot of a 10-slot
+// window that holds 1/12, and slots of 1e-10 either side of it, certify at the smallest tolerance,
+// with U the s of a real point of the slot, and L below the s of the piece's points in the slot.
+TEST(FrontierSearch, SlotsAtOneTwelfthCertifyAtTheSmallestTolerance) {
+  struct window {
+    bool crossed;
+    std::size_t slots;
+    double low, high;
+    std::vector<std::size_t> searched;
+  };
+  const std::vector<window> windows{{false, 10, 0.0833, 0.0834, {3}},
+                                    {true, 10, 0.0833, 0.0834, {3}},
+                                    {false, 4, 0.0833333332, 0.0833333335, {0, 1, 2}}};
+  for (const window& w : windows) {
+    const bool crossed = w.crossed;
+    {
+      frontier_settings s;
+      s.slots = w.slots;
+      s.vp_low = w.low;
+      s.vp_high = w.high;
+      s.crossed = crossed;
+      s.tolerance = 1e-11;
+      s.threads = 2;
+      s.max_boxes = 400000;
+      std::atomic<std::size_t> handed{0};
+      s.next_slot = [&]() -> std::optional<std::size_t> {
+        const std::size_t j = handed.fetch_add(1);
+        if (j >= w.searched.size()) return std::nullopt;
+        return w.searched[j];
+      };
+      const frontier_result result = search_frontier(s);
+      for (const std::size_t k : w.searched) {
+        const frontier_slot& slot = result.slots[k];
+        SCOPED_TRACE(::testing::Message() << "crossed " << crossed << " window " << w.low << ":" << w.high << " slot " << k);
+        EXPECT_EQ(slot.status, slot_status::certified) << slot.lower << " " << slot.upper();
+        EXPECT_LE(slot.gap(), 1e-11);
+        ASSERT_TRUE(slot.point);
+        EXPECT_EQ(frontier_slot_of(slot.point->vp, s), k);
+        if (contains(slot.vp_range, 1.0 / 12.0)) {
+          EXPECT_LT(slot.upper(), -7e-11);
+        }
+        // Points of the piece: b_0 = a_0 - 1e-10 (its edge, the difference exact), all weights equal.
+        for (int i = 0; i <= 20; ++i) {
+          const double a0 = 0.05 * i;
+          for (const double beta : {0.0, 0.02, 0.5, 0.98, 1.0}) {
+            for (const double b0 : {a0 - 0.99e-10, a0 + 0.99e-10}) {
+              if (b0 < 0.0 || b0 > 1.0) continue;
+              const s_vp_tp r = frontier_record(a0, b0, beta, beta, crossed);
+              if (frontier_slot_of(r.vp, s) == k) {
+                EXPECT_GE(r.s, slot.lower) << a0 << " " << b0 << " " << beta;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(FrontierSearch, ListedPointsGiveUAndAVpInTheirSlot) {
   for (const bool crossed : {false, true}) {
     const frontier_settings settings = small_settings(crossed);
