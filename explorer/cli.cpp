@@ -288,7 +288,7 @@ plot_request plot_request_of(const raw_plot& raw) {
 struct raw_frontier {
   std::string slots = "1000", vp_range = "0:1", pairing = "direct", tolerance = "1e-9", threads, format = "tsv", output,
               plot, max_boxes = "4000000", time_limit, progress = "auto", progress_every, certificate, verify, checkpoint,
-              checkpoint_every = "60", resume;
+              checkpoint_every = "60", resume, verify_with = "project";
 };
 
 void register_frontier(CLI::App& app, raw_frontier& raw) {
@@ -334,6 +334,11 @@ void register_frontier(CLI::App& app, raw_frontier& raw) {
       ->type_name("FILE")
       ->check(file_name())
       ->excludes(certificate);
+  f->add_option("--verify-with", raw.verify_with,
+                "The enclosures --verify re-proves each box with: project (the search's own), mpfr (an "
+                "independent MPFR evaluation, tens of times slower) or both (default project)")
+      ->type_name("project|mpfr|both")
+      ->check(CLI::IsMember({"project", "mpfr", "both"}));
   f->add_option("--checkpoint", raw.checkpoint,
                 "Save the finished slots into FILE (which must not exist yet), atomically, every --checkpoint-every "
                 "seconds and when stopped by SIGINT, SIGTERM or SIGHUP")
@@ -366,6 +371,9 @@ frontier_options frontier_options_of(const raw_frontier& raw) {
   options.progress_every = raw.progress_every;
   options.certificate_path = raw.certificate;
   options.verify_path = raw.verify;
+  options.verify_with = raw.verify_with == "mpfr"   ? check_arithmetic::mpfr
+                        : raw.verify_with == "both" ? check_arithmetic::both
+                                                    : check_arithmetic::project;
   options.checkpoint_path = raw.checkpoint;
   options.checkpoint_every = parse_seconds(raw.checkpoint_every).value_or(0);
   options.resume_path = raw.resume;

@@ -61,7 +61,8 @@ int verify(const frontier_options& options, std::ostream& out, std::ostream& err
     return 2;
   }
   std::size_t failed = 0;
-  for (const slot_check& c : check_certificate(*certificate)) {
+  const unsigned threads = s.threads == 0 ? available_threads() : s.threads;
+  for (const slot_check& c : check_certificate(*certificate, options.verify_with, threads)) {
     if (c.failure.empty()) continue;
     ++failed;
     report_line(err, "slot " + std::to_string(c.slot) + " not re-proved: " + c.failure);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "explorer/progress_options.hpp"
+#include "frontier/frontier_certificate.hpp"
 #include "frontier/frontier_search.hpp"
 #include "io/listing_format.hpp"
 
@@ -22,6 +23,7 @@ struct frontier_options {
   std::string progress_every;  // --progress-every as given; empty: the default interval
   std::string certificate_path;  // --certificate: the certificate written beside the listing; empty: none
   std::string verify_path;       // --verify: the certificate to re-prove instead of searching; empty: none
+  check_arithmetic verify_with = check_arithmetic::project;  // --verify-with: the enclosures it uses
   std::string checkpoint_path;   // --checkpoint: save the finished slots there; empty: none
   double checkpoint_every = 60.0;  // --checkpoint-every, seconds
   std::string resume_path;       // --resume: continue the search saved there; empty: a new search

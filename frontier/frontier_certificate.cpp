@@ -1,9 +1,13 @@
 #include "frontier/frontier_certificate.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <system_error>
+#include <thread>
 
+#include "frontier/mpfr_enclosure.hpp"
 #include "frontier/quarter_turn.hpp"
 #include "frontier/search_tuning.hpp"
 
@@ -74,6 +78,32 @@ bool proves(const box4& box, double lambda, double lower, bool crossed, const in
   low.side[side].hi = mid;
   high.side[side].lo = mid;
   return proves(low, lambda, lower, crossed, slot, splits - 1) && proves(high, lambda, lower, crossed, slot, splits - 1);
+}
+
+// The same proof by the MPFR enclosures alone: the box is halved on the side whose width times its
+// slope sizes is largest, at most `splits` deep.
+bool proves_by_mpfr(const box4& box, double lambda, double lower, bool crossed, const interval& slot, int splits) {
+  if (outside_symmetric_part(box)) return true;
+  const mpfr_slot_bound b = mpfr_slot_lower_bound(box, crossed, slot, lambda);
+  if (b.lower >= lower) return true;
+  if (splits == 0) return false;
+  // Among sides of unbounded slope (a face where a root's gradient is unbounded), the widest.
+  std::size_t side = 0;
+  double weight = -1.0, widest = -1.0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const double wide = width(box.side[i]);
+    double w = wide * b.slope_size[i];
+    if (std::isnan(w)) w = std::numeric_limits<double>::infinity();
+    if (!(wide > 0.0)) continue;
+    if (w > weight || (std::isinf(w) && wide > widest)) weight = w, widest = wide, side = i;
+  }
+  const double mid = 0.5 * box.side[side].lo + 0.5 * box.side[side].hi;
+  if (!(box.side[side].lo < mid && mid < box.side[side].hi)) return false;
+  box4 low = box, high = box;
+  low.side[side].hi = mid;
+  high.side[side].lo = mid;
+  return proves_by_mpfr(low, lambda, lower, crossed, slot, splits - 1) &&
+         proves_by_mpfr(high, lambda, lower, crossed, slot, splits - 1);
 }
 
 // The overlap of two boxes, and whether it has interior.
@@ -151,7 +181,8 @@ bool covers(const std::vector<cover_box>& cover, const box4& whole) {
   return true;
 }
 
-std::string check_slot(const frontier_certificate& certificate, const certificate_slot& claim) {
+std::string check_slot(const frontier_certificate& certificate, const certificate_slot& claim,
+                       check_arithmetic arithmetic) {
   if (std::isnan(claim.lower)) return "its L is not a number";
   if (claim.cover.empty()) return "it has no boxes";
   frontier_settings settings;
@@ -160,14 +191,22 @@ std::string check_slot(const frontier_certificate& certificate, const certificat
   settings.vp_high = certificate.vp_high;
   const interval range = slot_vp_range(claim.slot, settings);
   const interval wide{next_down(range.lo - slot_widening), next_up(range.hi + slot_widening)};
+  // The cheap checks first: every box inside the domain, and together covering it.
   for (std::size_t j = 0; j < claim.cover.size(); ++j) {
-    const cover_box& c = claim.cover[j];
-    if (!inside_domain(c.box)) return "box " + std::to_string(j + 1) + " is not inside the domain";
-    if (!proves(c.box, c.lambda, claim.lower, certificate.crossed, wide, check_splits)) {
-      return "box " + std::to_string(j + 1) + ": its bound does not reach L";
-    }
+    if (!inside_domain(claim.cover[j].box)) return "box " + std::to_string(j + 1) + " is not inside the domain";
   }
   if (!covers(claim.cover, domain)) return "its boxes do not cover the domain";
+  for (std::size_t j = 0; j < claim.cover.size(); ++j) {
+    const cover_box& c = claim.cover[j];
+    if (arithmetic != check_arithmetic::mpfr &&
+        !proves(c.box, c.lambda, claim.lower, certificate.crossed, wide, check_splits)) {
+      return "box " + std::to_string(j + 1) + ": its bound does not reach L";
+    }
+    if (arithmetic != check_arithmetic::project &&
+        !proves_by_mpfr(c.box, c.lambda, claim.lower, certificate.crossed, wide, mpfr_check_splits)) {
+      return "box " + std::to_string(j + 1) + ": its MPFR bound does not reach L";
+    }
+  }
   return {};
 }
 
@@ -183,17 +222,41 @@ frontier_certificate certificate_of(const frontier_settings& settings, const fro
   return out;
 }
 
-std::vector<slot_check> check_certificate(const frontier_certificate& certificate) {
+std::vector<slot_check> check_certificate(const frontier_certificate& certificate, check_arithmetic arithmetic,
+                                          unsigned threads) {
   std::vector<slot_check> out;
   std::vector<bool> seen(certificate.slots, false);
+  std::vector<std::size_t> to_check;  // indices into out, with their claims
+  std::vector<const certificate_slot*> claims;
   for (const certificate_slot& claim : certificate.slot_claims) {
     if (claim.slot >= certificate.slots || seen[claim.slot]) {
       out.push_back({claim.slot, claim.slot >= certificate.slots ? "no such slot" : "claimed twice"});
       continue;
     }
     seen[claim.slot] = true;
-    out.push_back({claim.slot, check_slot(certificate, claim)});
+    to_check.push_back(out.size());
+    claims.push_back(&claim);
+    out.push_back({claim.slot, {}});
   }
+  // The slots are checked independently, a share of them per thread; a thread the system refuses
+  // leaves the work to the others.
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t j = next.fetch_add(1); j < claims.size(); j = next.fetch_add(1)) {
+      out[to_check[j]].failure = check_slot(certificate, *claims[j], arithmetic);
+    }
+  };
+  std::vector<std::thread> pool;
+  const std::size_t count = std::min<std::size_t>(std::max(1u, threads), std::max<std::size_t>(claims.size(), 1));
+  for (std::size_t t = 1; t < count; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  for (std::thread& thread : pool) thread.join();
   for (std::size_t k = 0; k < certificate.slots; ++k) {
     if (!seen[k]) out.push_back({k, "missing"});
   }

@@ -17,48 +17,11 @@
 #include "frontier/frontier_terms.hpp"
 #include "model/moment.hpp"
 #include "model/s_vp_tp.hpp"
+#include "tests/frontier/box_fixtures.hpp"
 
 namespace vpscan {
 
 namespace {
-
-constexpr double quarter = 1.5707963267948966;
-
-// A box of angles that surely holds asin(a_0), asin(b_0), and the two weights exactly.
-box4 box_around(double a0, double b0, double beta0, double beta1) {
-  box4 box;
-  const double angles[2] = {std::asin(a0), std::asin(b0)};
-  for (std::size_t i = 0; i < 2; ++i) {
-    box.side[i] = {std::max(0.0, angles[i] * (1 - 1e-15) - 1e-300),
-                   std::min(angle_end, angles[i] * (1 + 1e-15) + 1e-300)};
-  }
-  box.side[2] = point_interval(beta0);
-  box.side[3] = point_interval(beta1);
-  return box;
-}
-
-struct table_row {
-  double a0, b0, beta0, beta1;
-  bool crossed;
-  double s, vp;
-};
-
-std::vector<table_row> read_table() {
-  std::ifstream in(FRONTIER_TABLE_PATH);
-  std::vector<table_row> rows;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    table_row r{};
-    std::string pairing, s, vp;
-    fields >> r.a0 >> r.b0 >> r.beta0 >> r.beta1 >> pairing >> s >> vp;
-    r.crossed = pairing == "crossed";
-    r.s = std::strtod(s.c_str(), nullptr);
-    r.vp = std::strtod(vp.c_str(), nullptr);
-    rows.push_back(r);
-  }
-  return rows;
-}
 
 TEST(FrontierBounds, ThinBoxesHoldTheMpmathReference) {
   const std::vector<table_row> rows = read_table();
@@ -79,29 +42,6 @@ TEST(FrontierBounds, ThinBoxesHoldTheMpmathReference) {
     EXPECT_NEAR(rec.s, r.s, 1e-13);
     EXPECT_NEAR(rec.vp, r.vp, 1e-13);
   }
-}
-
-// The b_0 nearest a_0 on the side `up` whose component `i` the model still takes as equal
-// (|a_i - b_i| <= 1e-10 in doubles), by bisection: the band's edge, a double inside it.
-double equal_edge(double a0, int i, bool up, bool crossed) {
-  const auto equal = [&](double b0) {
-    if (i == 0) return std::fabs(a0 - b0) <= default_eps_a;
-    const double a1 = std::sqrt(1.0 - (crossed ? b0 : a0) * (crossed ? b0 : a0));
-    const double b1 = std::sqrt(1.0 - (crossed ? a0 : b0) * (crossed ? a0 : b0));
-    return std::fabs(a1 - b1) <= default_eps_a;
-  };
-  double inside = a0, outside = up ? 1.0 : 0.0;
-  while (true) {
-    const double mid = 0.5 * inside + 0.5 * outside;
-    if (mid == inside || mid == outside) return inside;
-    (equal(mid) ? inside : outside) = mid;
-  }
-}
-
-// The model's record and its mirror image (b_0, a_0, 1 - beta_0, 1 - beta_1): the search stands a
-// box for both, so its enclosures must hold both.
-std::array<s_vp_tp, 2> record_and_mirror(double a0, double b0, double beta0, double beta1, bool crossed) {
-  return {frontier_record(a0, b0, beta0, beta1, crossed), frontier_record(b0, a0, 1.0 - beta0, 1.0 - beta1, crossed)};
 }
 
 // Thin boxes at the equal-coefficient band of either component: at its edge, one double inside and

@@ -40,9 +40,10 @@ const frontier_result& run_of(bool crossed) {
 frontier_certificate recorded(bool crossed) { return certificate_of(recorded_settings(crossed), run_of(crossed)); }
 
 // The failures of a check, slot by slot (empty: re-proved).
-std::vector<std::string> failures(const frontier_certificate& c) {
+std::vector<std::string> failures(const frontier_certificate& c,
+                                  check_arithmetic arithmetic = check_arithmetic::project) {
   std::vector<std::string> out(c.slots);
-  for (const slot_check& k : check_certificate(c)) {
+  for (const slot_check& k : check_certificate(c, arithmetic, 2)) {
     if (k.slot < out.size() && !k.failure.empty()) out[k.slot] = k.failure;
   }
   return out;
@@ -67,6 +68,11 @@ TEST(FrontierCertificate, SmallRunsAreReprovedInBothPairings) {
     for (const certificate_slot& k : c.slot_claims) EXPECT_FALSE(k.cover.empty());
     EXPECT_EQ(failures(c), std::vector<std::string>(3)) << "crossed " << crossed;
   }
+}
+
+// The MPFR check alone (its own enclosures, no contractors) accepts what the search wrote.
+TEST(FrontierCertificate, TheMpfrCheckAcceptsWhatTheSearchWrites) {
+  EXPECT_EQ(failures(recorded(false), check_arithmetic::mpfr), std::vector<std::string>(3));
 }
 
 TEST(FrontierCertificate, ALowerLIsReprovedToo) {
@@ -118,6 +124,13 @@ TEST(FrontierCertificate, EachTamperingIsRefusedInItsSlot) {
     EXPECT_EQ(f[0], "") << m.name;
     EXPECT_NE(f[1].find(m.failure), std::string::npos) << m.name << ": " << f[1];
     EXPECT_EQ(f[2], "") << m.name;
+    // The MPFR check of the slot alone (the others it accepts, TheMpfrCheckAcceptsWhatTheSearchWrites).
+    frontier_certificate alone = c;
+    alone.slot_claims = {c.slot_claims[1]};
+    const std::string expected =
+        std::string(m.failure) == "its bound does not reach L" ? "its MPFR bound does not reach L" : m.failure;
+    const std::string by_mpfr = failures(alone, check_arithmetic::mpfr)[1];
+    EXPECT_NE(by_mpfr.find(expected), std::string::npos) << m.name << " (MPFR): " << by_mpfr;
   }
 }
 
