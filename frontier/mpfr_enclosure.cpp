@@ -40,7 +40,7 @@ namespace vpscan {
 
 namespace {
 
-constexpr mpfr_prec_t precision = 96;
+constexpr mpfr_prec_t precision = 80;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 // One closed interval of MPFR numbers.

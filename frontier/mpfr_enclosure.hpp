@@ -1,6 +1,6 @@
 #pragma once
 
-// A second, independent enclosure of the model over a box, in MPFR: intervals of 96-bit numbers
+// A second, independent enclosure of the model over a box, in MPFR: intervals of 80-bit numbers
 // with directed rounding (down for lower ends, up for upper ends), MPFR's correctly rounded sin, cos
 // and atanh, and a code path of its own that shares no arithmetic with frontier_bounds.hpp. The
 // certificate's check can require every box to pass it too (frontier_certificate.hpp).
