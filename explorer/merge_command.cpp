@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +21,7 @@ namespace {
 
 struct part_file {
   std::string path;
-  sweep_state state;
+  sweep_state state;  // its winners already in the merge's table (an empty table here)
 };
 
 // "the a_0 axis 0:1:30 against 0:1:40", naming the field as a checkpoint's mismatch does.
@@ -96,6 +97,9 @@ int run_merge(const merge_options& options, std::ostream& out, std::ostream& err
   listing_outputs outputs(options.output_path, "", err);
   if (outputs.status() != 0) return outputs.status();
   std::vector<part_file> parts;
+  // Each part's winners go into one table as the part is read, so that the merge holds that table
+  // and the part being read, not every part's; a part of another scan only waits for its refusal.
+  std::optional<sweep_state> whole;
   for (const std::string& path : options.inputs) {
     const checked<std::vector<unsigned char>> bytes = read_whole_file(path);
     if (!bytes.ok()) {
@@ -107,6 +111,9 @@ int run_merge(const merge_options& options, std::ostream& out, std::ostream& err
       report_line(err, "cannot merge " + path + ": " + state.error());
       return 2;
     }
+    if (!whole) whole.emplace(state->settings);
+    if (settings_difference(state->settings, whole->settings).empty()) whole->winners.merge(state->winners);
+    state->winners = winner_table(0);
     parts.push_back({path, std::move(*state)});
   }
   if (const std::string problem = coverage_problem(parts); !problem.empty()) {
@@ -115,9 +122,9 @@ int run_merge(const merge_options& options, std::ostream& out, std::ostream& err
   }
   if (outputs.open(err) != 0) return outputs.status();
   const sweep_settings& settings = parts.front().state.settings;
-  sweep_state whole(settings);
-  for (const part_file& file : parts) whole.absorb(file.state);
-  const sweep_result result = std::move(whole.winners).to_result(settings, whole.out_of_range);
+  std::uint64_t out_of_range = 0;
+  for (const part_file& file : parts) out_of_range += file.state.out_of_range;
+  const sweep_result result = std::move(whole->winners).to_result(settings, out_of_range);
   report_out_of_range(err, result.out_of_range, settings, ::isatty(STDERR_FILENO) == 1);
   return outputs.write_listing(
       out, [&](std::ostream& stream) { return write_scan_listing(stream, options.format, settings, result); }, err);
