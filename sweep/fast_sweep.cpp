@@ -4,11 +4,13 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "model/figures.hpp"
 #include "sweep/filter_counts.hpp"
+#include "sweep/grid_tree.hpp"
 #include "sweep/kernels/best_envelope.hpp"
 #include "sweep/kernels/block_filter.hpp"
 #include "sweep/kernels/block_minimum.hpp"
@@ -66,6 +68,17 @@ namespace vpscan {
 
 namespace {
 
+// The columns [begin, end) of a unit's block grid, as a grid of their own (column j of it is column
+// begin + j of the unit). The column arrays stay readable past the new end: they are padded past the
+// unit's last column.
+block_grid columns_of(const block_grid& g, std::uint32_t begin, std::uint32_t end) {
+  block_grid sub = g;
+  sub.p1 += begin, sub.c1 += begin, sub.bound1 += begin, sub.cos1 += begin, sub.sin1 += begin;
+  sub.coarse.position1 += begin, sub.coarse.share1 += begin, sub.coarse.cos1 += begin, sub.coarse.sin1 += begin;
+  sub.columns = end - begin;
+  return sub;
+}
+
 // Sweeps units (a_0, b_0) into a winner table; one per thread.
 class unit_sweeper {
  public:
@@ -80,7 +93,35 @@ class unit_sweeper {
   // final table: the unit is swept again in full later).
   bool run(std::uint32_t i0, std::uint32_t i1, winner_table& winners, std::uint64_t& out_of_range,
            const std::atomic<bool>* cancel) {
-    const std::size_t rows = axes_.beta_0.count, block_points = axes_.gamma_0.count;
+    const std::size_t rows = axes_.beta_0.count, columns = axes_.beta_1.count;
+    const std::size_t block_points = axes_.gamma_0.count;
+    // The rectangles of (beta_0, beta_1) indices to sweep: the whole unit, or what the tree left of it.
+    rectangles_.clear();
+    std::uint64_t outside = 0;
+    std::shared_ptr<const tile_plan> plan;
+    if (tree_ != nullptr) {
+      plan = tree_->plan_for(i0, i1, winners.best_s_data(), winners.size());
+      for (const index_box& box : plan->outside) {
+        if (box.lo[0] <= i0 && i0 <= box.hi[0] && box.lo[1] <= i1 && i1 <= box.hi[1]) {
+          outside += std::uint64_t{box.hi[2] - box.lo[2] + 1} * (box.hi[3] - box.lo[3] + 1) * block_points;
+        }
+      }
+      for (const index_box& box : plan->survivors) {
+        if (box.lo[0] <= i0 && i0 <= box.hi[0] && box.lo[1] <= i1 && i1 <= box.hi[1]) {
+          rectangles_.push_back({box.lo[2], box.hi[2] + 1, box.lo[3], box.hi[3] + 1});
+        }
+      }
+      merge_rectangles();
+      ++counts_.units;
+      if (rectangles_.empty()) {
+        count_skipped_unit();
+        out_of_range += outside;
+        return true;
+      }
+    } else {
+      ++counts_.units;
+      rectangles_.push_back({0, static_cast<std::uint32_t>(rows), 0, static_cast<std::uint32_t>(columns)});
+    }
     unit_.build(axes_.a_0[i0], axes_.b_0[i1], settings_, axes_);
     coarse_.prepare(unit_.bound_terms0(), unit_.bound_terms1(), window_);
     const long first = coarse_.first_position(), last = coarse_.last_position();
@@ -90,30 +131,68 @@ class unit_sweeper {
       envelope_first_ = first, envelope_last_ = last;
     }
     coarse_.use(*envelope_);
-    const block_grid grid = unit_.grid(coarse_.grid(), window_);
-    ++counts_.units;
-    counts_.blocks += std::uint64_t{rows} * grid.columns;
-    std::uint64_t outside = 0;
-    for (std::size_t row = 0; row < rows;) {
-      if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
-      const filter_progress found =
-          surviving_blocks(grid, row, rows, winners.best_s_data(), winners.size(), survivors_.data());
-      row = found.next_row;
-      counts_.exact_tested += found.exact_tested;
-      counts_.swept += found.survivors;
-      for (std::size_t at = 0; at < found.survivors; ++at) {
-        const std::uint32_t i2 = survivors_[at].row, i3 = survivors_[at].column;
-        const auto slot = slot_index(unit_.vp(i2, i3), window_);
-        if (!slot) {
-          outside += block_points;
-          continue;
+    const block_grid whole = unit_.grid(coarse_.grid(), window_);
+    for (const rectangle& r : rectangles_) {
+      const block_grid grid = columns_of(whole, r.column_begin, r.column_end);
+      counts_.blocks += std::uint64_t{r.row_end - r.row_begin} * grid.columns;
+      for (std::size_t row = r.row_begin; row < r.row_end;) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
+        const filter_progress found =
+            surviving_blocks(grid, row, r.row_end, winners.best_s_data(), winners.size(), survivors_.data());
+        row = found.next_row;
+        counts_.exact_tested += found.exact_tested;
+        counts_.swept += found.survivors;
+        for (std::size_t at = 0; at < found.survivors; ++at) {
+          const std::uint32_t i2 = survivors_[at].row, i3 = survivors_[at].column + r.column_begin;
+          const auto slot = slot_index(unit_.vp(i2, i3), window_);
+          if (!slot) {
+            outside += block_points;
+            continue;
+          }
+          sweep_block({i0, i1, i2, i3, 0}, *slot, winners);
         }
-        sweep_block({i0, i1, i2, i3, 0}, *slot, winners);
       }
     }
     out_of_range += outside;
     return true;
   }
+
+  // Joins rectangles that share their rows and meet side by side, then those that share their
+  // columns and meet end to end, so that the filter's tiles of rows span as many columns as it can.
+  void merge_rectangles() {
+    const auto join = [this](auto order, auto meets, auto extend) {
+      std::sort(rectangles_.begin(), rectangles_.end(), order);
+      std::size_t kept = 0;
+      for (std::size_t k = 0; k < rectangles_.size(); ++k) {
+        if (kept > 0 && meets(rectangles_[kept - 1], rectangles_[k])) {
+          extend(rectangles_[kept - 1], rectangles_[k]);
+        } else {
+          rectangles_[kept++] = rectangles_[k];
+        }
+      }
+      rectangles_.resize(kept);
+    };
+    join([](const rectangle& x, const rectangle& y) {
+           return std::tie(x.row_begin, x.row_end, x.column_begin) < std::tie(y.row_begin, y.row_end, y.column_begin);
+         },
+         [](const rectangle& x, const rectangle& y) {
+           return x.row_begin == y.row_begin && x.row_end == y.row_end && x.column_end == y.column_begin;
+         },
+         [](rectangle& x, const rectangle& y) { x.column_end = y.column_end; });
+    join([](const rectangle& x, const rectangle& y) {
+           return std::tie(x.column_begin, x.column_end, x.row_begin) < std::tie(y.column_begin, y.column_end, y.row_begin);
+         },
+         [](const rectangle& x, const rectangle& y) {
+           return x.column_begin == y.column_begin && x.column_end == y.column_end && x.row_end == y.row_begin;
+         },
+         [](rectangle& x, const rectangle& y) { x.row_end = y.row_end; });
+    std::sort(rectangles_.begin(), rectangles_.end(), [](const rectangle& x, const rectangle& y) {
+      return std::tie(x.row_begin, x.column_begin) < std::tie(y.row_begin, y.column_begin);
+    });
+  }
+
+  // Sweeps with the tree's plans from now on (nullptr: every unit whole).
+  void use_tree(grid_tree* tree) { tree_ = tree; }
 
  private:
   // Offers, chunk by chunk of gamma, each chunk's first point of smallest s to the slot: what
@@ -156,6 +235,11 @@ class unit_sweeper {
   std::uint64_t envelope_version_ = 0;
   long envelope_first_ = 0, envelope_last_ = 0;  // the positions it covers at most
   std::vector<block_index> survivors_;
+  struct rectangle {
+    std::uint32_t row_begin, row_end, column_begin, column_end;
+  };
+  std::vector<rectangle> rectangles_;
+  grid_tree* tree_ = nullptr;
   filter_counts counts_;
 };
 
@@ -166,6 +250,8 @@ sweep_result fast_sweep(const sweep_settings& settings, const step_observer& on_
   unit_sweeper sweeper(settings, axes);
   winner_table winners(settings.slots);
   seed_winners(settings, axes, winners);
+  std::optional<grid_tree> tree;
+  if (grid_tree::pays(settings)) sweeper.use_tree(&tree.emplace(settings, axes));
   std::uint64_t out_of_range = 0;
   for (std::uint32_t i0 = 0; i0 < settings.axes[axis_a_0].count; ++i0) {
     if (on_step) on_step(i0);
@@ -197,11 +283,18 @@ unit_kernel::unit_kernel(const sweep_settings& settings, const sweep_axes& axes)
 
 unit_kernel::~unit_kernel() = default;
 
+void unit_kernel::use_tree(grid_tree* tree) {
+  tree_ = tree;
+  impl_->use_tree(tree);
+}
+
 bool unit_kernel::run(std::uint64_t unit, winner_table& winners, std::uint64_t& out_of_range,
                       const std::atomic<bool>* cancel) {
   const std::uint64_t n = settings_.axes[axis_b_0].count;
-  return impl_->run(static_cast<std::uint32_t>(unit / n), static_cast<std::uint32_t>(unit % n), winners, out_of_range,
-                    cancel);
+  const auto i0 = static_cast<std::uint32_t>(unit / n), i1 = static_cast<std::uint32_t>(unit % n);
+  if (!impl_->run(i0, i1, winners, out_of_range, cancel)) return false;
+  if (tree_ != nullptr) tree_->unit_done(i0, i1);
+  return true;
 }
 
 std::uint64_t unit_kernel::unit_count(const sweep_settings& settings) {

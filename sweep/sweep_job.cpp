@@ -18,6 +18,7 @@ sweep_job::sweep_job(sweep_state start, unsigned threads, unit_source& source,
       finished_(start.finished),
       start_out_of_range_(start.out_of_range),
       axes_(start.settings),
+      tree_(grid_tree::pays(start.settings) ? std::make_unique<grid_tree>(accumulated_.settings, axes_) : nullptr),
       source_(source),
       units_done_(units_done),
       cancel_(cancel),
@@ -84,6 +85,7 @@ void sweep_job::seed(part& mine, unit_kernel& kernel) {
 void sweep_job::work(part& mine) {
   unit_kernel kernel(settings_, axes_);
   seed(mine, kernel);
+  kernel.use_tree(tree_.get());
   for (;;) {
     wait_while_paused();
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) break;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sweep/grid.hpp"
+#include "sweep/grid_tree.hpp"
 #include "sweep/sweep_axes.hpp"
 #include "sweep/sweep_state.hpp"
 #include "sweep/unit_schedule.hpp"
@@ -81,6 +82,7 @@ class sweep_job {
   unit_set finished_;  // start's finished units plus those taken from the parts so far
   std::uint64_t start_out_of_range_;
   sweep_axes axes_;
+  std::unique_ptr<grid_tree> tree_;  // the plans the threads share after seeding, where the tree pays
   unit_source& source_;
   std::atomic<std::uint64_t>* units_done_;
   const std::atomic<bool>* cancel_;

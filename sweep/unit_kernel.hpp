@@ -13,6 +13,8 @@
 
 namespace vpscan {
 
+class grid_tree;
+
 class unit_kernel {
  public:
   // `settings` and `axes` (built from them) must outlive the kernel.
@@ -28,6 +30,10 @@ class unit_kernel {
   bool run(std::uint64_t unit, winner_table& winners, std::uint64_t& out_of_range,
            const std::atomic<bool>* cancel = nullptr);
 
+  // Sweeps each unit through the tree's plan of its tile from now on (nullptr: every unit whole);
+  // the tree must outlive the kernel's use of it. The result does not change.
+  void use_tree(grid_tree* tree);
+
   // Number of units of a grid.
   static std::uint64_t unit_count(const sweep_settings& settings);
 
@@ -35,6 +41,7 @@ class unit_kernel {
   struct impl;
   const sweep_settings& settings_;
   std::unique_ptr<impl> impl_;
+  grid_tree* tree_ = nullptr;
 };
 
 }  // namespace vpscan

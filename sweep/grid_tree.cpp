@@ -1,0 +1,215 @@
+#include "sweep/grid_tree.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+
+// Why a dropped box holds no winner. The box's enclosure (grid_enclosure.hpp) holds every block's
+// computed slot position and is below every computed s of its points. When the positions all lie
+// inside the table, each point goes to one of the slots from the truncation of the lowest position
+// to that of the highest (truncation is monotone); if each of those slots holds a best s strictly
+// below the bound, every point of the box has a larger s than a grid point of its own slot, so it is
+// neither the slot's winner nor tied with it (the best only decreases as the sweep goes on, and the
+// tables of other threads hold grid points too: fast_sweep.cpp). When every position lies outside
+// the table, every point of the box is counted as outside, as the block filter would count it.
+// Whatever the tree drops, the unit kernel's table and count are those of the full sweep.
+
+namespace vpscan {
+
+namespace {
+
+std::atomic<std::uint64_t> tiles_count{0}, nodes_count{0}, leaves_count{0}, dropped_count{0}, outside_count{0},
+    skipped_count{0};
+
+// -1: every position outside the table; 1: the box is dropped; 0: neither.
+int decide(const box_enclosure& e, const double* best_s, std::size_t slots) {
+  if (!e.finite) return 0;
+  const double top = static_cast<double>(slots);
+  if (e.position_hi <= -1.0 || e.position_lo >= top) return -1;
+  if (!(e.position_lo > -1.0 && e.position_hi < top)) return 0;
+  const auto first = static_cast<std::size_t>(static_cast<std::int64_t>(e.position_lo));
+  const auto last = static_cast<std::size_t>(static_cast<std::int64_t>(e.position_hi));
+  for (std::size_t k = first; k <= last; ++k) {
+    if (!(best_s[k] < e.s_low)) return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+tree_counts tree_counts_now() {
+  return {tiles_count.load(),   nodes_count.load(),   leaves_count.load(),
+          dropped_count.load(), outside_count.load(), skipped_count.load()};
+}
+
+void count_skipped_unit() { skipped_count.fetch_add(1, std::memory_order_relaxed); }
+
+tile_plan plan_tile(const sweep_settings& settings, const sweep_axes& axes, const index_box& tile,
+                    const double* best_s, std::size_t slots, const tree_shape& shape) {
+  tile_plan plan;
+  std::uint64_t nodes = 0, leaves = 0, dropped = 0, outside = 0;
+  const std::array<std::uint32_t, 4> least{shape.leaf_ab, shape.leaf_ab, shape.leaf_beta, shape.leaf_beta};
+  const std::array<const std::vector<double>*, 4> values{&axes.a_0, &axes.b_0, &axes.beta_0.value,
+                                                         &axes.beta_1.value};
+  grid_enclosure enclosure(settings, axes);
+  enclosure.prepare(tile);
+  std::vector<index_box> stack{tile};
+  // The units' terms joined over each range of a_0 and b_0 met: many boxes share one.
+  std::map<std::array<std::uint32_t, 4>, grid_enclosure::joined_units> joined;
+  while (!stack.empty()) {
+    const index_box box = stack.back();
+    stack.pop_back();
+    ++nodes;
+    const std::array<std::uint32_t, 4> key{box.lo[0], box.hi[0], box.lo[1], box.hi[1]};
+    auto at = joined.find(key);
+    if (at == joined.end()) at = joined.emplace(key, enclosure.join(box)).first;
+    const int verdict = decide(enclosure.enclose(box, at->second), best_s, slots);
+    if (verdict == 1) {
+      dropped += box.blocks();
+      continue;
+    }
+    if (verdict == -1) {
+      outside += box.blocks();
+      plan.outside.push_back(box);
+      continue;
+    }
+    // Split the side of widest values among those that may still be split, at its middle index.
+    std::size_t side = 4;
+    double widest = -1.0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (box.hi[k] - box.lo[k] + 1 <= least[k]) continue;
+      const double w = (*values[k])[box.hi[k]] - (*values[k])[box.lo[k]];
+      if (w > widest) widest = w, side = k;
+    }
+    if (side == 4) {
+      ++leaves;
+      plan.survivors.push_back(box);
+      continue;
+    }
+    const std::uint32_t middle = box.lo[side] + (box.hi[side] - box.lo[side]) / 2;
+    index_box low = box, high = box;
+    low.hi[side] = middle;
+    high.lo[side] = middle + 1;
+    stack.push_back(high);
+    stack.push_back(low);
+  }
+  tiles_count.fetch_add(1, std::memory_order_relaxed);
+  nodes_count.fetch_add(nodes, std::memory_order_relaxed);
+  leaves_count.fetch_add(leaves, std::memory_order_relaxed);
+  dropped_count.fetch_add(dropped, std::memory_order_relaxed);
+  outside_count.fetch_add(outside, std::memory_order_relaxed);
+  return plan;
+}
+
+namespace {
+
+// Grids whose weight axes have at least this many values use the tree unless told otherwise.
+constexpr std::uint32_t automatic_least = 800;
+
+// How many tiles ahead a waiting thread plans.
+constexpr std::uint64_t lookahead = 8;
+
+std::atomic<tree_use> policy{tree_use::automatic};
+std::mutex policy_mutex;
+tree_shape policy_shape;
+
+}  // namespace
+
+void set_tree_policy(tree_use use, tree_shape shape) {
+  const std::lock_guard lock(policy_mutex);
+  policy_shape = shape;
+  policy.store(use);
+}
+
+bool grid_tree::pays(const sweep_settings& settings) {
+  switch (policy.load()) {
+    case tree_use::always:
+      return true;
+    case tree_use::never:
+      return false;
+    case tree_use::automatic:
+      break;
+  }
+  return settings.axes[axis_beta_0].count >= automatic_least && settings.axes[axis_beta_1].count >= automatic_least &&
+         settings.axes[axis_a_0].count >= 16 && settings.axes[axis_b_0].count >= 16;
+}
+
+tree_shape grid_tree::shape_for(const sweep_settings&) {
+  const std::lock_guard lock(policy_mutex);
+  return policy.load() == tree_use::always ? policy_shape : tree_shape{};
+}
+
+grid_tree::grid_tree(const sweep_settings& settings, const sweep_axes& axes)
+    : settings_(settings),
+      axes_(axes),
+      shape_(shape_for(settings)),
+      tiles_b_((std::uint64_t{settings.axes[axis_b_0].count} + shape_.tile - 1) / shape_.tile) {}
+
+std::uint64_t grid_tree::tile_of(std::uint32_t i0, std::uint32_t i1) const {
+  return std::uint64_t{i0 / shape_.tile} * tiles_b_ + i1 / shape_.tile;
+}
+
+std::shared_ptr<grid_tree::entry> grid_tree::entry_of(std::uint64_t tile) {
+  const std::lock_guard lock(mutex_);
+  std::shared_ptr<entry>& slot = entries_[tile];
+  if (!slot) {
+    slot = std::make_shared<entry>();
+    const auto a = static_cast<std::uint32_t>(tile / tiles_b_) * shape_.tile;
+    const auto b = static_cast<std::uint32_t>(tile % tiles_b_) * shape_.tile;
+    slot->remaining = std::uint64_t{std::min(shape_.tile, settings_.axes[axis_a_0].count - a)} *
+                      std::min(shape_.tile, settings_.axes[axis_b_0].count - b);
+  }
+  return slot;
+}
+
+bool grid_tree::try_plan(std::uint64_t tile, entry& e, const double* best_s, std::size_t slots) {
+  {
+    const std::lock_guard lock(e.mutex);
+    if (e.state != 0) return false;
+    e.state = 1;
+  }
+  index_box box;
+  const auto a = static_cast<std::uint32_t>(tile / tiles_b_) * shape_.tile;
+  const auto b = static_cast<std::uint32_t>(tile % tiles_b_) * shape_.tile;
+  box.lo = {a, b, 0, 0};
+  box.hi = {std::min(a + shape_.tile, settings_.axes[axis_a_0].count) - 1,
+            std::min(b + shape_.tile, settings_.axes[axis_b_0].count) - 1, settings_.axes[axis_beta_0].count - 1,
+            settings_.axes[axis_beta_1].count - 1};
+  auto plan = std::make_shared<const tile_plan>(plan_tile(settings_, axes_, box, best_s, slots, shape_));
+  {
+    const std::lock_guard lock(e.mutex);
+    e.plan = std::move(plan);
+    e.state = 2;
+  }
+  e.done.notify_all();
+  return true;
+}
+
+// A thread that finds its tile being planned by another plans the next tiles of the sweep order
+// meanwhile (the threads take neighbouring units, so they need those next), then waits.
+std::shared_ptr<const tile_plan> grid_tree::plan_for(std::uint32_t i0, std::uint32_t i1, const double* best_s,
+                                                     std::size_t slots) {
+  const std::uint64_t tile = tile_of(i0, i1);
+  const std::uint64_t tiles = (std::uint64_t{settings_.axes[axis_a_0].count} + shape_.tile - 1) / shape_.tile * tiles_b_;
+  const std::shared_ptr<entry> e = entry_of(tile);
+  if (!try_plan(tile, *e, best_s, slots)) {
+    for (std::uint64_t next = tile + 1; next < std::min(tiles, tile + 1 + lookahead); ++next) {
+      {
+        const std::lock_guard lock(e->mutex);
+        if (e->state == 2) break;
+      }
+      try_plan(next, *entry_of(next), best_s, slots);
+    }
+  }
+  std::unique_lock lock(e->mutex);
+  e->done.wait(lock, [&] { return e->state == 2; });
+  return e->plan;
+}
+
+void grid_tree::unit_done(std::uint32_t i0, std::uint32_t i1) {
+  const std::lock_guard lock(mutex_);
+  const auto at = entries_.find(tile_of(i0, i1));
+  if (at != entries_.end() && --at->second->remaining == 0) entries_.erase(at);
+}
+
+}  // namespace vpscan

@@ -1,0 +1,96 @@
+#pragma once
+
+// The hierarchical pruning of a grid scan: tiles of units (ranges of a_0 and b_0 indices) split
+// depth first into boxes of (a_0, b_0, beta_0, beta_1) indices, each box enclosed
+// (grid_enclosure.hpp) and dropped when none of its points can win a slot. A unit then sweeps only
+// the boxes of its tile that hold it and survived.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "sweep/grid.hpp"
+#include "sweep/grid_enclosure.hpp"
+#include "sweep/sweep_axes.hpp"
+
+namespace vpscan {
+
+// What the tree leaves of one tile: the boxes to sweep, and the boxes whose every block lies outside
+// the table (their points count as outside without being swept). The boxes the tree dropped (no
+// point can win) are not listed. The listed and the dropped boxes partition the tile.
+struct tile_plan {
+  std::vector<index_box> survivors;
+  std::vector<index_box> outside;
+};
+
+// The tree's sizes: a tile spans `tile` indices of a_0 and of b_0; a box is not split below `leaf_ab`
+// indices of a_0 and b_0 or `leaf_beta` of each weight.
+struct tree_shape {
+  std::uint32_t tile = 16, leaf_ab = 4, leaf_beta = 32;
+};
+
+// Process-wide tallies of the tree's work, for benchmarks (like filter_counts).
+struct tree_counts {
+  std::uint64_t tiles = 0, nodes = 0, leaves = 0, dropped_blocks = 0, outside_blocks = 0;
+  std::uint64_t skipped_units = 0;  // units whose every block the tree dropped or counted as outside
+};
+tree_counts tree_counts_now();
+// Counts one unit that needed no sweep.
+void count_skipped_unit();
+
+// The plan of `tile` (its beta ranges the whole axes): a box is dropped when its bound of s is strictly
+// above the best s (best_s, slots entries) of every slot its vp may reach. Every best_s entry must be
+// +infinity or the computed s of a grid point in that slot, so that a dropped box holds no winner.
+tile_plan plan_tile(const sweep_settings& settings, const sweep_axes& axes, const index_box& tile,
+                    const double* best_s, std::size_t slots, const tree_shape& shape);
+
+// Whether sweeps use the tree: where the grid is large enough for it to pay (automatic), on every
+// grid with a given shape (for tests and benchmarks, which compare the engines on small grids), or
+// never. Process-wide; the result of a sweep never depends on it.
+enum class tree_use { automatic, always, never };
+void set_tree_policy(tree_use use, tree_shape shape = {});
+
+// The plans of a scan's tiles, shared by the threads of one sweep: each tile planned once, against
+// the table of the first thread that needs it, and forgotten when its units are swept.
+class grid_tree {
+ public:
+  grid_tree(const sweep_settings& settings, const sweep_axes& axes);
+  grid_tree(const grid_tree&) = delete;
+  grid_tree& operator=(const grid_tree&) = delete;
+
+  // Whether the sweeps of `settings` use the tree (tree_policy), and with which shape.
+  static bool pays(const sweep_settings& settings);
+  static tree_shape shape_for(const sweep_settings& settings);
+
+  // The plan of the tile of unit (i0, i1), planned against best_s now if it is not yet.
+  std::shared_ptr<const tile_plan> plan_for(std::uint32_t i0, std::uint32_t i1, const double* best_s,
+                                            std::size_t slots);
+  // Unit (i0, i1) is swept: its tile's plan is dropped once all its units are.
+  void unit_done(std::uint32_t i0, std::uint32_t i1);
+
+ private:
+  struct entry {
+    std::mutex mutex;
+    std::condition_variable done;
+    int state = 0;  // 0 not planned, 1 being planned, 2 planned (under mutex)
+    std::shared_ptr<const tile_plan> plan;
+    std::uint64_t remaining = 0;  // units of the tile not yet swept (under grid_tree::mutex_)
+  };
+  std::uint64_t tile_of(std::uint32_t i0, std::uint32_t i1) const;
+  std::shared_ptr<entry> entry_of(std::uint64_t tile);
+  // Plans the tile if nobody has started it; false if somebody has.
+  bool try_plan(std::uint64_t tile, entry& e, const double* best_s, std::size_t slots);
+
+  const sweep_settings& settings_;
+  const sweep_axes& axes_;
+  tree_shape shape_;
+  std::uint64_t tiles_b_;
+  std::mutex mutex_;
+  std::map<std::uint64_t, std::shared_ptr<entry>> entries_;
+};
+
+}  // namespace vpscan
