@@ -20,6 +20,7 @@
 #include "sweep/available_threads.hpp"
 #include "sweep/fast_sweep.hpp"
 #include "sweep/filter_counts.hpp"
+#include "sweep/grid_tree.hpp"
 #include "sweep/grid.hpp"
 #include "sweep/kernels/block_filter.hpp"
 #include "sweep/kernels/coarse_grid.hpp"
@@ -125,6 +126,42 @@ void parallel_scan(benchmark::State& state, std::uint32_t points) {
   state.counters["points_per_second"] =
       benchmark::Counter(grid_size(points), benchmark::Counter::kIsIterationInvariantRate);
 }
+
+// The fast engine with the grid tree (tree 1) and without (tree 0), side by side in one run, at
+// `points` values per axis on all available threads, strict (accurate 0) or accurate moments: CPU
+// time is the process's; the tree's tallies (nodes visited, surviving leaves, blocks it dropped,
+// units it skipped) and the filter's, per run, beside N^4.
+void tree_scan(benchmark::State& state) {
+  const auto points = static_cast<std::uint32_t>(state.range(0));
+  const sweep_settings settings = uniform_settings(points, default_slots, false,
+                                                   state.range(2) != 0 ? moment_mode::accurate : moment_mode::strict);
+  set_tree_policy(state.range(1) != 0 ? tree_use::always : tree_use::never);
+  const filter_counts before = filter_counts_now();
+  const tree_counts tree_before = tree_counts_now();
+  for (auto _ : state) keep(parallel_sweep(settings, available_threads()));
+  set_tree_policy(tree_use::automatic);
+  count_filter_work(state, before);
+  const tree_counts after = tree_counts_now();
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["nodes"] = static_cast<double>(after.nodes - tree_before.nodes) / iterations;
+  state.counters["leaves"] = static_cast<double>(after.leaves - tree_before.leaves) / iterations;
+  state.counters["dropped"] = static_cast<double>(after.dropped_blocks - tree_before.dropped_blocks) / iterations;
+  state.counters["skipped_units"] = static_cast<double>(after.skipped_units - tree_before.skipped_units) / iterations;
+  state.counters["blocks"] = static_cast<double>(points) * points * points * points;
+}
+BENCHMARK(tree_scan)
+    ->ArgNames({"points", "tree", "accurate"})
+    ->Args({400, 0, 0})
+    ->Args({400, 1, 0})
+    ->Args({400, 0, 1})
+    ->Args({400, 1, 1})
+    ->Args({1000, 0, 0})
+    ->Args({1000, 1, 0})
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kSecond);
 
 // 200 values per axis (3.2e11 points) on 1, 2, 4, ... and all available threads.
 void parallel_sweep_200(benchmark::State& state) { parallel_scan(state, 200); }

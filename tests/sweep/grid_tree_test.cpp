@@ -133,6 +133,46 @@ TEST(GridEnclosure, StrictMomentErrorBoundHoldsNearTheDiagonal) {
   EXPECT_GT(large, 0) << "no case where the rounding is far beyond a relative bound";
 }
 
+// Single blocks at the weights 0 and 1, where the sine terms vanish and the bound of s is reached at
+// gamma 0 or 1, both grid values: the bound and the computed s then differ by their roundings alone,
+// which the margin must cover. Likewise every block's vp lies in its own enclosure, a point.
+TEST(GridEnclosure, SingleBlockBoundsHoldWhereTheyAreReached) {
+  std::array<axis_range, axis_count> axes{};
+  axes[axis_a_0] = {0.0, 1.0, 61};
+  axes[axis_b_0] = {0.0, 1.0, 59};
+  axes[axis_beta_0] = axes[axis_beta_1] = {0.0, 1.0, 2};
+  axes[axis_gamma_0] = {0.0, 1.0, 2};
+  for (const bool crossed : {false, true}) {
+    for (const moment_mode moment : {moment_mode::strict, moment_mode::accurate}) {
+      const sweep_settings settings = settings_of(axes, crossed, moment, 100000);
+      const sweep_axes grid(settings);
+      grid_enclosure enclosure(settings, grid);
+      const slot_window slots = slot_window_of(settings);
+      for (std::uint32_t i0 = 0; i0 < 61; ++i0) {
+        for (std::uint32_t i1 = 0; i1 < 59; ++i1) {
+          for (std::uint32_t i2 = 0; i2 < 2; ++i2) {
+            for (std::uint32_t i3 = 0; i3 < 2; ++i3) {
+              index_box box;
+              box.lo = box.hi = {i0, i1, i2, i3};
+              enclosure.prepare(box);
+              const box_enclosure e = enclosure.enclose(box);
+              if (!e.finite) continue;
+              for (std::uint32_t i4 = 0; i4 < 2; ++i4) {
+                const s_vp_tp r(grid.a_0[i0], grid.b_0[i1], grid.beta_0.value[i2], grid.beta_1.value[i3],
+                                grid.gamma_0.value[i4], crossed, moment);
+                const double position = slot_position(r.vp, slots.lo, slots.scale, 0.5);
+                ASSERT_LE(e.s_low, r.s) << name_of(crossed, moment) << ": " << show(&r);
+                ASSERT_TRUE(e.position_lo <= position && position <= e.position_hi)
+                    << name_of(crossed, moment) << ": " << show(&r) << " at " << show(position);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Random boxes of the hard grids (and windows of the slots), every point inside evaluated by the
 // record: the box's bound of s lies below every computed s, and every computed slot position inside
 // the box's range.
