@@ -147,6 +147,8 @@ void tree_scan(benchmark::State& state) {
   state.counters["leaves"] = static_cast<double>(after.leaves - tree_before.leaves) / iterations;
   state.counters["dropped"] = static_cast<double>(after.dropped_blocks - tree_before.dropped_blocks) / iterations;
   state.counters["skipped_units"] = static_cast<double>(after.skipped_units - tree_before.skipped_units) / iterations;
+  state.counters["plan_s"] = static_cast<double>(after.plan_nanoseconds - tree_before.plan_nanoseconds) * 1e-9 / iterations;
+  state.counters["wait_s"] = static_cast<double>(after.wait_nanoseconds - tree_before.wait_nanoseconds) * 1e-9 / iterations;
   state.counters["blocks"] = static_cast<double>(points) * points * points * points;
 }
 BENCHMARK(tree_scan)

@@ -100,7 +100,11 @@ class unit_sweeper {
     std::uint64_t outside = 0;
     std::shared_ptr<const tile_plan> plan;
     if (tree_ != nullptr) {
-      plan = tree_->plan_for(i0, i1, winners.best_s_data(), winners.size());
+      // A thread's units come mostly in runs of one tile: the plan is asked for once per run.
+      const std::uint64_t tile = tree_->tile_of(i0, i1);
+      if (tile != plan_tile_ || !plan_) plan_ = tree_->plan_for(i0, i1, winners.best_s_data(), winners.size());
+      plan_tile_ = tile;
+      plan = plan_;
       for (const index_box& box : plan->outside) {
         if (box.lo[0] <= i0 && i0 <= box.hi[0] && box.lo[1] <= i1 && i1 <= box.hi[1]) {
           outside += std::uint64_t{box.hi[2] - box.lo[2] + 1} * (box.hi[3] - box.lo[3] + 1) * block_points;
@@ -192,7 +196,10 @@ class unit_sweeper {
   }
 
   // Sweeps with the tree's plans from now on (nullptr: every unit whole).
-  void use_tree(grid_tree* tree) { tree_ = tree; }
+  void use_tree(grid_tree* tree) {
+    tree_ = tree;
+    plan_.reset();
+  }
 
  private:
   // Offers, chunk by chunk of gamma, each chunk's first point of smallest s to the slot: what
@@ -240,6 +247,8 @@ class unit_sweeper {
   };
   std::vector<rectangle> rectangles_;
   grid_tree* tree_ = nullptr;
+  std::shared_ptr<const tile_plan> plan_;  // the plan of tile plan_tile_
+  std::uint64_t plan_tile_ = 0;
   filter_counts counts_;
 };
 
@@ -283,18 +292,13 @@ unit_kernel::unit_kernel(const sweep_settings& settings, const sweep_axes& axes)
 
 unit_kernel::~unit_kernel() = default;
 
-void unit_kernel::use_tree(grid_tree* tree) {
-  tree_ = tree;
-  impl_->use_tree(tree);
-}
+void unit_kernel::use_tree(grid_tree* tree) { impl_->use_tree(tree); }
 
 bool unit_kernel::run(std::uint64_t unit, winner_table& winners, std::uint64_t& out_of_range,
                       const std::atomic<bool>* cancel) {
   const std::uint64_t n = settings_.axes[axis_b_0].count;
-  const auto i0 = static_cast<std::uint32_t>(unit / n), i1 = static_cast<std::uint32_t>(unit % n);
-  if (!impl_->run(i0, i1, winners, out_of_range, cancel)) return false;
-  if (tree_ != nullptr) tree_->unit_done(i0, i1);
-  return true;
+  return impl_->run(static_cast<std::uint32_t>(unit / n), static_cast<std::uint32_t>(unit % n), winners, out_of_range,
+                    cancel);
 }
 
 std::uint64_t unit_kernel::unit_count(const sweep_settings& settings) {

@@ -1,6 +1,7 @@
 #include "sweep/grid_tree.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <map>
 
@@ -19,7 +20,12 @@ namespace vpscan {
 namespace {
 
 std::atomic<std::uint64_t> tiles_count{0}, nodes_count{0}, leaves_count{0}, dropped_count{0}, outside_count{0},
-    skipped_count{0};
+    skipped_count{0}, plan_ns{0}, wait_ns{0};
+
+std::uint64_t since(std::chrono::steady_clock::time_point start) {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+}
 
 // -1: every position outside the table; 1: the box is dropped; 0: neither.
 int decide(const box_enclosure& e, const double* best_s, std::size_t slots) {
@@ -39,13 +45,15 @@ int decide(const box_enclosure& e, const double* best_s, std::size_t slots) {
 
 tree_counts tree_counts_now() {
   return {tiles_count.load(),   nodes_count.load(),   leaves_count.load(),
-          dropped_count.load(), outside_count.load(), skipped_count.load()};
+          dropped_count.load(), outside_count.load(), skipped_count.load(),
+          plan_ns.load(),       wait_ns.load()};
 }
 
 void count_skipped_unit() { skipped_count.fetch_add(1, std::memory_order_relaxed); }
 
 tile_plan plan_tile(const sweep_settings& settings, const sweep_axes& axes, const index_box& tile,
                     const double* best_s, std::size_t slots, const tree_shape& shape) {
+  const auto start = std::chrono::steady_clock::now();
   tile_plan plan;
   std::uint64_t nodes = 0, leaves = 0, dropped = 0, outside = 0;
   const std::array<std::uint32_t, 4> least{shape.leaf_ab, shape.leaf_ab, shape.leaf_beta, shape.leaf_beta};
@@ -98,12 +106,14 @@ tile_plan plan_tile(const sweep_settings& settings, const sweep_axes& axes, cons
   leaves_count.fetch_add(leaves, std::memory_order_relaxed);
   dropped_count.fetch_add(dropped, std::memory_order_relaxed);
   outside_count.fetch_add(outside, std::memory_order_relaxed);
+  plan_ns.fetch_add(since(start), std::memory_order_relaxed);
   return plan;
 }
 
 namespace {
 
-// Grids whose weight axes have at least this many values use the tree unless told otherwise.
+// Strict scans whose weight axes have at least this many values use the tree unless told otherwise
+// (measured: 10% to 15% less CPU at 1000 values per axis; none at 400, and accurate scans lose).
 constexpr std::uint32_t automatic_least = 800;
 
 // How many tiles ahead a waiting thread plans.
@@ -130,7 +140,7 @@ bool grid_tree::pays(const sweep_settings& settings) {
     case tree_use::automatic:
       break;
   }
-  return settings.axes[axis_beta_0].count >= automatic_least && settings.axes[axis_beta_1].count >= automatic_least &&
+  return settings.moment == moment_mode::strict && settings.axes[axis_beta_0].count >= automatic_least && settings.axes[axis_beta_1].count >= automatic_least &&
          settings.axes[axis_a_0].count >= 16 && settings.axes[axis_b_0].count >= 16;
 }
 
@@ -154,12 +164,10 @@ std::shared_ptr<grid_tree::entry> grid_tree::entry_of(std::uint64_t tile) {
   std::shared_ptr<entry>& slot = entries_[tile];
   if (!slot) {
     slot = std::make_shared<entry>();
-    const auto a = static_cast<std::uint32_t>(tile / tiles_b_) * shape_.tile;
-    const auto b = static_cast<std::uint32_t>(tile % tiles_b_) * shape_.tile;
-    slot->remaining = std::uint64_t{std::min(shape_.tile, settings_.axes[axis_a_0].count - a)} *
-                      std::min(shape_.tile, settings_.axes[axis_b_0].count - b);
+    const std::uint64_t row = tile / tiles_b_;
+    if (row >= 2) entries_.erase(entries_.begin(), entries_.lower_bound((row - 2) * tiles_b_));
   }
-  return slot;
+  return entries_[tile];
 }
 
 bool grid_tree::try_plan(std::uint64_t tile, entry& e, const double* best_s, std::size_t slots) {
@@ -201,15 +209,11 @@ std::shared_ptr<const tile_plan> grid_tree::plan_for(std::uint32_t i0, std::uint
       try_plan(next, *entry_of(next), best_s, slots);
     }
   }
+  const auto start = std::chrono::steady_clock::now();
   std::unique_lock lock(e->mutex);
   e->done.wait(lock, [&] { return e->state == 2; });
+  wait_ns.fetch_add(since(start), std::memory_order_relaxed);
   return e->plan;
-}
-
-void grid_tree::unit_done(std::uint32_t i0, std::uint32_t i1) {
-  const std::lock_guard lock(mutex_);
-  const auto at = entries_.find(tile_of(i0, i1));
-  if (at != entries_.end() && --at->second->remaining == 0) entries_.erase(at);
 }
 
 }  // namespace vpscan

@@ -30,13 +30,14 @@ struct tile_plan {
 // The tree's sizes: a tile spans `tile` indices of a_0 and of b_0; a box is not split below `leaf_ab`
 // indices of a_0 and b_0 or `leaf_beta` of each weight.
 struct tree_shape {
-  std::uint32_t tile = 16, leaf_ab = 4, leaf_beta = 32;
+  std::uint32_t tile = 32, leaf_ab = 8, leaf_beta = 128;
 };
 
 // Process-wide tallies of the tree's work, for benchmarks (like filter_counts).
 struct tree_counts {
   std::uint64_t tiles = 0, nodes = 0, leaves = 0, dropped_blocks = 0, outside_blocks = 0;
   std::uint64_t skipped_units = 0;  // units whose every block the tree dropped or counted as outside
+  std::uint64_t plan_nanoseconds = 0, wait_nanoseconds = 0;  // threads' time planning, and waiting for plans
 };
 tree_counts tree_counts_now();
 // Counts one unit that needed no sweep.
@@ -55,7 +56,8 @@ enum class tree_use { automatic, always, never };
 void set_tree_policy(tree_use use, tree_shape shape = {});
 
 // The plans of a scan's tiles, shared by the threads of one sweep: each tile planned once, against
-// the table of the first thread that needs it, and forgotten when its units are swept.
+// the table of the first thread that needs it. Plans of tiles two rows of tiles behind the newest
+// are forgotten (a unit that needs one again, out of the sweep's order, has it planned again).
 class grid_tree {
  public:
   grid_tree(const sweep_settings& settings, const sweep_axes& axes);
@@ -69,8 +71,8 @@ class grid_tree {
   // The plan of the tile of unit (i0, i1), planned against best_s now if it is not yet.
   std::shared_ptr<const tile_plan> plan_for(std::uint32_t i0, std::uint32_t i1, const double* best_s,
                                             std::size_t slots);
-  // Unit (i0, i1) is swept: its tile's plan is dropped once all its units are.
-  void unit_done(std::uint32_t i0, std::uint32_t i1);
+  // The tile of unit (i0, i1): units of one tile share a plan.
+  std::uint64_t tile_of(std::uint32_t i0, std::uint32_t i1) const;
 
  private:
   struct entry {
@@ -78,9 +80,7 @@ class grid_tree {
     std::condition_variable done;
     int state = 0;  // 0 not planned, 1 being planned, 2 planned (under mutex)
     std::shared_ptr<const tile_plan> plan;
-    std::uint64_t remaining = 0;  // units of the tile not yet swept (under grid_tree::mutex_)
   };
-  std::uint64_t tile_of(std::uint32_t i0, std::uint32_t i1) const;
   std::shared_ptr<entry> entry_of(std::uint64_t tile);
   // Plans the tile if nobody has started it; false if somebody has.
   bool try_plan(std::uint64_t tile, entry& e, const double* best_s, std::size_t slots);

@@ -41,7 +41,6 @@ class unit_kernel {
   struct impl;
   const sweep_settings& settings_;
   std::unique_ptr<impl> impl_;
-  grid_tree* tree_ = nullptr;
 };
 
 }  // namespace vpscan
