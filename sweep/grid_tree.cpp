@@ -35,8 +35,10 @@ int decide(const box_enclosure& e, const double* best_s, std::size_t slots) {
   if (!(e.position_lo > -1.0 && e.position_hi < top)) return 0;
   const auto first = static_cast<std::size_t>(static_cast<std::int64_t>(e.position_lo));
   const auto last = static_cast<std::size_t>(static_cast<std::int64_t>(e.position_hi));
+  // A table shared by threads changes while it is read: each entry is loaded whole (winner_table.hpp).
   for (std::size_t k = first; k <= last; ++k) {
-    if (!(best_s[k] < e.s_low)) return 0;
+    const double best = std::atomic_ref<double>(const_cast<double&>(best_s[k])).load(std::memory_order_relaxed);
+    if (!(best < e.s_low)) return 0;
   }
   return 1;
 }
