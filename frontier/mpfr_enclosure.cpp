@@ -131,10 +131,15 @@ mpi operator-(const mpi& a) {
 
 // A number of the working precision for one operation's intermediate, one per thread.
 mpfr_ptr scratch() {
+  // At the thread's end it also frees MPFR's caches of that thread (of pi and log 2, for sin, cos
+  // and atanh), which MPFR keeps until asked.
   struct holder {
     mpfr_t value;
     holder() { mpfr_init2(value, precision); }
-    ~holder() { mpfr_clear(value); }
+    ~holder() {
+      mpfr_clear(value);
+      mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
+    }
   };
   thread_local holder h;
   return h.value;
@@ -466,6 +471,15 @@ std::pair<mpi, mpi> equal_factors(const equal_piece& k, const mpi& u) {
 // 1/3 - 0.3333333333333333.
 mpi third_defect() { return rational(1, 3) - mpi(one_third); }
 
+// The hull of one component's D_x and D_y over its piece.
+mpi single_shift(const equal_piece& k) {
+  const std::pair<mpi, mpi> f = equal_factors(k, k.u);
+  const mpi half_u = 0.5 * k.u;
+  const mpi dx = half_u * f.first - k.x * third_defect();
+  const mpi dy = -(half_u * f.second) - k.y * third_defect();
+  return hull(dx, dy);
+}
+
 case_shifts shifts_of(const mpi& a0, const mpi& b0, const mpi& a1, const mpi& b1, const mpi& beta0, const mpi& beta1,
                       bool crossed) {
   case_shifts out;
@@ -477,22 +491,17 @@ case_shifts shifts_of(const mpi& a0, const mpi& b0, const mpi& a1, const mpi& b1
   }
   const equal_piece k0 = equal_piece_of(a0, b0, beta0), k1 = equal_piece_of(a1, b1, beta1);
   mpi moved(0.0);
-  const auto single = [&](const equal_piece& k) {
-    const auto [fx, fy] = equal_factors(k, k.u);
-    const mpi half_u = 0.5 * k.u;
-    return hull(half_u * fx - k.x * third_defect(), -(half_u * fy) - k.y * third_defect());
-  };
-  if (k0.meets) moved = hull(moved, single(k0));
-  if (k1.meets) moved = hull(moved, single(k1));
+  if (k0.meets) moved = hull(moved, single_shift(k0));
+  if (k1.meets) moved = hull(moved, single_shift(k1));
   if (k0.meets && k1.meets) {
     const double sign = crossed ? 1.0 : -1.0;
     const mpi u = intersect(k0.u, sign * k1.u);
     if (!u.empty()) {
-      const auto [fx0, fy0] = equal_factors(k0, u);
-      const auto [fx1, fy1] = equal_factors(k1, sign * u);
+      const std::pair<mpi, mpi> f0 = equal_factors(k0, u), f1 = equal_factors(k1, sign * u);
       const mpi half_u = 0.5 * u;
-      moved = hull(moved, hull(half_u * (fx0 + sign * fx1) - (k0.x + k1.x) * third_defect(),
-                               -(half_u * (fy0 + sign * fy1)) - (k0.y + k1.y) * third_defect()));
+      const mpi dx = half_u * (f0.first + sign * f1.first) - (k0.x + k1.x) * third_defect();
+      const mpi dy = -(half_u * (f0.second + sign * f1.second)) - (k0.y + k1.y) * third_defect();
+      moved = hull(moved, hull(dx, dy));
     }
   }
   out.moment = out.moment + moved;

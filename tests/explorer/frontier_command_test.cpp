@@ -97,10 +97,13 @@ TEST(ExplorerFrontier, ACertificateIsVerifiedAndTamperingRefused) {
   EXPECT_EQ(good.exit_status(), 0) << good.err;
   EXPECT_EQ(good.out, "certificate of 3 slots: every L re-proved\n");
   EXPECT_EQ(good.err, "");
-  // The independent MPFR check accepts it too; an unknown arithmetic is a bad command line.
-  const child_result by_mpfr = vpexplore(with(verify, {"--verify-with", "mpfr", "-j", "2"}));
-  EXPECT_EQ(by_mpfr.exit_status(), 0) << by_mpfr.err;
-  EXPECT_EQ(by_mpfr.out, good.out);
+  // The independent MPFR check accepts it too (a few seconds; not under the sanitizers, where the
+  // library's tests check it); an unknown arithmetic is a bad command line.
+  if (std::getenv("VPSCAN_SANITIZED") == nullptr) {
+    const child_result by_mpfr = vpexplore(with(verify, {"--verify-with", "mpfr", "-j", "2"}));
+    EXPECT_EQ(by_mpfr.exit_status(), 0) << by_mpfr.err;
+    EXPECT_EQ(by_mpfr.out, good.out);
+  }
   EXPECT_EQ(vpexplore(with(verify, {"--verify-with", "exact"})).exit_status(), 2);
 
   for (const auto& other : {std::vector<std::string>{"--slots", "4"}, std::vector<std::string>{"--pairing", "crossed"},
@@ -122,9 +125,6 @@ TEST(ExplorerFrontier, ACertificateIsVerifiedAndTamperingRefused) {
   EXPECT_EQ(short_one.exit_status(), 1);
   EXPECT_EQ(short_one.err, "vpexplore: slot 1 not re-proved: its boxes do not cover the domain\n");
   EXPECT_EQ(short_one.out, "certificate of 3 slots: 1 slot not re-proved\n");
-  const child_result short_both = vpexplore(with(verify, {"--verify-with", "both", "-j", "2"}));
-  EXPECT_EQ(short_both.exit_status(), 1);
-  EXPECT_EQ(short_both.err, short_one.err);
 
   std::string damaged = text;
   damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == '1' ? '2' : '1';

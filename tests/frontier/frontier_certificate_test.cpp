@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
@@ -16,6 +17,9 @@
 namespace vpscan {
 
 namespace {
+
+// Under the sanitizers the slow MPFR checks are cut to what shows each behaviour.
+bool sanitized_build() { return std::getenv("VPSCAN_SANITIZED") != nullptr; }
 
 frontier_settings recorded_settings(bool crossed) {
   frontier_settings s;
@@ -70,9 +74,13 @@ TEST(FrontierCertificate, SmallRunsAreReprovedInBothPairings) {
   }
 }
 
-// The MPFR check alone (its own enclosures, no contractors) accepts what the search wrote.
+// The MPFR check alone (its own enclosures, no contractors) accepts what the search wrote (under
+// the sanitizers, to keep the suite short, slot 1 only).
 TEST(FrontierCertificate, TheMpfrCheckAcceptsWhatTheSearchWrites) {
-  EXPECT_EQ(failures(recorded(false), check_arithmetic::mpfr), std::vector<std::string>(3));
+  frontier_certificate c = recorded(false);
+  if (sanitized_build()) c.slot_claims = {c.slot_claims[1]};
+  const std::vector<std::string> f = failures(c, check_arithmetic::mpfr);
+  for (const certificate_slot& k : c.slot_claims) EXPECT_EQ(f[k.slot], "") << "slot " << k.slot;
 }
 
 TEST(FrontierCertificate, ALowerLIsReprovedToo) {
@@ -124,7 +132,9 @@ TEST(FrontierCertificate, EachTamperingIsRefusedInItsSlot) {
     EXPECT_EQ(f[0], "") << m.name;
     EXPECT_NE(f[1].find(m.failure), std::string::npos) << m.name << ": " << f[1];
     EXPECT_EQ(f[2], "") << m.name;
-    // The MPFR check of the slot alone (the others it accepts, TheMpfrCheckAcceptsWhatTheSearchWrites).
+    // The MPFR check of the slot alone (the others it accepts, TheMpfrCheckAcceptsWhatTheSearchWrites);
+    // under the sanitizers only where its bounds decide.
+    if (sanitized_build() && std::string(m.failure) != "its bound does not reach L") continue;
     frontier_certificate alone = c;
     alone.slot_claims = {c.slot_claims[1]};
     const std::string expected =
