@@ -631,7 +631,7 @@ frontier_result search_frontier(const frontier_settings& settings) {
     if (settings.next_slot) return settings.next_slot();
     const std::size_t j = next.fetch_add(1);
     if (j >= own) return std::nullopt;
-    return settings.slot_offset + j * stride;
+    return settings.slot_offset + (own - 1 - j) * stride;  // from the top down: see the header
   };
   const auto work = [&] {
     for (std::optional<std::size_t> k = take(); k && *k < settings.slots; k = take()) {

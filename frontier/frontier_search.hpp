@@ -45,7 +45,9 @@ struct frontier_settings {
   std::function<double()> elapsed_seconds;
   // The slots searched: slot_offset, slot_offset + slot_stride, ... below M (a share of the slots for
   // one of several processes; each slot's search is the same whoever runs it). A slot not searched
-  // is left as frontier_slot{} and counts no boxes. The defaults: every slot.
+  // is left as frontier_slot{} and counts no boxes. The defaults: every slot. The threads take them
+  // from the last down: the slots just below vp = 1/12 cost the most (one of 1000 may take about a
+  // fiftieth of the whole search), and started first they keep the other threads busy to the end.
   std::size_t slot_offset = 0;
   std::size_t slot_stride = 1;  // at least 1
   // When set, the slots searched instead: each call hands out one more slot (below M), none when there
