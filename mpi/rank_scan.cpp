@@ -450,7 +450,9 @@ int follow_scan(const scan_options& options, MPI_Comm comm) {
     if (final_sent) {
       std::this_thread::sleep_for(poll_interval);
     } else if (job.wait_for(poll_interval)) {
-      send_bytes(encode_checkpoint(job.state()), 0, final_tag, comm);
+      // The table itself, not a copy: a state asked for later carries the units alone, whose winners
+      // rank 0 has merged already.
+      send_bytes(encode_checkpoint(job.take_state()), 0, final_tag, comm);
       final_sent = true;
     }
   }

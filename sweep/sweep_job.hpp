@@ -57,7 +57,8 @@ class sweep_job {
   // two units while its counts are read; the table is copied while they run.
   sweep_state state();
   // Waits for every thread to stop, then hands over the final state, the job's table moved into it
-  // rather than copied. Only the destructor may follow.
+  // rather than copied. After it, state() gives the finished units with an empty table (of no
+  // slots), and share_winners does nothing.
   sweep_state take_state();
   // Merges `winners` (real points of the same grid, from elsewhere) into the threads' table, so
   // that they prune against them too; the result does not change.
