@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -284,7 +286,11 @@ const tree_case tree_cases[] = {
 // 2 to 7.
 TEST(GridTree, SweepsGiveTheLiteralTable) {
   const tree_policy_scope scope(tree_use::always, tree_shape{4, 1, 4});
-  for (const tree_case& c : tree_cases) {
+  // Under the sanitizers (VPSCAN_SANITIZED, where the literal sweep runs some ten times slower) the
+  // first two grids only.
+  const std::size_t cases = std::getenv("VPSCAN_SANITIZED") != nullptr ? 2 : std::size(tree_cases);
+  for (std::size_t n = 0; n < cases; ++n) {
+    const tree_case& c = tree_cases[n];
     for (const bool crossed : {false, true}) {
       for (const moment_mode moment : {moment_mode::strict, moment_mode::accurate}) {
         const sweep_settings settings = settings_of(c.axes, crossed, moment, c.slots, c.vp_lo, c.vp_hi);
