@@ -115,7 +115,8 @@ tile_plan plan_tile(const sweep_settings& settings, const sweep_axes& axes, cons
 namespace {
 
 // Strict scans whose weight axes have at least this many values use the tree unless told otherwise
-// (measured: 10% to 15% less CPU at 1000 values per axis; none at 400, and accurate scans lose).
+// (measured: 12% less CPU at 1000 values per axis and 42% at 2000; none at 400, and none for
+// accurate scans).
 constexpr std::uint32_t automatic_least = 800;
 
 // How many tiles ahead a waiting thread plans.
