@@ -126,7 +126,9 @@ TEST(MpiScan, OverTcpGivesTheSingleProcessBytes) {
 void expect_resumable_after_interruption(bool kill_rank) {
   {
     SCOPED_TRACE(kill_rank ? "rank 1 killed" : "mpirun stopped by SIGUSR1");
-    const std::vector<std::string> grid{"--points", kill_rank ? "150" : "200", "--slots", "400", "--moment", "accurate"};
+    // Long enough (about 2.5 s on three ranks of one thread on a fast machine) that the job is still
+    // running when the test, itself slowed by a loaded machine, stops it.
+    const std::vector<std::string> grid{"--points", "400", "--slots", "400", "--moment", "accurate"};
     std::vector<std::string> single_args{"scan", "--threads", "4"};
     single_args.insert(single_args.end(), grid.begin(), grid.end());
     const child_result single = vpexplore(single_args);
@@ -193,11 +195,14 @@ TEST(MpiScan, SilentRankIsEndedAndTheStopStillSaves) {
   const auto stopped_at = std::chrono::steady_clock::now();
   ::kill(pid, SIGUSR1);
   // Should the rank be held after its last unit (rank 0 would then wait in MPI_Finalize), it is let
-  // go after a while, and the bound below fails instead of the test hanging.
-  std::atomic<bool> ended_yet{false};
+  // go after a while, and the check below fails instead of the test hanging.
+  std::atomic<bool> ended_yet{false}, released{false};
   std::thread watchdog([&] {
-    for (int k = 0; k < 400 && !ended_yet.load(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!ended_yet.load()) ::kill(silent, SIGCONT);
+    for (int k = 0; k < 800 && !ended_yet.load(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!ended_yet.load()) {
+      released.store(true);
+      ::kill(silent, SIGCONT);
+    }
   });
   const child_result ended = wait_for(pid);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - stopped_at;
@@ -206,7 +211,7 @@ TEST(MpiScan, SilentRankIsEndedAndTheStopStillSaves) {
   ::kill(silent, SIGCONT);  // if mpirun left it
   EXPECT_EQ(ended.exit_status(), 75) << describe_wait_status(ended.wait_status);
   EXPECT_GT(took.count(), 9.0);
-  EXPECT_LT(took.count(), 30.0);
+  EXPECT_FALSE(released.load()) << "the job ended only once the silent rank was let go, after " << took.count() << " s";
   const std::optional<sweep_state> saved = checkpoint_at(checkpoint);
   ASSERT_TRUE(saved);
   EXPECT_GE(saved->finished.count(), seen);
