@@ -166,15 +166,18 @@ int run_search(const frontier_options& given_options, std::ostream& out, std::os
 
 }  // namespace
 
+std::optional<std::size_t> frontier_run::next_to_search(std::atomic<std::size_t>& taken, std::size_t slots) const {
+  for (std::size_t j = taken.fetch_add(1); j < slots; j = taken.fetch_add(1)) {
+    const std::size_t k = slots - 1 - j;
+    if (k >= finished.size() || !finished[k]) return k;
+  }
+  return std::nullopt;
+}
+
 frontier_result search_here(const frontier_settings& settings, const frontier_run& run) {
   frontier_settings own = settings;
-  std::atomic<std::size_t> next{0};
-  own.next_slot = [&]() -> std::optional<std::size_t> {
-    for (std::size_t k = next.fetch_add(1); k < settings.slots; k = next.fetch_add(1)) {
-      if (k >= run.finished.size() || !run.finished[k]) return k;
-    }
-    return std::nullopt;
-  };
+  std::atomic<std::size_t> taken{0};
+  own.next_slot = [&] { return run.next_to_search(taken, settings.slots); };
   own.slot_done = run.slot_done;
   return search_frontier(own);
 }

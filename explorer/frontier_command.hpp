@@ -2,7 +2,10 @@
 
 // `vpexplore frontier`: the certified frontier per vp slot, its listing and its picture.
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -49,6 +52,11 @@ struct frontier_run {
   std::vector<bool> finished;  // per slot: its result is known already (a checkpoint's), so it is not searched
   // When set, called with each searched slot's result as it arrives, from any thread (concurrently).
   std::function<void(const frontier_slot&)> slot_done;
+
+  // The next slot of `slots` to search that is not finished, with `taken` the count handed out so
+  // far (starting at 0); nothing once all are. Safe to call from many threads at once. Slots go from
+  // the last down, as search_frontier's own threads take them (frontier_search.hpp says why).
+  std::optional<std::size_t> next_to_search(std::atomic<std::size_t>& taken, std::size_t slots) const;
 };
 
 // What runs the search for run_frontier_with (search_frontier in one process), given the settings

@@ -252,8 +252,9 @@ class background_search {
 
 }  // namespace
 
-// Rank 0 hands out the slots one at a time in order, to its own threads and to the other ranks on
-// request, so that the ranks stay busy however much the slots differ in cost. A checkpointed search
+// Rank 0 hands out the slots one at a time from the last down (frontier_run::next_to_search), to its
+// own threads and to the other ranks on request, so that the ranks stay busy however much the slots
+// differ in cost. A checkpointed search
 // (settings.stop set) stops on its flag: rank 0 stops every rank, hands out no more slots and gathers
 // the slots they finished; a stop that reaches another rank alone comes to rank 0 as interrupt_tag.
 frontier_result lead_frontier(const frontier_settings& settings, const frontier_run& run, MPI_Comm comm) {
@@ -269,14 +270,9 @@ frontier_result lead_frontier(const frontier_settings& settings, const frontier_
     catch_search_stops(true);
   }
   const int ranks = rank_count(comm);
-  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> taken{0};
   bool stopping = false;
-  const auto take = [&next, &settings, &run]() -> std::optional<std::size_t> {
-    for (std::size_t k = next.fetch_add(1); k < settings.slots; k = next.fetch_add(1)) {
-      if (k >= run.finished.size() || !run.finished[k]) return k;
-    }
-    return std::nullopt;
-  };
+  const auto take = [&taken, &settings, &run] { return run.next_to_search(taken, settings.slots); };
   frontier_settings own = settings;
   own.next_slot = take;
   own.slot_done = run.slot_done;
