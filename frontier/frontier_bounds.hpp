@@ -34,7 +34,7 @@ struct box_bounds {
   // vp_general enclose the general formula's s and vp, before the shift.
   interval band_shift{0.0, 0.0};
   double band = 0.0;
-  interval s_general, vp_general;
+  interval s_general = entire_interval(), vp_general = entire_interval();
 };
 
 // The centre of a box: the midpoint of each side, as doubles.
