@@ -4,10 +4,9 @@
 
 #include <algorithm>
 
+#include "explorer/checkpoint_names.hpp"
 #include "io/error_line.hpp"
 #include "io/frontier_checkpoint.hpp"
-#include "io/same_file.hpp"
-#include "io/whole_file.hpp"
 
 namespace vpscan {
 
@@ -31,37 +30,21 @@ frontier_settings wanted_settings(const frontier_options& options, const frontie
 
 frontier_start refused(int status, std::string error) { return frontier_start{{}, "", nullptr, status, std::move(error)}; }
 
-std::string checkpoint_name(const frontier_options& options) {
-  return options.resume_path.empty() ? options.checkpoint_path : options.resume_path;
+checkpoint_names names_of(const frontier_options& options) {
+  return {options.checkpoint_path, options.resume_path, options.output_path, options.plot_path};
 }
 
-// Why the checkpoint may not be used beside the search's other files, or empty.
+std::string checkpoint_name(const frontier_options& options) { return names_of(options).name(); }
+
 std::string checkpoint_names_problem(const frontier_options& options) {
-  const bool resuming = !options.resume_path.empty();
-  if (resuming && !options.checkpoint_path.empty() &&
-      !same_output_file(options.checkpoint_path, options.resume_path)) {
-    return "--checkpoint: a resumed search keeps checkpointing into " + options.resume_path;
-  }
-  const std::string& output = options.output_path;
-  const bool to_standard_output = output.empty() || output == "-";
-  std::vector<named_file> files{
-      to_standard_output ? named_file{"standard output", "-"} : named_file{"-o " + output, output}};
-  if (!options.plot_path.empty()) files.push_back({"--plot " + options.plot_path, options.plot_path});
-  files.push_back({(resuming ? "--resume " : "--checkpoint ") + checkpoint_name(options), checkpoint_name(options)});
-  return same_file_problem(files, {});
+  return vpscan::checkpoint_names_problem(names_of(options), "search");
 }
 
-// Why a new search may not start on the existing file `path` as its checkpoint.
 std::string existing_checkpoint_problem(const std::string& path, const frontier_settings& settings) {
-  const std::string named = "--checkpoint " + path;
-  if (checkpoint_in_use(path)) return named + " is in use by a running search";
-  const checked<std::vector<unsigned char>> bytes = read_whole_file(path);
-  if (!bytes.ok() && bytes.error() == path + ": not a regular file") return named + " is not a regular file";
-  const checked<frontier_checkpoint> held = bytes.ok() ? decode_frontier_checkpoint(*bytes) : failure{bytes.error()};
-  if (held.ok() && frontier_settings_difference(held->settings, settings).empty()) {
-    return named + " holds a checkpoint of this search: continue it with --resume, or remove the file";
-  }
-  return named + " already exists; it is not overwritten";
+  return vpscan::existing_checkpoint_problem(path, "search", [&](const std::vector<unsigned char>& bytes) {
+    const checked<frontier_checkpoint> held = decode_frontier_checkpoint(bytes);
+    return held.ok() && frontier_settings_difference(held->settings, settings).empty();
+  });
 }
 
 frontier_start resume(frontier_options& options) {

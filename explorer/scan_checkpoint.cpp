@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "explorer/checkpoint_names.hpp"
 #include "io/checkpoint.hpp"
 #include "io/error_line.hpp"
-#include "io/same_file.hpp"
-#include "io/whole_file.hpp"
 
 namespace vpscan {
 
@@ -71,40 +70,21 @@ scan_start refused(const sweep_settings& settings, int status, std::string error
   return scan_start{sweep_state(settings), "", nullptr, status, std::move(error)};
 }
 
-// The checkpoint named on the command line: --resume's file, else --checkpoint's.
-std::string checkpoint_name(const scan_options& options) {
-  return options.resume_path.empty() ? options.checkpoint_path : options.resume_path;
+checkpoint_names names_of(const scan_options& options) {
+  return {options.checkpoint_path, options.resume_path, options.output_path, options.plot_path};
 }
 
-// Why the checkpoint may not be used beside the scan's other files, or empty: --checkpoint naming
-// another file than --resume, or the checkpoint being the listing's file (standard output
-// included) or the picture's.
+std::string checkpoint_name(const scan_options& options) { return names_of(options).name(); }
+
 std::string checkpoint_names_problem(const scan_options& options) {
-  const bool resuming = !options.resume_path.empty();
-  if (resuming && !options.checkpoint_path.empty() &&
-      !same_output_file(options.checkpoint_path, options.resume_path)) {
-    return "--checkpoint: a resumed scan keeps checkpointing into " + options.resume_path;
-  }
-  const std::string& output = options.output_path;
-  const bool to_standard_output = output.empty() || output == "-";
-  std::vector<named_file> files{
-      to_standard_output ? named_file{"standard output", "-"} : named_file{"-o " + output, output}};
-  if (!options.plot_path.empty()) files.push_back({"--plot " + options.plot_path, options.plot_path});
-  files.push_back({(resuming ? "--resume " : "--checkpoint ") + checkpoint_name(options), checkpoint_name(options)});
-  return same_file_problem(files, {});
+  return vpscan::checkpoint_names_problem(names_of(options), "scan");
 }
 
-// Why a new scan may not start on the existing file `path` as its checkpoint.
 std::string existing_checkpoint_problem(const std::string& path, const sweep_settings& settings) {
-  const std::string named = "--checkpoint " + path;
-  if (checkpoint_in_use(path)) return named + " is in use by a running scan";
-  const checked<std::vector<unsigned char>> bytes = read_whole_file(path);
-  if (!bytes.ok() && bytes.error() == path + ": not a regular file") return named + " is not a regular file";
-  const checked<sweep_state> state = bytes.ok() ? decode_checkpoint(*bytes) : failure{bytes.error()};
-  if (state.ok() && settings_difference(state->settings, settings).empty()) {
-    return named + " holds a checkpoint of this scan: continue it with --resume, or remove the file";
-  }
-  return named + " already exists; it is not overwritten";
+  return vpscan::existing_checkpoint_problem(path, "scan", [&](const std::vector<unsigned char>& bytes) {
+    const checked<sweep_state> state = decode_checkpoint(bytes);
+    return state.ok() && settings_difference(state->settings, settings).empty();
+  });
 }
 
 scan_start resume(scan_options& options) {
