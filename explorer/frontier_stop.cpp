@@ -1,13 +1,9 @@
 #include "explorer/frontier_stop.hpp"
 
-#include <cmath>
-#include <cstdio>
-
 #include "explorer/progress_options.hpp"
 #include "explorer/shell_word.hpp"
+#include "explorer/stop_report.hpp"
 #include "io/curve.hpp"
-#include "io/error_line.hpp"
-#include "io/reason_text.hpp"
 
 namespace vpscan {
 
@@ -36,14 +32,8 @@ std::string frontier_resume_command(const frontier_options& options, const std::
 
 void report_stopped_frontier(std::ostream& err, const frontier_options& options, const std::string& checkpoint,
                              std::size_t slots_done, std::size_t slots, bool saved, std::string_view program) {
-  char share[32];
-  const double done = slots == 0 ? 1.0 : static_cast<double>(slots_done) / static_cast<double>(slots);
-  std::snprintf(share, sizeof share, "%.1f%%", std::floor(done * 1000.0) / 10.0);
-  report_line(err, std::string("frontier interrupted at ") + share + " (" + std::to_string(slots_done) + " of " +
-                       counted(slots, "slot") + " done); " +
-                       (saved ? "its checkpoint is saved in " + checkpoint
-                              : checkpoint + " holds its last saved checkpoint"));
-  report_line(err, "continue it with: " + frontier_resume_command(options, checkpoint, program));
+  report_stopped_run(err, "frontier", slots_done, slots, "slot", checkpoint, saved,
+                     frontier_resume_command(options, checkpoint, program));
 }
 
 }  // namespace vpscan

@@ -1,12 +1,8 @@
 #include "explorer/scan_stop.hpp"
 
-#include <cmath>
-#include <cstdio>
-
 #include "explorer/shell_word.hpp"
+#include "explorer/stop_report.hpp"
 #include "io/curve.hpp"
-#include "io/error_line.hpp"
-#include "io/reason_text.hpp"
 
 namespace vpscan {
 
@@ -47,14 +43,7 @@ std::string resume_command(const scan_options& options, const std::string& check
 
 void report_stopped_scan(std::ostream& err, const scan_options& options, const std::string& checkpoint,
                          std::uint64_t units_done, std::uint64_t units, bool saved, std::string_view program) {
-  char share[32];
-  const double done = units == 0 ? 1.0 : static_cast<double>(units_done) / static_cast<double>(units);
-  std::snprintf(share, sizeof share, "%.1f%%", std::floor(done * 1000.0) / 10.0);
-  report_line(err, std::string("scan interrupted at ") + share + " (" + std::to_string(units_done) + " of " +
-                       counted(units, "unit") + " done); " +
-                       (saved ? "its checkpoint is saved in " + checkpoint
-                              : checkpoint + " holds its last saved checkpoint"));
-  report_line(err, "continue it with: " + resume_command(options, checkpoint, program));
+  report_stopped_run(err, "scan", units_done, units, "unit", checkpoint, saved, resume_command(options, checkpoint, program));
 }
 
 }  // namespace vpscan
