@@ -4,12 +4,11 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
-#include <system_error>
-#include <thread>
 
 #include "frontier/mpfr_enclosure.hpp"
 #include "frontier/quarter_turn.hpp"
 #include "frontier/search_tuning.hpp"
+#include "frontier/worker_threads.hpp"
 
 // The check trusts the enclosures of bound_box and slot_lower_bound (outward-rounded interval
 // arithmetic, frontier_bounds.hpp) and the two symmetries of the model that map every point of the
@@ -246,17 +245,7 @@ std::vector<slot_check> check_certificate(const frontier_certificate& certificat
       out[to_check[j]].failure = check_slot(certificate, *claims[j], arithmetic);
     }
   };
-  std::vector<std::thread> pool;
-  const std::size_t count = std::min<std::size_t>(std::max(1u, threads), std::max<std::size_t>(claims.size(), 1));
-  for (std::size_t t = 1; t < count; ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  work();
-  for (std::thread& thread : pool) thread.join();
+  run_on_threads(std::min<std::size_t>(std::max(1u, threads), std::max<std::size_t>(claims.size(), 1)), work);
   for (std::size_t k = 0; k < certificate.slots; ++k) {
     if (!seen[k]) out.push_back({k, "missing"});
   }

@@ -6,13 +6,12 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <system_error>
-#include <thread>
 
 #include "frontier/frontier_bounds.hpp"
 #include "frontier/frontier_terms.hpp"
 #include "frontier/quarter_turn.hpp"
 #include "frontier/search_tuning.hpp"
+#include "frontier/worker_threads.hpp"
 #include "model/slot_rule.hpp"
 
 // What the search proves. For a fixed (a_0, b_0, beta_0, beta_1) vp does not depend on gamma_0, and
@@ -654,18 +653,8 @@ frontier_result search_frontier(const frontier_settings& settings) {
   const std::size_t slots_at_most = settings.next_slot ? settings.slots : own;
   const unsigned count = std::max(
       1u, static_cast<unsigned>(std::min<std::size_t>(settings.threads, std::max<std::size_t>(slots_at_most, 1))));
-  std::vector<std::thread> pool;
-  // A thread the system refuses leaves the search on those it has (this one at least): each slot's
-  // search is the same whichever thread runs it.
-  for (unsigned t = 1; t < count; ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  work();
-  for (std::thread& thread : pool) thread.join();
+  // Each slot's search is the same whichever thread runs it, so fewer threads change no result.
+  run_on_threads(count, work);
   for (const frontier_slot& slot : result.slots) result.boxes += slot.boxes;
   result.timed_out = timed_out;
   result.stopped = stopped;
