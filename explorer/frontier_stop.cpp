@@ -17,8 +17,7 @@ std::string frontier_resume_command(const frontier_options& options, const std::
     command += shell_word(value);
   };
   if (!options.output_path.empty() && options.output_path != "-") add("-o", options.output_path);
-  if (options.format == listing_format::csv) add("--format", "csv");
-  if (options.format == listing_format::json) add("--format", "json");
+  if (options.format != listing_format::tsv) add("--format", listing_format_name(options.format));
   if (!options.plot_path.empty()) add("--plot", options.plot_path);
   if (options.settings.threads != 0) add("--threads", std::to_string(options.settings.threads));
   if (options.settings.time_limit > 0.0) add("--time-limit", number_text(options.settings.time_limit));

@@ -6,22 +6,6 @@
 
 namespace vpscan {
 
-namespace {
-
-const char* format_name(listing_format format) {
-  switch (format) {
-    case listing_format::csv:
-      return "csv";
-    case listing_format::json:
-      return "json";
-    case listing_format::tsv:
-      break;
-  }
-  return "tsv";
-}
-
-}  // namespace
-
 std::string resume_command(const scan_options& options, const std::string& checkpoint, std::string_view program) {
   std::string command = std::string(program) + " scan --resume " + shell_word(checkpoint);
   const auto add = [&command](std::string_view option, const std::string& value) {
@@ -31,7 +15,7 @@ std::string resume_command(const scan_options& options, const std::string& check
     command += shell_word(value);
   };
   if (!options.output_path.empty() && options.output_path != "-") add("-o", options.output_path);
-  if (options.format != listing_format::tsv) add("--format", format_name(options.format));
+  if (options.format != listing_format::tsv) add("--format", listing_format_name(options.format));
   if (!options.plot_path.empty()) add("--plot", options.plot_path);
   if (options.threads != 0) add("--threads", std::to_string(options.threads));
   if (options.progress != progress_mode::automatic) add("--progress", progress_mode_name(options.progress));
