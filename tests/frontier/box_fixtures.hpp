@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +32,33 @@ inline box4 box_around(double a0, double b0, double beta0, double beta1) {
   }
   box.side[2] = point_interval(beta0);
   box.side[3] = point_interval(beta1);
+  return box;
+}
+
+using unit_draw = std::uniform_real_distribution<double>;
+
+// A box of sides all `w` wide at a random place of the domain.
+inline box4 random_box_of_width(double w, std::mt19937_64& rng, unit_draw& unit) {
+  box4 box;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const double top = k < 2 ? quarter : 1.0;
+    const double lo = (top - w) * unit(rng);
+    box.side[k] = {lo, lo + w};
+  }
+  return box;
+}
+
+// A box of sides up to 2w wide about a random point of the domain, or about a corner of it (`at_faces`),
+// with its angles' sides made equal (`astride_diagonal`).
+inline box4 random_box_near(double w, bool at_faces, bool astride_diagonal, std::mt19937_64& rng, unit_draw& unit) {
+  box4 box;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const double top = k < 2 ? quarter : 1.0;
+    double c = unit(rng) * top;
+    if (at_faces) c = k % 2 == 0 ? 0.0 : top;
+    box.side[k] = {std::max(0.0, c - w * unit(rng)), std::min(k < 2 ? angle_end : 1.0, c + w * unit(rng))};
+  }
+  if (astride_diagonal) box.side[1] = box.side[0];
   return box;
 }
 

@@ -176,14 +176,7 @@ TEST(FrontierBounds, SampledPointsLieInTheEnclosures) {
   for (int trial = 0; trial < 3000; ++trial) {
     const bool crossed = trial % 2 == 1;
     const double w = std::pow(10.0, -7.0 * unit(rng));
-    box4 box;
-    for (std::size_t k = 0; k < 4; ++k) {
-      const double top = k < 2 ? quarter : 1.0;
-      double c = unit(rng) * top;
-      if (trial % 5 == 0) c = k % 2 == 0 ? 0.0 : top;  // faces
-      box.side[k] = {std::max(0.0, c - w * unit(rng)), std::min(k < 2 ? angle_end : 1.0, c + w * unit(rng))};
-    }
-    if (trial % 3 == 0) box.side[1] = box.side[0];  // astride the diagonal
+    const box4 box = random_box_near(w, trial % 5 == 0, trial % 3 == 0, rng, unit);
     box4 outer = box;
     for (std::size_t k = 0; k < 4; ++k) {
       const double grow = width(box.side[k]) * 3.0 * unit(rng);
@@ -232,12 +225,7 @@ TEST(FrontierBounds, TheCutToASlotKeepsEveryPointOfIt) {
   for (int trial = 0; trial < 300; ++trial) {
     const bool crossed = trial % 2 == 1;
     const double w = std::pow(10.0, -2.0 - 2.0 * unit(rng));
-    box4 box;
-    for (std::size_t k = 0; k < 4; ++k) {
-      const double top = k < 2 ? quarter : 1.0;
-      const double lo = (top - w) * unit(rng);
-      box.side[k] = {lo, lo + w};
-    }
+    const box4 box = random_box_of_width(w, rng, unit);
     const box_bounds b = bound_box(box, crossed);
     const std::array<double, 4> c = centre_of(box);
     const double vp = frontier_record(sin_quarter(c[0]), sin_quarter(c[1]), c[2], c[3], crossed).vp;
@@ -271,12 +259,7 @@ TEST(FrontierBounds, TheCutToABoundKeepsEveryPointBelowIt) {
   for (int trial = 0; trial < 300; ++trial) {
     const bool crossed = trial % 2 == 1;
     const double w = std::pow(10.0, -2.0 - 2.0 * unit(rng));
-    box4 box;
-    for (std::size_t k = 0; k < 4; ++k) {
-      const double top = k < 2 ? quarter : 1.0;
-      const double lo = (top - w) * unit(rng);
-      box.side[k] = {lo, lo + w};
-    }
+    const box4 box = random_box_of_width(w, rng, unit);
     const box_bounds b = bound_box(box, crossed);
     const std::array<double, 4> c = centre_of(box);
     const s_vp_tp centre = frontier_record(sin_quarter(c[0]), sin_quarter(c[1]), c[2], c[3], crossed);

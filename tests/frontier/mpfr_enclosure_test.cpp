@@ -78,14 +78,7 @@ TEST(MpfrEnclosure, SampledPointsLieInTheEnclosures) {
   for (int trial = 0; trial < 150; ++trial) {
     const bool crossed = trial % 2 == 1;
     const double w = std::pow(10.0, -6.0 * unit(rng));
-    box4 box;
-    for (std::size_t k = 0; k < 4; ++k) {
-      const double top = k < 2 ? quarter : 1.0;
-      double c = unit(rng) * top;
-      if (trial % 5 == 0) c = k % 2 == 0 ? 0.0 : top;
-      box.side[k] = {std::max(0.0, c - w * unit(rng)), std::min(k < 2 ? angle_end : 1.0, c + w * unit(rng))};
-    }
-    if (trial % 3 == 0) box.side[1] = box.side[0];
+    const box4 box = random_box_near(w, trial % 5 == 0, trial % 3 == 0, rng, unit);
     const mpfr_box_figures m = mpfr_enclosure(box, crossed);
     const double lambda = 3.0 * unit(rng) - 1.0;
     for (int n = 0; n < 4; ++n) {
