@@ -177,6 +177,7 @@ box_bounds bound_box(const box4& box, bool crossed, const frontier_values<interv
     for (std::size_t i = 0; i < 4; ++i) v = v + pieces[j]->d[i] * out.offset[i];
     v = intersect(v, pieces[j]->v);
     (j < 2 ? out.ratio[j] : out.share[j - 2]) = v.lo <= v.hi ? v : pieces[j]->v;
+    if (j < 2) out.ratio_slope[j] = pieces[j]->d;
   }
   out.vp = intersect(wide.vp.v, vp_mv);
   widen_by_band(out, box_band(box, crossed));
@@ -191,6 +192,7 @@ box_bounds bound_box_within(const box4& box, bool crossed, const frontier_values
   box_bounds out;
   const auto [s_mv, vp_mv] = mean_value_forms(box, mid, outer.s_slope, outer.vp_slope, out);
   out.ratio = outer.ratio;
+  out.ratio_slope = outer.ratio_slope;
   out.share = outer.share;
   out.s = s_mv;
   out.vp = vp_mv;
@@ -284,6 +286,34 @@ double multiplier_bound(const box_bounds& b, const interval& slot, double lambda
   return bound.lo;
 }
 
+// Near the diagonal: s >= sum_i r_i y_i with sum_i y_i >= 1/12 - hi (frontier_terms.hpp), for the
+// general formula; the special cases move vp and s by at most `band` each. The least of
+// sum_i r_i.lo y_i over y_i in its enclosure takes every y_i at its lower end, then fills what the
+// constraint still needs from the component of smaller ratio first; if even the upper ends cannot
+// meet it, no point of the box is in the slot. Rounded so that the bound only falls.
+double ratio_bound(const box_bounds& b, const interval& slot) {
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  const interval need = rational(1.0, 12.0, interval{}) - point_interval(slot.hi) - point_interval(b.band);
+  if (!(need.lo > 0.0 && b.ratio[0].lo >= 0.0 && b.ratio[1].lo >= 0.0)) return -infinity;
+  interval s_part{0.0, 0.0}, met{0.0, 0.0};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const double y = std::max(0.0, b.share[i].lo);
+    s_part = s_part + point_interval(b.ratio[i].lo) * point_interval(y);
+    met = met + point_interval(y);
+  }
+  double missing = (need - point_interval(met.hi)).lo;  // still needed, at least
+  const std::size_t order[2] = {b.ratio[0].lo <= b.ratio[1].lo ? 0u : 1u, b.ratio[0].lo <= b.ratio[1].lo ? 1u : 0u};
+  for (const std::size_t i : order) {
+    if (!(missing > 0.0)) break;
+    const double room = (point_interval(b.share[i].hi) - point_interval(std::max(0.0, b.share[i].lo))).hi;
+    const double take = std::min(missing, room);
+    s_part = s_part + point_interval(b.ratio[i].lo) * point_interval(take);
+    missing = missing <= room ? 0.0 : (point_interval(missing) - point_interval(room)).lo;
+  }
+  if (missing > 0.0) return infinity;
+  return (s_part - point_interval(b.band)).lo;
+}
+
 // slot_lower_bound without a multiplier: the enclosure of s, the band's shared shift against the
 // slot's lower edge, and the ratio bound.
 double plain_bound(const box_bounds& b, const interval& slot) {
@@ -297,32 +327,7 @@ double plain_bound(const box_bounds& b, const interval& slot) {
                           point_interval(2.0 * small_case_shift)).lo;
     best = std::max(best, (point_interval(b.s_general.lo) + point_interval(std::max(b.band_shift.lo, reach))).lo);
   }
-  // Near the diagonal: s >= sum_i r_i y_i with sum_i y_i >= 1/12 - hi (frontier_terms.hpp), for the
-  // general formula; the special cases move vp and s by at most `band` each. The least of
-  // sum_i r_i.lo y_i over y_i in its enclosure takes every y_i at its lower end, then fills what the
-  // constraint still needs from the component of smaller ratio first; if even the upper ends cannot
-  // meet it, no point of the box is in the slot. Rounded so that the bound only falls.
-  const interval need = rational(1.0, 12.0, interval{}) - point_interval(slot.hi) - point_interval(b.band);
-  if (need.lo > 0.0 && b.ratio[0].lo >= 0.0 && b.ratio[1].lo >= 0.0) {
-    interval s_part{0.0, 0.0}, met{0.0, 0.0};
-    for (std::size_t i = 0; i < 2; ++i) {
-      const double y = std::max(0.0, b.share[i].lo);
-      s_part = s_part + point_interval(b.ratio[i].lo) * point_interval(y);
-      met = met + point_interval(y);
-    }
-    double missing = (need - point_interval(met.hi)).lo;  // still needed, at least
-    const std::size_t order[2] = {b.ratio[0].lo <= b.ratio[1].lo ? 0u : 1u, b.ratio[0].lo <= b.ratio[1].lo ? 1u : 0u};
-    for (const std::size_t i : order) {
-      if (!(missing > 0.0)) break;
-      const double room = (point_interval(b.share[i].hi) - point_interval(std::max(0.0, b.share[i].lo))).hi;
-      const double take = std::min(missing, room);
-      s_part = s_part + point_interval(b.ratio[i].lo) * point_interval(take);
-      missing = missing <= room ? 0.0 : (point_interval(missing) - point_interval(room)).lo;
-    }
-    if (missing > 0.0) return infinity;
-    best = std::max(best, (s_part - point_interval(b.band)).lo);
-  }
-  return best;
+  return std::max(best, ratio_bound(b, slot));
 }
 
 }  // namespace
@@ -331,6 +336,12 @@ double slot_lower_bound(const box_bounds& b, const interval& slot, double lambda
   const double plain = plain_bound(b, slot);
   if (plain == std::numeric_limits<double>::infinity() || lambda == 0.0) return plain;
   return std::max(plain, multiplier_bound(b, slot, lambda));
+}
+
+double ratio_lower_bound(const box_bounds& b, const interval& slot) {
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  if (!(b.vp.hi >= slot.lo && b.vp.lo <= slot.hi) || b.s.lo > b.s.hi) return infinity;
+  return ratio_bound(b, slot);
 }
 
 double slot_lower_bound(const box_bounds& b, const interval& slot, const double* lambdas, std::size_t count) {

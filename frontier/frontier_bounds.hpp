@@ -29,6 +29,7 @@ struct box_bounds {
   std::array<interval, 4> offset;             // side_i - centre_i
   std::array<double, 4> centre{};             // the point the mean-value forms are taken about
   std::array<interval, 2> ratio, share;       // per component, r_i and y_i over the box (frontier_terms.hpp)
+  std::array<std::array<interval, 4>, 2> ratio_slope{};  // per component, the gradient enclosure of r_i over the box
   // How the model's special moment cases may move s and vp inside the box: by the same amount,
   // within band_shift (already added to s and vp); band is its largest size. s_general and
   // vp_general enclose the general formula's s and vp, before the shift.
@@ -70,6 +71,11 @@ bool contract_to_bound(box4& box, const box_bounds& bounds, const interval& slot
 // A lower bound of s over the points of the box whose vp lies in `slot`; +infinity when no point of
 // the box has vp there. lambda is a multiplier of the constraint (the bound holds for any value).
 double slot_lower_bound(const box_bounds& bounds, const interval& slot, double lambda);
+
+// The ratio bound of slot_lower_bound alone (the part that holds near the diagonal, where vp is
+// below 1/12): a lower bound of s over the points of the box whose vp lies in `slot`, -infinity
+// where it does not apply, +infinity when it shows that no point of the box has vp there.
+double ratio_lower_bound(const box_bounds& bounds, const interval& slot);
 
 // The largest of slot_lower_bound(bounds, slot, l) over l = 0 and the `count` multipliers at
 // `lambdas`, with the parts that do not depend on l computed once.

@@ -268,8 +268,11 @@ bool outside_fundamental_part(const box4& box) {
 // lambda vp on the bound and twice, as the slot's two ends cut. Before the slot has a multiplier,
 // the width times the size of the gradients of s and vp. Where a gradient enclosure is unbounded
 // (a square root's slope at a weight of 0 or 1) the forms give nothing and the box's bounds are
-// the natural enclosures, which tighten as the whole box shrinks: then the widest side.
-std::size_t split_side(const box4& box, const box_bounds& b, double lambda) {
+// the natural enclosures, which tighten as the whole box shrinks: then the widest side. A box that
+// the ratio bound decides (`by_ratio`) is split instead where that bound is loosest: its r_i.lo
+// falls short of r_i by up to sum_j |R_ij| w_j (R_i r_i's gradient enclosure), weighed by the
+// share y_i.hi it multiplies; where some R_ij is unbounded, as the other bounds ask.
+std::size_t split_side(const box4& box, const box_bounds& b, double lambda, bool by_ratio) {
   const auto size = [](const interval& x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); };
   std::size_t pick = 0, widest = 0;
   double score = -1.0;
@@ -278,9 +281,14 @@ std::size_t split_side(const box4& box, const box_bounds& b, double lambda) {
     const double w = width(box.side[i]);
     if (w > width(box.side[widest])) widest = i;
     if (!(w > 0.0)) continue;
-    const double slope = lambda != 0.0 ? width(b.s_slope[i] + lambda * b.vp_slope[i]) +
-                                             2.0 * std::fabs(lambda) * width(b.vp_slope[i])
-                                       : size(b.s_slope[i]) + size(b.vp_slope[i]);
+    double slope = 0.0;
+    if (by_ratio) {
+      for (std::size_t j = 0; j < 2; ++j) slope += size(b.ratio_slope[j][i]) * std::max(0.0, b.share[j].hi);
+    } else if (lambda != 0.0) {
+      slope = width(b.s_slope[i] + lambda * b.vp_slope[i]) + 2.0 * std::fabs(lambda) * width(b.vp_slope[i]);
+    } else {
+      slope = size(b.s_slope[i]) + size(b.vp_slope[i]);
+    }
     const double value = w * slope;
     if (!(value < infinity)) unbounded = true;
     if (value > score || (value == score && w > width(box.side[pick]))) {
@@ -288,6 +296,7 @@ std::size_t split_side(const box4& box, const box_bounds& b, double lambda) {
       pick = i;
     }
   }
+  if (unbounded && by_ratio) return split_side(box, b, lambda, false);
   return unbounded ? widest : pick;
 }
 
@@ -315,6 +324,7 @@ class slot_search {
       : settings_(settings), k_(k), budget_(budget) {
     slot_ = slot_vp_range(k, settings);
     wide_ = {next_down(slot_.lo - slot_widening), next_up(slot_.hi + slot_widening)};
+    near_twelfth_ = slot_.hi < 1.0 / 12.0 && 1.0 / 12.0 - slot_.hi < ratio_split_reach;
   }
 
   frontier_slot run(const std::vector<std::optional<point4>>& seeds) {
@@ -437,6 +447,14 @@ class slot_search {
     return slot_lower_bound(b, wide_, lambdas.data(), lambda != 0.0 ? count : 0);
   }
 
+  // Whether the box's bound `bound` is the ratio bound's, above the enclosure of s, in a slot close
+  // enough to 1/12 for its boxes to be split by that bound (ratio_split_reach).
+  bool decided_by_ratio(const box_bounds& b, double bound) const {
+    if (!near_twelfth_) return false;
+    const double ratio = ratio_lower_bound(b, wide_);
+    return ratio > b.s.lo && ratio >= bound;
+  }
+
   // Whether a box whose centre's figures are so enclosed has its centre offered.
   bool offers_centre(const box_bounds& b) const {
     return b.vp_centre.hi >= slot_.lo && b.vp_centre.lo <= slot_.hi && b.s_centre.lo < best_.s();
@@ -537,7 +555,7 @@ class slot_search {
       return;
     }
     set_aside_cut(box, cut, lambda);
-    heap.push({bound, cut, split_side(cut, b, lambda), b, centre, lambda, true});
+    heap.push({bound, cut, split_side(cut, b, lambda, decided_by_ratio(b, bound)), b, centre, lambda, true});
   }
 
   // Records a box the search sets aside, when the settings ask for the slot's cover.
@@ -571,6 +589,7 @@ class slot_search {
   const time_budget& budget_;
   bool timed_out_ = false, stopped_ = false;
   interval slot_{}, wide_{};
+  bool near_twelfth_ = false;  // whether boxes the ratio bound decides are split by it
   incumbent best_;
   double lambda_ = 0.0;
   std::uint64_t boxes_ = 0;

@@ -167,8 +167,8 @@ TEST(FrontierBounds, BoxesAtTheEqualCoefficientBandHoldItsPoints) {
 // Random boxes of many sizes, some on the diagonal a_0 = b_0 and some at the faces; every sampled
 // point's record (accurate moment, best gamma and random gamma) lies in the enclosures, and its s is
 // above the slot bound for random slots and multipliers whenever its vp is in the slot, and inside
-// the box cut to the slot. The same for the screen's bounds of the box, formed with the gradients of
-// a larger box around it.
+// the box cut to the slot; the gradients of its ratios r_i lie in the box's enclosures of them. The
+// same for the screen's bounds of the box, formed with the gradients of a larger box around it.
 TEST(FrontierBounds, SampledPointsLieInTheEnclosures) {
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -205,8 +205,24 @@ TEST(FrontierBounds, SampledPointsLieInTheEnclosures) {
         EXPECT_GE(other.s, b.s.lo - slack);
         EXPECT_GE(best.vp, b.vp.lo - slack);
         EXPECT_LE(best.vp, b.vp.hi + slack);
+        // The gradients of the ratios r_i that split_side reads hold the point's.
+        using ddual = dual4<double>;
+        const ddual pa = coordinate(x[0], 0), pb = coordinate(x[1], 1);
+        const frontier_values<ddual> at = frontier_figures(sin_quarter(pa), cos_quarter(pa), sin_quarter(pb),
+                                                           cos_quarter(pb), coordinate(x[2], 2), coordinate(x[3], 3),
+                                                           crossed);
+        for (std::size_t j = 0; j < 2; ++j) {
+          for (std::size_t k = 0; k < 4; ++k) {
+            const double g = (j == 0 ? at.ratio0 : at.ratio1).d[k];
+            if (!std::isfinite(g)) continue;
+            const double gslack = 1e-9 * (1.0 + std::fabs(g));
+            EXPECT_GE(g, b.ratio_slope[j][k].lo - gslack) << "ratio " << j << " side " << k;
+            EXPECT_LE(g, b.ratio_slope[j][k].hi + gslack) << "ratio " << j << " side " << k;
+          }
+        }
         if (best.vp >= window.lo && best.vp <= window.hi) {
           EXPECT_GE(best.s, bound - slack);
+          EXPECT_GE(best.s, ratio_lower_bound(b, window) - slack);
           EXPECT_TRUE(reachable);
           for (std::size_t k = 0; k < 4; ++k) EXPECT_TRUE(contains(cut.side[k], x[k])) << "side " << k;
         }
