@@ -6,14 +6,17 @@ Usage: bench/scan_memory.py BUILD_DIR [--baseline OTHER_BUILD_DIR] [--rounds N] 
 Runs, alternately with each build's vpexplore, N rounds (default 3) of
 
     vpexplore scan --points 20 --slots 10000000 -j 1 and -j 8       (a listing of about 1.5 MB)
+    vpexplore scan --vp-range 0:0.09 --points 20 --slots 10000000 -j 1
+                                         (winners about one in 600 slots, a listing of about 1.5 MB)
+    vpexplore scan --vp-range 0:0.09 --points 26 --slots 10000000 -j 1     (a listing of about 3.4 MB)
     vpexplore scan --points 100 --slots 100000000 -j 3              (a listing of about 437 MB)
 
 and prints per command and build the median peak resident set (the child's ru_maxrss), wall and CPU
 time, the listing's size and the ratio of the peaks; the listings of both builds must be the same
 bytes. With --ranks R (and vpexplore-mpi in both builds) the first command also runs under
 `mpirun -n R` with one thread per rank, and rank 0's peak is printed beside the largest other
-rank's. --quick runs the first command once per build and skips the large one: a check that the
-script still runs. The machine, its logical CPUs and the load average at the start and the end are
+rank's. --quick runs the first and third commands once per build and skips the others: a check
+that the script still runs. The machine, its logical CPUs and the load average at the start and the end are
 printed too. Errors: one line on stderr, exit 1.
 """
 
@@ -27,6 +30,8 @@ import tempfile
 
 SMALL = ["scan", "--points", "20", "--slots", "10000000"]
 LARGE = ["scan", "--points", "100", "--slots", "100000000"]
+# Nearly every slot of the window is reachable, so the winners lie scattered, about one in 600 slots.
+WINDOW = ["scan", "--vp-range", "0:0.09", "--slots", "10000000"]
 
 
 def fail(message):
@@ -121,8 +126,12 @@ def main(argv):
         programs[name] = program
     if quick:
         rounds, ranks = 1, 0
-    commands = [("points 20, 10^7 slots, -j 1", SMALL + ["-j", "1"]), ("points 20, 10^7 slots, -j 8", SMALL + ["-j", "8"])]
+    commands = [("points 20, 10^7 slots, -j 1", SMALL + ["-j", "1"])]
     if not quick:
+        commands.append(("points 20, 10^7 slots, -j 8", SMALL + ["-j", "8"]))
+    commands.append(("window 0:0.09, points 20, 10^7 slots, -j 1", WINDOW + ["--points", "20", "-j", "1"]))
+    if not quick:
+        commands.append(("window 0:0.09, points 26, 10^7 slots, -j 1", WINDOW + ["--points", "26", "-j", "1"]))
         commands.append(("points 100, 10^8 slots, -j 3", LARGE + ["-j", "3"]))
     if ranks:
         for name, folder in builds.items():

@@ -289,13 +289,13 @@ struct filter_fixture {
       const std::uint32_t i1 = static_cast<std::uint32_t>((u * 61 + 11) % default_points);
       terms[u].build(axes.a_0[i0], axes.b_0[i1], settings, axes);
       coarse[u].prepare(terms[u].bound_terms0(), terms[u].bound_terms1(), slot_window_of(settings));
-      coarse[u].use(envelope_of(best_s.data(), settings.slots, envelope_segments(), coarse[u].first_position(),
+      coarse[u].use(envelope_of(best_s_array(best_s), settings.slots, envelope_segments(), coarse[u].first_position(),
                                 coarse[u].last_position()));
     }
   }
 };
 
-using filter_kernel = filter_progress (*)(const block_grid&, std::size_t, std::size_t, const double*, std::size_t,
+using filter_kernel = filter_progress (*)(const block_grid&, std::size_t, std::size_t, best_s_view, std::size_t,
                                           block_index*);
 
 // Blocks per second of one kernel over the fixture's units, with the share of blocks that survive.
@@ -304,12 +304,13 @@ void run_filter(benchmark::State& state, filter_kernel kernel) {
   std::vector<block_index> out(default_points);
   std::size_t survivors = 0;
   const std::size_t n = default_points;
+  const best_s_array best(fixture.best_s);
   for (auto _ : state) {
     survivors = 0;
     for (std::size_t u = 0; u < filter_fixture::units; ++u) {
       const block_grid grid = fixture.terms[u].grid(fixture.coarse[u].grid(), slot_window_of(fixture.settings));
       for (std::size_t row = 0; row < n;) {
-        const filter_progress found = kernel(grid, row, n, fixture.best_s.data(), fixture.settings.slots, out.data());
+        const filter_progress found = kernel(grid, row, n, best, fixture.settings.slots, out.data());
         survivors += found.survivors;
         row = found.next_row;
         benchmark::DoNotOptimize(out.data());

@@ -90,17 +90,18 @@ std::vector<unsigned char> encode_checkpoint(const sweep_state& state) {
   out.u64(state.finished.size());
   for (const std::uint64_t word : state.finished.words()) out.u64(word);
   out.u64(state.out_of_range);
-  const winner_table& w = state.winners;
+  // The count of winners goes before them, written once they are.
+  const std::size_t count_at = out.bytes().size();
+  out.u64(0);
   std::uint64_t occupied = 0;
-  for (std::size_t k = 0; k < w.size(); ++k) occupied += w.occupied(k) ? 1u : 0u;
-  out.u64(occupied);
-  for (std::size_t k = 0; k < w.size(); ++k) {
-    if (!w.occupied(k)) continue;
+  state.winners.for_each_winner([&](std::size_t k, double s, const grid_point& p) {
     out.u64(k);
-    out.f64(w.best_s(k));
-    for (const std::uint32_t i : w.where(k).i) out.u32(i);
-  }
+    out.f64(s);
+    for (const std::uint32_t i : p.i) out.u32(i);
+    ++occupied;
+  });
   std::vector<unsigned char>& bytes = out.bytes();
+  for (int i = 0; i < 8; ++i) bytes[count_at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(occupied >> (8 * i));
   const std::uint64_t total = bytes.size() + 8;
   for (int i = 0; i < 8; ++i) bytes[sizeof magic + 4 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(total >> (8 * i));
   out.u64(fnv1a_64(bytes.data(), bytes.size()));

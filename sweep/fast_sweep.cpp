@@ -102,7 +102,7 @@ class unit_sweeper {
     if (tree_ != nullptr) {
       // A thread's units come mostly in runs of one tile: the plan is asked for once per run.
       const std::uint64_t tile = tree_->tile_of(i0, i1);
-      if (tile != plan_tile_ || !plan_) plan_ = tree_->plan_for(i0, i1, winners.best_s_data(), winners.size());
+      if (tile != plan_tile_ || !plan_) plan_ = tree_->plan_for(i0, i1, winners.best_s_values(), winners.size());
       plan_tile_ = tile;
       plan = plan_;
       for (const index_box& box : plan->outside) {
@@ -130,7 +130,7 @@ class unit_sweeper {
     coarse_.prepare(unit_.bound_terms0(), unit_.bound_terms1(), window_);
     const long first = coarse_.first_position(), last = coarse_.last_position();
     if (!envelope_ || envelope_version_ != winners.version() || first != envelope_first_ || last != envelope_last_) {
-      envelope_ = envelope_of(winners.best_s_data(), winners.size(), segments_, first, last);
+      envelope_ = envelope_of(winners.best_s_values(), winners.size(), segments_, first, last);
       envelope_version_ = winners.version();
       envelope_first_ = first, envelope_last_ = last;
     }
@@ -142,7 +142,7 @@ class unit_sweeper {
       for (std::size_t row = r.row_begin; row < r.row_end;) {
         if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
         const filter_progress found =
-            surviving_blocks(grid, row, r.row_end, winners.best_s_data(), winners.size(), survivors_.data());
+            surviving_blocks(grid, row, r.row_end, winners.best_s_values(), winners.size(), survivors_.data());
         row = found.next_row;
         counts_.exact_tested += found.exact_tested;
         counts_.swept += found.survivors;

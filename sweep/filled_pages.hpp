@@ -1,8 +1,9 @@
 #pragma once
 
-// Memory for the large tables of a sweep (winners per slot, finished units, records per slot) that
-// costs in proportion to what is used: a large block is mapped from the system untouched, so that a
-// page holds memory only once it is written, however many slots or units the table spans.
+// Memory for the large arrays of a sweep (a winner table's words per chunk, finished units, records
+// per slot) that costs in proportion to what is used: a large block is mapped from the system
+// untouched, so that a page holds memory only once it is written, however many slots or units the
+// array spans.
 
 #include <cstddef>
 #include <cstdint>

@@ -28,17 +28,16 @@ std::uint64_t since(std::chrono::steady_clock::time_point start) {
 }
 
 // -1: every position outside the table; 1: the box is dropped; 0: neither.
-int decide(const box_enclosure& e, const double* best_s, std::size_t slots) {
+int decide(const box_enclosure& e, best_s_view best_s, std::size_t slots) {
   if (!e.finite) return 0;
   const double top = static_cast<double>(slots);
   if (e.position_hi <= -1.0 || e.position_lo >= top) return -1;
   if (!(e.position_lo > -1.0 && e.position_hi < top)) return 0;
   const auto first = static_cast<std::size_t>(static_cast<std::int64_t>(e.position_lo));
   const auto last = static_cast<std::size_t>(static_cast<std::int64_t>(e.position_hi));
-  // A table shared by threads changes while it is read: each entry is loaded whole (winner_table.hpp).
+  // A table shared by threads changes while it is read: each entry is loaded whole (best_s_view.hpp).
   for (std::size_t k = first; k <= last; ++k) {
-    const double best = std::atomic_ref<double>(const_cast<double&>(best_s[k])).load(std::memory_order_relaxed);
-    if (!(best < e.s_low)) return 0;
+    if (!(best_s[k] < e.s_low)) return 0;
   }
   return 1;
 }
@@ -54,7 +53,7 @@ tree_counts tree_counts_now() {
 void count_skipped_unit() { skipped_count.fetch_add(1, std::memory_order_relaxed); }
 
 tile_plan plan_tile(const sweep_settings& settings, const sweep_axes& axes, const index_box& tile,
-                    const double* best_s, std::size_t slots, const tree_shape& shape) {
+                    best_s_view best_s, std::size_t slots, const tree_shape& shape) {
   const auto start = std::chrono::steady_clock::now();
   tile_plan plan;
   std::uint64_t nodes = 0, leaves = 0, dropped = 0, outside = 0;
@@ -173,7 +172,7 @@ std::shared_ptr<grid_tree::entry> grid_tree::entry_of(std::uint64_t tile) {
   return entries_[tile];
 }
 
-bool grid_tree::try_plan(std::uint64_t tile, entry& e, const double* best_s, std::size_t slots) {
+bool grid_tree::try_plan(std::uint64_t tile, entry& e, best_s_view best_s, std::size_t slots) {
   {
     const std::lock_guard lock(e.mutex);
     if (e.state != 0) return false;
@@ -198,7 +197,7 @@ bool grid_tree::try_plan(std::uint64_t tile, entry& e, const double* best_s, std
 
 // A thread that finds its tile being planned by another plans the next tiles of the sweep order
 // meanwhile (the threads take neighbouring units, so they need those next), then waits.
-std::shared_ptr<const tile_plan> grid_tree::plan_for(std::uint32_t i0, std::uint32_t i1, const double* best_s,
+std::shared_ptr<const tile_plan> grid_tree::plan_for(std::uint32_t i0, std::uint32_t i1, best_s_view best_s,
                                                      std::size_t slots) {
   const std::uint64_t tile = tile_of(i0, i1);
   const std::uint64_t tiles = (std::uint64_t{settings_.axes[axis_a_0].count} + shape_.tile - 1) / shape_.tile * tiles_b_;

@@ -15,6 +15,7 @@
 
 #include "sweep/grid.hpp"
 #include "sweep/grid_enclosure.hpp"
+#include "sweep/kernels/best_s_view.hpp"
 #include "sweep/sweep_axes.hpp"
 
 namespace vpscan {
@@ -47,7 +48,7 @@ void count_skipped_unit();
 // above the best s (best_s, slots entries) of every slot its vp may reach. Every best_s entry must be
 // +infinity or the computed s of a grid point in that slot, so that a dropped box holds no winner.
 tile_plan plan_tile(const sweep_settings& settings, const sweep_axes& axes, const index_box& tile,
-                    const double* best_s, std::size_t slots, const tree_shape& shape);
+                    best_s_view best_s, std::size_t slots, const tree_shape& shape);
 
 // Whether sweeps use the tree: where the grid is large enough for it to pay (automatic), on every
 // grid with a given shape (for tests and benchmarks, which compare the engines on small grids), or
@@ -69,7 +70,7 @@ class grid_tree {
   static tree_shape shape_for(const sweep_settings& settings);
 
   // The plan of the tile of unit (i0, i1), planned against best_s now if it is not yet.
-  std::shared_ptr<const tile_plan> plan_for(std::uint32_t i0, std::uint32_t i1, const double* best_s,
+  std::shared_ptr<const tile_plan> plan_for(std::uint32_t i0, std::uint32_t i1, best_s_view best_s,
                                             std::size_t slots);
   // The tile of unit (i0, i1): units of one tile share a plan.
   std::uint64_t tile_of(std::uint32_t i0, std::uint32_t i1) const;
@@ -83,7 +84,7 @@ class grid_tree {
   };
   std::shared_ptr<entry> entry_of(std::uint64_t tile);
   // Plans the tile if nobody has started it; false if somebody has.
-  bool try_plan(std::uint64_t tile, entry& e, const double* best_s, std::size_t slots);
+  bool try_plan(std::uint64_t tile, entry& e, best_s_view best_s, std::size_t slots);
 
   const sweep_settings& settings_;
   const sweep_axes& axes_;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sweep/available_threads.hpp"
+#include "sweep/filled_pages.hpp"
 #include "sweep/winner_table.hpp"
 
 namespace vpscan {
@@ -41,11 +42,15 @@ std::uint64_t reachable_slots(const sweep_settings& settings) {
 
 std::uint64_t table_memory(const sweep_settings& settings) {
   const std::uint64_t reach = reachable_slots(settings), winners = std::min(reach, grid_size(settings));
-  // Best s is read and written over the slots reached; a winner's flag and its chunk's entry cost a
-  // page at most each, and its point a share of a chunk of eight (slot_points.hpp).
-  const std::uint64_t chunks = std::min(reach / 8 + 1, winners);
-  return reach * sizeof(double) + scattered(reach, 1, winners) + scattered(reach / 8 + 1, sizeof(void*), winners) +
-         chunks * (8 * sizeof(grid_point) + 16);
+  // The table's word per 64 slots, written in full below the size at which it is mapped and by the
+  // page of the reached slots' words above it; a chunk per 64 reached slots and a block per eight,
+  // at most one of each per winner (and the sentinel's chunk), each with its allocation's header.
+  const std::uint64_t words = settings.slots / 64 + 1;
+  const std::uint64_t word_bytes =
+      words * sizeof(std::uintptr_t) < filled_pages::mapped_from ? words * sizeof(std::uintptr_t)
+                                                                  : scattered(reach / 64 + 1, sizeof(std::uintptr_t), winners);
+  const std::uint64_t chunks = std::min((reach + 63) / 64 + 1, winners) + 1, blocks = std::min((reach + 7) / 8 + 1, winners);
+  return word_bytes + chunks * (winner_table::chunk_bytes() + 16) + blocks * (winner_table::block_bytes() + 16);
 }
 
 memory_amount scan_memory_need(const sweep_settings& settings, unsigned threads, bool resumed, bool checkpointed) {
@@ -61,10 +66,11 @@ memory_amount scan_memory_need(const sweep_settings& settings, unsigned threads,
   const std::uint64_t file = resumed || checkpointed ? winners * 36 + bitmap : 0;
   memory_amount need;
   need.resident = tables * table_memory(settings) + bitmaps * bitmap + file;
-  // A table maps best s, the flags and the chunks' entries of every slot. Beside the tables the
-  // program, and per thread its stack and its malloc arena (64 MiB reserved each), for the threads
-  // the machine runs at once (beyond that the job starts threads only as far as the system lets it).
-  const std::uint64_t table_space = slots * (sizeof(double) + 1 + 1);
+  // A table maps its word per 64 slots, and its chunks and blocks are allocated. Beside the tables
+  // the program, and per thread its stack and its malloc arena (64 MiB reserved each), for the
+  // threads the machine runs at once (beyond that the job starts threads only as far as the system
+  // lets it).
+  const std::uint64_t table_space = (slots / 64 + 1) * sizeof(std::uintptr_t) + table_memory(settings);
   const std::uint64_t running = std::min(std::max(threads, 1u), available_threads());
   const std::uint64_t mib = std::uint64_t{1} << 20;
   need.address_space = tables * table_space + bitmaps * bitmap + file + 128 * mib + running * 72 * mib;

@@ -26,8 +26,8 @@ std::uint64_t table_memory(const sweep_settings& settings);
 // What a scan of `settings` on `threads` threads holds at most, roughly: the job's table (the
 // start's, moved into it; shared by its threads, then the result's, whose records are made as the
 // listing is written), a snapshot and its encoded file while a `checkpointed` scan saves, the
-// checkpoint's bytes a `resumed` one reads, and the finished-unit bitmaps. Tables are resident by
-// the page of the slots reached and map all their slots (filled_pages.hpp).
+// checkpoint's bytes a `resumed` one reads, and the finished-unit bitmaps. Tables hold a word per
+// 64 slots and a chunk per 64 slots filled (winner_table.hpp).
 memory_amount scan_memory_need(const sweep_settings& settings, unsigned threads, bool resumed, bool checkpointed);
 
 // What the process may take: the address space of its limits (RLIMIT_AS and RLIMIT_DATA, which

@@ -1,6 +1,7 @@
 #include "sweep/winner_table.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace vpscan {
 
@@ -8,17 +9,33 @@ bool precedes(const grid_point& x, const grid_point& y) {
   return std::lexicographical_compare(std::begin(x.i), std::end(x.i), std::begin(y.i), std::end(y.i));
 }
 
-winner_table::winner_table(std::size_t slots)
-    : best_s_(slots + 1, pattern_of(std::numeric_limits<double>::infinity())), where_(slots), occupied_(slots, 0) {
-  best_s_[slots] = std::numeric_limits<double>::quiet_NaN();
+constinit const winner_table::chunk winner_table::empty_chunk = [] {
+  chunk c{};
+  for (double& b : c.best) b = std::numeric_limits<double>::infinity();
+  return c;
+}();
+
+constinit const grid_point winner_table::no_point{};
+
+std::size_t winner_table::chunk_bytes() { return sizeof(chunk); }
+std::size_t winner_table::block_bytes() { return sizeof(point_block); }
+
+winner_table::winner_table(std::size_t slots) : slots_(slots), chunks_(slots / chunk_slots + 1, 0) {
+  // The sentinel's chunk is made at once, so the kernels read NaN at index size().
+  own_chunk(slots).best[slots % chunk_slots] = std::numeric_limits<double>::quiet_NaN();
 }
 
 winner_table::winner_table(const winner_table& other) : winner_table(other.size()) {
-  for (std::size_t first = 0; first < size(); first += group_slots) {
+  for (std::size_t c = 0; c < chunks_.size(); ++c) {
+    if (loaded(other.chunks_[c]) == 0) continue;
     std::unique_lock<std::mutex> lock;
-    if (other.locks_ != nullptr) lock = std::unique_lock(other.lock_of(first));
-    for (std::size_t k = first; k < std::min(size(), first + group_slots); ++k) {
-      if (other.occupied_[k]) take(k, other.best_s_[k], other.where_[k]);
+    if (other.locks_ != nullptr) lock = std::unique_lock(other.lock_of(c * chunk_slots));
+    const chunk& from = other.chunk_at(c * chunk_slots);
+    chunk& to = own_chunk(c * chunk_slots);
+    std::copy(std::begin(from.best), std::end(from.best), std::begin(to.best));
+    to.occupied = from.occupied;
+    for (std::size_t b = 0; b < chunk_slots / block_slots; ++b) {
+      if (from.where[b] != nullptr) to.where[b] = new point_block(*from.where[b]);
     }
   }
   version_ = other.version();
@@ -29,22 +46,57 @@ winner_table& winner_table::operator=(const winner_table& other) {
   return *this;
 }
 
+winner_table::~winner_table() {
+  for (std::size_t c = 0; c < chunks_.size(); ++c) {
+    if (chunks_[c] == 0) continue;
+    chunk* h = reinterpret_cast<chunk*>(chunks_[c] ^ key());
+    for (point_block* block : h->where) delete block;
+    delete h;
+  }
+}
+
+void winner_table::swap(winner_table& other) noexcept {
+  std::swap(slots_, other.slots_);
+  chunks_.swap(other.chunks_);
+  std::swap(version_, other.version_);
+  locks_.swap(other.locks_);
+}
+
 void winner_table::share_between_threads() {
   if (locks_ == nullptr) locks_ = std::make_unique<std::mutex[]>(lock_count);
+}
+
+winner_table::chunk& winner_table::own_chunk(std::size_t k) {
+  std::uintptr_t& entry = chunks_[k / chunk_slots];
+  if (entry == 0) {
+    chunk* made = new chunk(empty_chunk);
+    // Published whole, after its values: a kernel that loads the entry sees them (best_s_view).
+    std::atomic_ref<std::uintptr_t>(entry).store(reinterpret_cast<std::uintptr_t>(made) ^ key(),
+                                                 std::memory_order_release);
+  }
+  return *reinterpret_cast<chunk*>(entry ^ key());
+}
+
+void winner_table::take(std::size_t k, double s, const grid_point& p) {
+  chunk& c = own_chunk(k);
+  const std::size_t j = k % chunk_slots;
+  point_block*& block = c.where[j / block_slots];
+  if (block == nullptr) block = new point_block{};
+  block->points[j % block_slots] = p;
+  store(c.best[j], s);
+  store(c.occupied, c.occupied | std::uint64_t{1} << j);
+  std::atomic_ref<std::uint64_t>(version_).fetch_add(1, std::memory_order_relaxed);
 }
 
 void winner_table::offer_shared(std::size_t k, double s, const grid_point& p) {
   // The best of a slot only decreases, so a point above it now is never taken: most offers end here.
   if (s > best_s(k)) return;
   const std::lock_guard lock(lock_of(k));
-  if (occupied_[k] && !(s < best_s_[k]) && !(s == best_s_[k] && precedes(p, where_[k]))) return;
-  take(k, s, p);
+  if (takes(k, s, p)) take(k, s, p);
 }
 
 void winner_table::merge(const winner_table& other) {
-  for (std::size_t k = 0; k < size(); ++k) {
-    if (other.occupied(k)) offer(k, other.best_s_[k], other.where_[k]);
-  }
+  other.for_each_winner([this](std::size_t k, double s, const grid_point& p) { offer(k, s, p); });
 }
 
 sweep_result winner_table::to_result(const sweep_settings& settings, std::uint64_t out_of_range) && {

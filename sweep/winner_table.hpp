@@ -5,50 +5,77 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <mutex>
 
 #include "sweep/filled_pages.hpp"
 #include "sweep/grid.hpp"
-#include "sweep/slot_points.hpp"
+#include "sweep/grid_point.hpp"
+#include "sweep/kernels/best_s_view.hpp"
 #include "sweep/slot_table.hpp"
 
 namespace vpscan {
 
 bool precedes(const grid_point& x, const grid_point& y);
 
-// The arrays cost memory by the page as slots are reached (filled_pages.hpp), so a table of many
-// slots of which few are reached stays small; copies copy the occupied slots only.
+// The slots lie in chunks of 64 (best_s_view.hpp), each made when one of its slots first takes a
+// winner, with the points of its slots in blocks of eight made the same way; a chunk no slot has
+// reached is a zero entry. So a table costs its winners' chunks and blocks and one word per 64
+// slots, however its winners are scattered, and reading slots never reached costs nothing. Copies
+// copy the chunks made only.
 //
 // A table shared by threads (share_between_threads) takes offers and merges from any number of them
-// at once, each slot under one of a few locks, while the unit kernels read best_s, occupied and
-// version without one: the table stores and loads them as relaxed atomics, and the SIMD kernels read
-// best_s_data() with plain aligned 8-byte loads, which x86-64 performs whole, so a read gives a value
-// the slot held at some moment. Every such value is the s of a grid point of that slot
-// and the best only decreases, so a bound above it prunes soundly whenever it was read.
+// at once, each chunk under one of a few locks, while the unit kernels read best s, occupied and
+// version without one: the table stores and loads them as relaxed atomics (a chunk's address with
+// release and acquire), so a read gives a value the slot held at some moment. Every such value is
+// the s of a grid point of that slot and the best only decreases, so a bound above it prunes
+// soundly whenever it was read.
 class winner_table {
  public:
   explicit winner_table(std::size_t slots);
   winner_table(const winner_table& other);
-  winner_table(winner_table&&) noexcept = default;
+  winner_table(winner_table&& other) noexcept { swap(other); }
   winner_table& operator=(const winner_table& other);
-  winner_table& operator=(winner_table&&) noexcept = default;
+  winner_table& operator=(winner_table&& other) noexcept {
+    winner_table(std::move(other)).swap(*this);
+    return *this;
+  }
+  ~winner_table();
 
-  std::size_t size() const { return occupied_.size(); }
-  bool occupied(std::size_t k) const { return loaded(occupied_[k]) != 0; }
+  std::size_t size() const { return slots_; }
+  bool occupied(std::size_t k) const { return (loaded(chunk_at(k).occupied) >> (k % chunk_slots) & 1) != 0; }
   // s of the winner of slot k; +infinity while the slot is empty.
-  double best_s(std::size_t k) const { return loaded(best_s_[k]); }
+  double best_s(std::size_t k) const { return best_s_values()[k]; }
   // Grid indices of the winner of slot k (meaningful when occupied).
-  const grid_point& where(std::size_t k) const { return where_[k]; }
-  // best_s of every slot, followed by a NaN sentinel at index size().
-  const double* best_s_data() const { return best_s_.data(); }
+  const grid_point& where(std::size_t k) const {
+    const point_block* block = chunk_at(k).where[k % chunk_slots / block_slots];
+    return block != nullptr ? block->points[k % block_slots] : no_point;
+  }
+  // best_s of every slot and a NaN sentinel at index size(), for the kernels.
+  best_s_view best_s_values() const { return {chunks_.data(), key()}; }
   // Changes whenever a winner does.
   std::uint64_t version() const { return loaded(version_); }
 
+  // Calls f(k, s, p) for each occupied slot k in increasing order, with its winner's s and point.
+  // While the table is shared, each chunk is visited under its lock (so a visit sees each slot's
+  // winner at one moment, and offers to that chunk wait for it).
+  template <class F>
+  void for_each_winner(F&& f) const {
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+      if (loaded(chunks_[c]) == 0) continue;
+      std::unique_lock<std::mutex> lock;
+      if (locks_ != nullptr) lock = std::unique_lock(lock_of(c * chunk_slots));
+      const chunk& h = chunk_at(c * chunk_slots);
+      for (std::uint64_t bits = h.occupied; bits != 0; bits &= bits - 1) {
+        const auto j = static_cast<std::size_t>(__builtin_ctzll(bits));
+        f(c * chunk_slots + j, h.best[j], h.where[j / block_slots]->points[j % block_slots]);
+      }
+    }
+  }
+
   // From here on offer and merge may be called from many threads at once, and a copy may be taken
-  // while they run (it holds each group of slots' lock while copying it); where() and to_result
-  // only once they have stopped. Copies are tables of one thread.
+  // while they run (it holds each chunk's lock while copying it); where() and to_result only once
+  // they have stopped. Copies are tables of one thread.
   void share_between_threads();
   // Back to a table of one thread, once no other thread uses it.
   void keep_to_one_thread() { locks_.reset(); }
@@ -59,13 +86,13 @@ class winner_table {
   // the smallest s among them; offered in sweep order, the tie rule never fires.
   void offer(std::size_t k, double s, const grid_point& p) {
     if (locks_ != nullptr) return offer_shared(k, s, p);
-    if (occupied_[k] && !(s < best_s_[k]) && !(s == best_s_[k] && precedes(p, where_[k]))) return;
+    if (!takes(k, s, p)) return;
     take(k, s, p);
   }
 
   // Merges a table of another part of the grid, or of points offered ahead of the sweep: each of
   // its winners is offered, so any split of the grid merges to the sequential result. `other` must
-  // not change meanwhile.
+  // not change meanwhile, unless it is shared.
   void merge(const winner_table& other);
 
   // The sweep's result: a slot table of these winners (slot_table.hpp), each record made when it is
@@ -73,14 +100,46 @@ class winner_table {
   sweep_result to_result(const sweep_settings& settings, std::uint64_t out_of_range) &&;
   sweep_result to_result(const sweep_settings& settings, std::uint64_t out_of_range) const&;
 
+  // Bytes of one chunk and of one block of points as allocated, for estimates of a table's memory.
+  static std::size_t chunk_bytes();
+  static std::size_t block_bytes();
+
  private:
-  // The slots of a group share one lock; a group holds whole chunks of slot_points, whose chunk is
-  // made by the first set of any of its slots.
-  static constexpr std::size_t group_slots = 64;
+  static constexpr std::size_t chunk_slots = best_s_view::chunk_slots;
+  static constexpr std::size_t block_slots = 8;
+  struct point_block {
+    grid_point points[block_slots];
+  };
+  // best comes first: a chunk's address is that of its values (best_s_view).
+  struct chunk {
+    double best[chunk_slots];  // +infinity while empty; the NaN sentinel at slot size() in the last chunk
+    std::uint64_t occupied;    // bit j: slot j of the chunk holds a winner
+    point_block* where[chunk_slots / block_slots];  // each owned, null until a slot of its block is set
+  };
+  static const chunk empty_chunk;
+  static const grid_point no_point;
+  static std::uintptr_t key() { return reinterpret_cast<std::uintptr_t>(&empty_chunk); }
+
+  // The slots of a chunk share one lock, so a chunk and its blocks are made under it.
   static constexpr std::size_t lock_count = 256;
-  static_assert(group_slots % slot_points::chunk_slots == 0);
-  std::mutex& lock_of(std::size_t k) const { return locks_[k / group_slots % lock_count]; }
+  std::mutex& lock_of(std::size_t k) const { return locks_[k / chunk_slots % lock_count]; }
+
+  const chunk& chunk_at(std::size_t k) const {
+    return *reinterpret_cast<const chunk*>(
+        std::atomic_ref<std::uintptr_t>(const_cast<std::uintptr_t&>(chunks_[k / chunk_slots]))
+            .load(std::memory_order_acquire) ^
+        key());
+  }
+  // The chunk of slot k, made if it is empty (under its lock while shared).
+  chunk& own_chunk(std::size_t k);
+  bool takes(std::size_t k, double s, const grid_point& p) const {
+    const chunk& c = chunk_at(k);
+    const std::size_t j = k % chunk_slots;
+    return !(c.occupied >> j & 1) || s < c.best[j] || (s == c.best[j] && precedes(p, where(k)));
+  }
+  void take(std::size_t k, double s, const grid_point& p);
   void offer_shared(std::size_t k, double s, const grid_point& p);
+  void swap(winner_table& other) noexcept;
 
   template <class T>
   static T loaded(const T& x) {
@@ -90,16 +149,9 @@ class winner_table {
   static void store(T& x, T value) {
     std::atomic_ref<T>(x).store(value, std::memory_order_relaxed);
   }
-  void take(std::size_t k, double s, const grid_point& p) {
-    store(best_s_[k], s);
-    where_.set(k, p);
-    store(occupied_[k], static_cast<unsigned char>(1));
-    std::atomic_ref<std::uint64_t>(version_).fetch_add(1, std::memory_order_relaxed);
-  }
 
-  filled_array<double> best_s_;  // slots + 1 entries: +infinity while empty, then the NaN sentinel
-  slot_points where_;
-  filled_array<unsigned char> occupied_;
+  std::size_t slots_ = 0;
+  filled_array<std::uintptr_t> chunks_;  // slots / 64 + 1 entries: a chunk's address XOR key(), 0 when empty
   alignas(std::atomic_ref<std::uint64_t>::required_alignment) std::uint64_t version_ = 0;
   std::unique_ptr<std::mutex[]> locks_;  // while shared between threads
 };

@@ -12,7 +12,7 @@ namespace vpscan {
 // ends of its range and is lifted until it lies at least 1e-13 above m at every x of the range. The
 // 1e-13 exceeds the double rounding of the check; the single-precision evaluation has its own slack
 // in the coarse filter.
-best_envelope envelope_of(const double* best_s, std::size_t slots, std::size_t segments, long first_x, long last_x) {
+best_envelope envelope_of(best_s_view best_s, std::size_t slots, std::size_t segments, long first_x, long last_x) {
   best_envelope e;
   constexpr long reach = long{1} << 20;
   const long first = std::max(-1L, first_x);

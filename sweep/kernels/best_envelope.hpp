@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "sweep/kernels/best_s_view.hpp"
+
 namespace vpscan {
 
 struct best_envelope {
@@ -24,6 +26,6 @@ struct best_envelope {
 // positions from max(first_x, -1) to last_x, or to the position before the first empty slot (best
 // +infinity) if that comes sooner; it covers nothing when slot(first_x) is empty, when the range is
 // empty, or when it reaches beyond 2^20.
-best_envelope envelope_of(const double* best_s, std::size_t slots, std::size_t segments, long first_x, long last_x);
+best_envelope envelope_of(best_s_view best_s, std::size_t slots, std::size_t segments, long first_x, long last_x);
 
 }  // namespace vpscan

@@ -36,7 +36,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 // lowest > -1, as the cover requires for x = -1, p > -1 too). The envelope at x is then not below
 // that slot's best.
 filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, std::size_t row_end,
-                                 const double* best_s, std::size_t slots, block_index* out) {
+                                 best_s_view best_s, std::size_t slots, block_index* out) {
   const hn::ScalableTag<float> f;
   const hn::RebindToSigned<decltype(f)> fi;
   const hn::ScalableTag<double> d;
@@ -175,7 +175,8 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
           const auto position = slot_position(vp, vp_lo, scale, half);
           const auto inside = hn::And(hn::Gt(position, below), hn::Lt(position, above));
           hn::Store(hn::DemoteTo(di32, hn::IfThenElse(inside, position, above)), di32, index);
-          for (std::size_t lane = 0; lane < lanes; ++lane) best_lanes[lane] = best_s[index[lane]];
+#pragma GCC unroll 8
+          for (std::size_t lane = 0; lane < lanes; ++lane) best_lanes[lane] = best_s[static_cast<std::uint32_t>(index[lane])];
           const auto test = block_bound_test(hn::Add(bound0, hn::LoadU(d, grid.bound1 + j)), hn::Load(d, best_lanes),
                                              hn::Add(cos0, hn::LoadU(d, grid.cos1 + j)),
                                              hn::Add(sin0, hn::LoadU(d, grid.sin1 + j)), three);
@@ -225,7 +226,7 @@ std::size_t envelope_segments() {
 }
 
 filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, std::size_t row_end,
-                                 const double* best_s, std::size_t slots, block_index* out) {
+                                 best_s_view best_s, std::size_t slots, block_index* out) {
   // HWY_DYNAMIC_DISPATCH names the kernel as its HWY_EXPORT did, unqualified: with one target
   // compiled (-march=native) it reads HWY_NAMESPACE::surviving_blocks, found through this directive.
   using namespace block_filter_simd;
@@ -233,7 +234,7 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
 }
 
 filter_progress surviving_blocks_scalar(const block_grid& grid, std::size_t row_begin, std::size_t row_end,
-                                        const double* best_s, std::size_t slots, block_index* out) {
+                                        best_s_view best_s, std::size_t slots, block_index* out) {
   std::size_t written = 0;
   for (std::size_t r = row_begin; r < row_end; ++r) {
     for (std::size_t j = 0; j < grid.columns; ++j) {

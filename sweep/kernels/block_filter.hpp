@@ -80,7 +80,7 @@ struct filter_progress {
 // is NaN), or its lower bound of s is not above best_s[slot]. best_s has slots + 1 entries, the
 // last a NaN sentinel; out has room for grid.columns entries.
 filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, std::size_t row_end,
-                                 const double* best_s, std::size_t slots, block_index* out);
+                                 best_s_view best_s, std::size_t slots, block_index* out);
 
 // How many envelope segments the dispatched kernel can look up (its single-precision lane count, at
 // most best_envelope::max_segments).
@@ -88,6 +88,6 @@ std::size_t envelope_segments();
 
 // The same decision written plainly, one block at a time: the reference for the vector kernel.
 filter_progress surviving_blocks_scalar(const block_grid& grid, std::size_t row_begin, std::size_t row_end,
-                                        const double* best_s, std::size_t slots, block_index* out);
+                                        best_s_view best_s, std::size_t slots, block_index* out);
 
 }  // namespace vpscan

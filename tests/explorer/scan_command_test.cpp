@@ -236,10 +236,11 @@ TEST(ExplorerScan, ThreadsTheSystemRefusesLeaveTheJobOnThoseItHas) {
   }
 }
 
-// A scan costs memory in proportion to the slots it reaches and fills (a dense table of 10^7 slots
-// took 1.5 GB), and its threads share one table (15073 winners in 10^7 slots, a listing of 1.5 MB,
-// took 155 MB on 8 threads with a table each); one that cannot fit in what the process may take is
-// refused at once, with the amount.
+// A scan costs memory in proportion to the slots it fills, not the slots it reaches: a dense table
+// of 10^7 slots took 1.5 GB, and a table by the page 90 MB for 15604 winners one to a page of best s
+// (the window 0:0.09 of 10^7 slots at 20 points, a listing of 1.5 MB). Its threads share one table
+// (15073 winners in 10^7 slots took 155 MB on 8 threads with a table each). One that cannot fit in
+// what the process may take is refused at once, with the amount.
 TEST(ExplorerScan, MemoryFollowsTheSlotsUsedAndWhatCannotFitIsRefused) {
   // AddressSanitizer reserves terabytes of shadow address space at start, and its allocator keeps
   // memory of its own: neither an address-space limit nor a resident-set bound means anything there.
@@ -254,10 +255,12 @@ TEST(ExplorerScan, MemoryFollowsTheSlotsUsedAndWhatCannotFitIsRefused) {
       {{"scan", "--points", "2", "--slots", "10000000", "--threads", "1"}, -1, 0, "", 64},
       {{"scan", "--points", "6", "--slots", "3000000", "--threads", "3", "--format", "csv"}, -1, 0, "", 64},
       {{"scan", "--points", "20", "--slots", "10000000", "--threads", "8"}, -1, 0, "", 64},
+      {{"scan", "--vp-range", "0:0.09", "--points", "20", "--slots", "10000000", "--threads", "2"}, -1, 0, "", 40},
+      {{"scan", "--points", "2", "--slots", "100000000", "--threads", "1"}, 1LL << 30, 0, "", 64},
       {{"scan", "--points", "2", "--slots", "100000000", "--threads", "1"},
-       1LL << 30,
+       128LL << 20,
        2,
-       "vpexplore: the scan needs about 1.13 GiB of address space, more than the limit of 1 GiB\n",
+       "vpexplore: the scan needs about 0.207 GiB of address space, more than the limit of 0.125 GiB\n",
        64},
   };
   for (const auto& c : cases) {

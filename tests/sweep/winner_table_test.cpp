@@ -67,6 +67,42 @@ TEST(WinnerTable, KeepsTheFirstPointOfTheSmallestSWhateverTheOrderOfOffers) {
   } while (std::next_permutation(order.begin(), order.end()) && permutations < 5040);
 }
 
+// Slots at the ends of the table's chunks of 64 (the first, the last, either side of a chunk's edge)
+// keep their own winners, the sentinel after the last slot reads NaN whether or not it shares a
+// chunk with slots, and copies, merges and the visit of every winner see the same winners in slot
+// order.
+TEST(WinnerTable, SlotsAtTheEdgesOfChunksAndTheSentinel) {
+  for (const std::size_t slots : {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{200}}) {
+    SCOPED_TRACE(slots);
+    std::vector<std::size_t> used;
+    for (const std::size_t k : {std::size_t{0}, std::size_t{62}, std::size_t{63}, std::size_t{64}, std::size_t{127},
+                                std::size_t{128}, slots - 1}) {
+      if (k < slots && std::find(used.begin(), used.end(), k) == used.end()) used.push_back(k);
+    }
+    std::sort(used.begin(), used.end());
+    winner_table table(slots);
+    for (const std::size_t k : used) table.offer(k, -static_cast<double>(k), grid_point{{1, 2, 3, 4, static_cast<std::uint32_t>(k)}});
+    winner_table merged(slots);
+    merged.merge(table);
+    const winner_table copy = table;
+    for (const winner_table* t : std::array<const winner_table*, 3>{&table, &merged, &copy}) {
+      EXPECT_TRUE(std::isnan(t->best_s_values()[slots])) << "the sentinel";
+      std::vector<std::size_t> visited;
+      t->for_each_winner([&](std::size_t k, double s, const grid_point& p) {
+        visited.push_back(k);
+        EXPECT_EQ(bits(s), bits(-static_cast<double>(k)));
+        EXPECT_EQ(p.i[4], k);
+      });
+      EXPECT_EQ(visited, used);
+      for (std::size_t k = 0; k < slots; ++k) {
+        const bool winner = std::find(used.begin(), used.end(), k) != used.end();
+        ASSERT_EQ(t->occupied(k), winner) << k;
+        EXPECT_EQ(bits(t->best_s_values()[k]), bits(winner ? -static_cast<double>(k) : HUGE_VAL)) << k;
+      }
+    }
+  }
+}
+
 // Resident bytes of this process (shared pages included, as a peak-RSS figure counts them).
 std::uint64_t resident_bytes() {
   std::ifstream statm("/proc/self/statm");
@@ -75,8 +111,8 @@ std::uint64_t resident_bytes() {
   return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// A table of 3 x 10^7 slots with a few scattered winners, copied, assigned and merged, holds a few
-// pages per winner: the dense form held 870 MB per table.
+// A table of 3 x 10^7 slots with a few scattered winners, copied, assigned and merged, holds a chunk
+// per winner beside its word per 64 slots: the dense form held 870 MB per table.
 TEST(WinnerTable, LargeTablesHoldOnlyThePagesTheirWinnersUse) {
   constexpr std::size_t slots = 30000000;
   const std::uint64_t before = resident_bytes();
@@ -93,13 +129,13 @@ TEST(WinnerTable, LargeTablesHoldOnlyThePagesTheirWinnersUse) {
   merged.merge(assigned);
   for (const winner_table* t : {&table, &copy, &assigned, &merged}) {
     ASSERT_EQ(t->size(), slots);
-    EXPECT_TRUE(std::isnan(t->best_s_data()[slots])) << "the sentinel";
+    EXPECT_TRUE(std::isnan(t->best_s_values()[slots])) << "the sentinel";
     for (const std::size_t k : used) {
       ASSERT_TRUE(t->occupied(k));
       EXPECT_EQ(t->best_s(k), 1.0 / static_cast<double>(k));
       EXPECT_EQ(t->where(k).i[4], k % 7);
       EXPECT_FALSE(t->occupied(k + 1));
-      EXPECT_EQ(t->best_s_data()[k + 1], HUGE_VAL);
+      EXPECT_EQ(t->best_s_values()[k + 1], HUGE_VAL);
     }
   }
   EXPECT_EQ(copy.version(), table.version());
@@ -110,17 +146,17 @@ TEST(WinnerTable, LargeTablesHoldOnlyThePagesTheirWinnersUse) {
 }
 
 // Threads offering into one shared table at once, many to the same slots and to slots of the same
-// chunk of grid indices, leave the table one thread offering everything leaves; a copy taken
-// meanwhile holds only offered points, each in its own slot.
+// chunk of grid indices, leave the table one thread offering everything leaves; a copy taken and
+// the best s read meanwhile hold only offered points and s, each in its own slot.
 TEST(WinnerTable, SharedTableTakesOffersFromManyThreadsAtOnce) {
-  constexpr std::size_t slots = 400000;  // large enough for chunked grid indices
+  constexpr std::size_t slots = 400000;  // thousands of chunks of 64 slots
   constexpr unsigned threads = 8;
   constexpr std::uint32_t offers = 60000;
   // Offer n: a slot among a few thousand (clustered, so chunks are shared), an s with ties, a point.
   const auto offer_of = [](std::uint32_t n) {
     const std::uint32_t h = n * 2654435761u;
     const std::size_t slot = (h >> 8) % 3000 * 97 % slots;
-    const double s = static_cast<double>((h >> 4) % 50) / 64.0;
+    const double s = static_cast<double>((h >> 4) % 50 + 1) / 64.0;
     return std::make_tuple(slot, s, grid_point{{h % 5, n % 7, n % 3, (h >> 3) % 11, n}});
   };
   winner_table alone(slots);
@@ -139,7 +175,19 @@ TEST(WinnerTable, SharedTableTakesOffersFromManyThreadsAtOnce) {
       }
     });
   }
+  // What the kernels read meanwhile is +infinity or an offered s, never a chunk not yet filled.
+  std::thread reader([&] {
+    const best_s_view best = shared.best_s_values();
+    for (int round = 0; round < 20; ++round) {
+      for (std::uint32_t n = 0; n < offers; n += 7) {
+        const double b = best[std::get<0>(offer_of(n))];
+        const double steps = b * 64.0;
+        ASSERT_TRUE(b == HUGE_VAL || (steps == std::floor(steps) && steps >= 1.0 && steps <= 50.0)) << b;
+      }
+    }
+  });
   const winner_table meanwhile = shared;
+  reader.join();
   for (std::thread& thread : pool) thread.join();
   for (std::size_t k = 0; k < slots; ++k) {
     ASSERT_EQ(shared.occupied(k), alone.occupied(k)) << k;
@@ -158,9 +206,9 @@ TEST(WinnerTable, SharedTableTakesOffersFromManyThreadsAtOnce) {
   }
 }
 
-// Tables large enough to be mapped by the page (here 600000 slots) give the literal sweep's records,
-// on one thread and several.
-TEST(WinnerTable, MappedTablesGiveTheLiteralSweepsRecords) {
+// Tables of many chunks (here 600000 slots) give the literal sweep's records, on one thread and
+// several.
+TEST(WinnerTable, LargeTablesGiveTheLiteralSweepsRecords) {
   const sweep_settings settings = uniform_settings(9, 600000, true);
   const sweep_result expected = reference_sweep(settings, nullptr);
   for (const unsigned threads : {1u, 3u}) {

@@ -72,7 +72,7 @@ TEST(BestEnvelope, LiesAboveTheBestOfEveryCoveredSlot) {
           const std::string where = "slots " + std::to_string(slots) + ", " + name + ", positions " +
                                     std::to_string(first_x) + " to " + std::to_string(last_x) + ", " +
                                     std::to_string(segments) + " segments";
-          const best_envelope e = envelope_of(best.data(), slots, segments, first_x, last_x);
+          const best_envelope e = envelope_of(best_s_array(best), slots, segments, first_x, last_x);
           // The cover: from max(first_x, -1) to last_x, cut before the first empty slot.
           const long first = std::max(first_x, -1L);
           long last = std::min(last_x, top);
@@ -106,7 +106,7 @@ TEST(BestEnvelope, CoversNothingWhenItsFirstSlotIsEmpty) {
   for (const std::size_t slots : {std::size_t{1}, std::size_t{5}, std::size_t{84}}) {
     std::vector<double> best(slots, 0.01);
     best[0] = inf;
-    const best_envelope e = envelope_of(best.data(), slots, 8, -1, static_cast<long>(slots) - 1);
+    const best_envelope e = envelope_of(best_s_array(best), slots, 8, -1, static_cast<long>(slots) - 1);
     EXPECT_EQ(e.segments, 0u) << slots;
   }
 }

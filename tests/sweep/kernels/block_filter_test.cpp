@@ -112,7 +112,7 @@ std::vector<filter_call> scalar_calls(const block_grid& grid, std::size_t begin,
   std::vector<filter_call> calls;
   std::vector<block_index> out(grid.columns);
   for (std::size_t row = begin; row < end;) {
-    const filter_progress p = surviving_blocks_scalar(grid, row, end, best.data(), slots, out.data());
+    const filter_progress p = surviving_blocks_scalar(grid, row, end, best_s_array(best), slots, out.data());
     calls.push_back({p, {out.begin(), out.begin() + static_cast<std::ptrdiff_t>(p.survivors)}});
     row = p.next_row;
   }
@@ -169,7 +169,7 @@ TEST_P(BlockFilter, SurvivingBlocksMatchTheExactScalarDecision) {
                 coarse.prepare(unit.bound_terms0(), unit.bound_terms1(), window);
                 const long first = v.whole_table ? -1 : coarse.first_position();
                 const long last = v.whole_table ? static_cast<long>(slots) - 1 : coarse.last_position();
-                coarse.use(envelope_of(v.envelope.data(), slots, segments, first, last));
+                coarse.use(envelope_of(best_s_array(v.envelope), slots, segments, first, last));
                 // The unit's own tile height, or one of 3 or 32 rows, by turns: the survivors must not
                 // depend on it.
                 const std::size_t heights[] = {tile_rows_for(n), 3, 32};
@@ -187,7 +187,7 @@ TEST_P(BlockFilter, SurvivingBlocksMatchTheExactScalarDecision) {
                            std::to_string(tile_rows) + " rows, " +
                            unit_name(a_0, b_0) + ", rows from " + std::to_string(row) + " to " + std::to_string(end);
                   };
-                  const filter_progress got = surviving_blocks(grid, row, end, v.best.data(), slots, out.data());
+                  const filter_progress got = surviving_blocks(grid, row, end, best_s_array(v.best), slots, out.data());
                   if (got.survivors != e.progress.survivors || got.next_row != e.progress.next_row) {
                     ADD_FAILURE() << where() << ": expected " << show(e.progress) << ", got " << show(got)
                                   << (e.survivors.empty() ? ""
