@@ -78,23 +78,29 @@ std::uint64_t fnv1a_64(const unsigned char* data, std::size_t size) {
 }
 
 std::vector<unsigned char> encode_checkpoint(const sweep_state& state) {
+  return encode_checkpoint(state.settings, state.part, state.finished, state.out_of_range, state.winners);
+}
+
+std::vector<unsigned char> encode_checkpoint(const sweep_settings& settings, const scan_part& part,
+                                             const unit_set& finished, std::uint64_t out_of_range,
+                                             const winner_table& winners) {
   byte_writer out;
   out.raw(magic, sizeof magic);
-  out.u32(state.part.whole() ? checkpoint_version : part_checkpoint_version);
+  out.u32(part.whole() ? checkpoint_version : part_checkpoint_version);
   out.u64(0);  // total length, filled in below
-  write_settings(out, state.settings);
-  if (!state.part.whole()) {
-    out.u32(state.part.index);
-    out.u32(state.part.count);
+  write_settings(out, settings);
+  if (!part.whole()) {
+    out.u32(part.index);
+    out.u32(part.count);
   }
-  out.u64(state.finished.size());
-  for (const std::uint64_t word : state.finished.words()) out.u64(word);
-  out.u64(state.out_of_range);
+  out.u64(finished.size());
+  for (const std::uint64_t word : finished.words()) out.u64(word);
+  out.u64(out_of_range);
   // The count of winners goes before them, written once they are.
   const std::size_t count_at = out.bytes().size();
   out.u64(0);
   std::uint64_t occupied = 0;
-  state.winners.for_each_winner([&](std::size_t k, double s, const grid_point& p) {
+  winners.for_each_winner([&](std::size_t k, double s, const grid_point& p) {
     out.u64(k);
     out.f64(s);
     for (const std::uint32_t i : p.i) out.u32(i);

@@ -24,6 +24,11 @@ inline constexpr std::uint32_t part_checkpoint_version = 2;
 
 // The bytes of a checkpoint of `state`.
 std::vector<unsigned char> encode_checkpoint(const sweep_state& state);
+// The same of a state given in its parts; `winners` may be a table shared by threads that still
+// offer into it (each chunk is written under its lock, winner_table::for_each_winner).
+std::vector<unsigned char> encode_checkpoint(const sweep_settings& settings, const scan_part& part,
+                                             const unit_set& finished, std::uint64_t out_of_range,
+                                             const winner_table& winners);
 
 // The state a checkpoint holds, or a one-line reason it cannot be used ("not a checkpoint",
 // "truncated", "damaged (checksum mismatch)", "checkpoint version 7, this program reads versions 1 and 2", ...).

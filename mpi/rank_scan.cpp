@@ -429,7 +429,10 @@ int follow_scan(const scan_options& options, MPI_Comm comm) {
       const std::vector<std::uint64_t> command = receive_words(status, comm);
       const std::uint64_t what = command.empty() ? 0 : command.front();
       if (what == end_scan) break;
-      if (what == send_state) send_bytes(encode_checkpoint(job.state()), 0, state_tag, comm);
+      // Encoded from the job's own table as the threads go on, not from a copy of it.
+      if (what == send_state) {
+        send_bytes(job.use_state([](const auto&... parts) { return encode_checkpoint(parts...); }), 0, state_tag, comm);
+      }
       if (what == stop_sweep) {
         // Rank 0 stops only checkpointed scans, whose stop signals this rank catches.
         if (stoppable && !interrupt_request::flag().load()) ::raise(SIGUSR1);

@@ -56,6 +56,14 @@ class sweep_job {
   // agree exactly (the winners may hold more real points of the grid). Each thread is held between
   // two units while its counts are read; the table is copied while they run.
   sweep_state state();
+  // What state() gives, handed to `use` in its parts (settings, part, finished units, out-of-range
+  // count) with the job's own table instead of a copy, which `use` may read while the threads offer
+  // into it by winner_table::for_each_winner (under its chunks' locks); returns what `use` does.
+  template <class F>
+  auto use_state(F&& use) {
+    const auto [finished, out_of_range] = finished_units();
+    return use(settings_, scan_part_, finished, out_of_range, static_cast<const winner_table&>(winners_));
+  }
   // Waits for every thread to stop, then hands over the final state, the job's table moved into it
   // rather than copied. After it, state() gives the finished units with an empty table (of no
   // slots), and share_winners does nothing.

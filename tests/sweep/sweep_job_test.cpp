@@ -94,8 +94,9 @@ TEST(ScanInParts, AnySplitOfTheUnitsResumesToTheLiteralSweep) {
   }
 }
 
-// Snapshots taken while the threads sweep (units fed through a queue) are consistent: each resumes
-// to the very state of the uninterrupted run, which is the literal sweep's.
+// Snapshots taken while the threads sweep (units fed through a queue) are consistent, copied or
+// encoded from the job's own table as it changes (as a rank answers a request for its state): each
+// resumes to the very state of the uninterrupted run, which is the literal sweep's.
 TEST(ScanInParts, SnapshotsOfARunningSweepResumeToTheSameState) {
   const sweep_settings settings = uniform_settings(20, 120);
   const std::uint64_t units = unit_kernel::unit_count(settings);
@@ -107,6 +108,10 @@ TEST(ScanInParts, SnapshotsOfARunningSweepResumeToTheSameState) {
     for (std::uint64_t u = part * units / 4; u < (part + 1) * units / 4; ++u) batch.push_back(u);
     queue.push(batch);
     snapshots.push_back(job.state());
+    checked<sweep_state> live =
+        decode_checkpoint(job.use_state([](const auto&... parts) { return encode_checkpoint(parts...); }));
+    ASSERT_TRUE(live.ok()) << live.error();
+    snapshots.push_back(std::move(*live));
   }
   queue.close();
   ASSERT_TRUE(job.wait_for(std::chrono::minutes(5)));
