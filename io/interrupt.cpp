@@ -39,6 +39,11 @@ interrupt_request::~interrupt_request() {
   also_on_signal = previous_also_;
 }
 
+void interrupt_request::ignore_from_now_on() {
+  for (const auto& entry : previous_) std::signal(entry.first, SIG_IGN);
+  previous_.clear();
+}
+
 const std::atomic<bool>& interrupt_request::flag() { return stop_requested; }
 
 int caught_signal() { return caught; }

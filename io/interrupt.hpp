@@ -25,6 +25,11 @@ class interrupt_request {
   // Becomes true when one of the signals arrives.
   static const std::atomic<bool>& flag();
 
+  // The signals are ignored from here on: each handler gives way to SIG_IGN at once, and the
+  // destructor restores nothing, so that no moment of the previous actions (the default one ends
+  // the process) comes between the request and the ignoring.
+  void ignore_from_now_on();
+
  private:
   std::vector<std::pair<int, struct sigaction>> previous_;
   void (*previous_also_)();

@@ -5,7 +5,6 @@
 
 #include <mpi.h>
 
-#include <csignal>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -21,17 +20,11 @@
 #include "io/standard_descriptors.hpp"
 #include "mpi/command_agreement.hpp"
 #include "mpi/rank_frontier.hpp"
+#include "mpi/rank_messages.hpp"
 #include "mpi/rank_scan.hpp"
 
 namespace vpscan {
 namespace {
-
-// Once a scan's sweep is complete, a stop changes nothing: its output is written and the status is
-// that of the writing, so a stop during the write or while MPI ends never leaves a complete output
-// beside a failure.
-void ignore_stops() {
-  for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) std::signal(s, SIG_IGN);
-}
 
 int rank_count(MPI_Comm comm) {
   int size = 1;
@@ -49,7 +42,9 @@ int lead(const parsed_command& command, MPI_Comm comm) {
                                          [&](const scan_options& options, scan_start& start, std::ostream& err) {
                                            started = true;
                                            scan_outcome outcome = lead_scan(options, start, err, comm);
-                                           if (std::holds_alternative<sweep_result>(outcome)) ignore_stops();
+                                           // The sweep is complete: a stop changes nothing, the output is
+                                           // written and the status is the writing's.
+                                           if (std::holds_alternative<sweep_result>(outcome)) ignore_stop_signals();
                                            return outcome;
                                          });
         if (!started) call_off_scan(comm);
@@ -141,8 +136,8 @@ int main(int argc, char** argv) {
   }
   // The outcome is decided and the output complete or absent: a stop while MPI ends must not end a
   // rank by a signal, or mpirun would report a failure beside a complete output.
-  stops.reset();
-  ignore_stops();
+  if (stops) stops->ignore_from_now_on();
+  ignore_stop_signals();
   MPI_Finalize();
   return status;
 }

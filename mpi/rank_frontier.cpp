@@ -77,12 +77,6 @@ void catch_search_stops(bool lead) {
 
 namespace {
 
-// Once a rank's search has ended, a stop changes nothing: rank 0 writes the listing and its status is
-// the writing's, and no rank then ends by a signal beside a complete output.
-void ignore_search_stops() {
-  for (const int s : stop_signals) std::signal(s, SIG_IGN);
-}
-
 int rank_count(MPI_Comm comm) {
   int size = 1;
   MPI_Comm_size(comm, &size);
@@ -320,7 +314,7 @@ frontier_result lead_frontier(const frontier_settings& settings, const frontier_
       throw std::runtime_error("unexpected message from rank " + std::to_string(status.MPI_SOURCE));
     }
   }
-  for (int r = 1; r < ranks; ++r) send_words({end_scan}, r, command_tag, comm);
+  end_other_ranks(comm);
   frontier_result result = search.result();
   for (std::size_t k = 0; k < settings.slots; ++k) {
     if (!from_remote[k]) continue;
@@ -329,7 +323,9 @@ frontier_result lead_frontier(const frontier_settings& settings, const frontier_
   }
   result.timed_out = result.timed_out || remote.timed_out;
   result.stopped = result.stopped || stopping;
-  if (!stoppable) ignore_search_stops();
+  // The search has ended: a stop changes nothing, rank 0 writes the listing and its status is the
+  // writing's (the other ranks ignore the stops already, see end_other_ranks).
+  if (!stoppable) ignore_stop_signals();
   return result;
 }
 
@@ -428,6 +424,7 @@ int follow_frontier(const frontier_options& options, MPI_Comm comm) {
       const std::vector<std::uint64_t> command = receive_words(status, comm);
       const std::uint64_t what = command.empty() ? 0 : command.front();
       if (what == end_scan) {
+        answer_end(comm);
         ended = true;
       } else if (what == stop_sweep && stoppable) {
         // Rank 0 stops only checkpointed searches, whose stop signals this rank catches.
@@ -466,7 +463,6 @@ int follow_frontier(const frontier_options& options, MPI_Comm comm) {
     }
     std::this_thread::sleep_for(poll_interval);
   }
-  if (!stoppable) ignore_search_stops();
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "mpi/rank_messages.hpp"
 
 #include <climits>
+#include <csignal>
 #include <stdexcept>
 
 namespace vpscan {
@@ -47,6 +48,31 @@ void broadcast_bytes(std::vector<unsigned char>& bytes, MPI_Comm comm) {
   MPI_Bcast(&size, 1, MPI_UINT64_T, 0, comm);
   bytes.resize(static_cast<std::size_t>(size));
   MPI_Bcast(bytes.data(), count_of(bytes.size()), MPI_BYTE, 0, comm);
+}
+
+void end_other_ranks(MPI_Comm comm) {
+  int ranks = 1;
+  MPI_Comm_size(comm, &ranks);
+  for (int r = 1; r < ranks; ++r) send_words({end_scan}, r, command_tag, comm);
+  for (int answered = 1; answered < ranks;) {
+    MPI_Status status;
+    MPI_Probe(MPI_ANY_SOURCE, MPI_ANY_TAG, comm, &status);
+    if (status.MPI_TAG == state_tag || status.MPI_TAG == final_tag) {
+      receive_bytes(status, comm);
+    } else {
+      receive_words(status, comm);
+      if (status.MPI_TAG == ended_tag) ++answered;
+    }
+  }
+}
+
+void answer_end(MPI_Comm comm) {
+  ignore_stop_signals();
+  send_words({}, 0, ended_tag, comm);
+}
+
+void ignore_stop_signals() {
+  for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) std::signal(s, SIG_IGN);
 }
 
 }  // namespace vpscan

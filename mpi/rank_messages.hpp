@@ -20,6 +20,7 @@ enum rank_tag : int {
   frontier_tag = 8,   // rank -> 0: results of the rank's frontier slots as they end (mpi/rank_frontier.cpp)
   cover_tag = 9,      // rank -> 0: boxes a frontier slot set aside, for the certificate, before its result
   progress_tag = 10,  // rank -> 0: u64 boxes the rank's frontier search evaluated since its last report
+  ended_tag = 11,     // rank -> 0: no words; the rank has had end_scan and ignores the stop signals
 };
 
 enum rank_command : std::uint64_t { send_state = 1, stop_sweep = 2, end_scan = 3 };
@@ -32,5 +33,16 @@ std::vector<std::uint64_t> receive_words(const MPI_Status& status, MPI_Comm comm
 std::vector<unsigned char> receive_bytes(const MPI_Status& status, MPI_Comm comm);
 // Rank 0's bytes to every rank (size first).
 void broadcast_bytes(std::vector<unsigned char>& bytes, MPI_Comm comm);
+
+// The end of a job. Once its outcome is decided a stop changes nothing, so rank 0 writes its output
+// only after every rank has said it ignores the stop signals: none can then be ended by one beside
+// a complete output (mpirun would report the job failed).
+// Rank 0: sends end_scan to every other rank and returns once each has answered, reading and
+// dropping whatever they sent meanwhile, so that no rank is left blocked in a send.
+void end_other_ranks(MPI_Comm comm);
+// Any other rank, on end_scan: ignores the stop signals and answers rank 0.
+void answer_end(MPI_Comm comm);
+// SIGINT, SIGTERM, SIGHUP and SIGUSR1 ignored from here on.
+void ignore_stop_signals();
 
 }  // namespace vpscan

@@ -130,8 +130,8 @@ class scan_lead {
     if (checkpointing && interrupt_request::flag().load() && signal_ == 0) signal_ = caught_signal();
     stopping_ = stopping_ || signal_ != 0;
     sweep_state done = scan_state(own, true);
-    for (int r = 1; r < ranks_; ++r) send_words({end_scan}, r, command_tag, comm_);
     finish_sends(true);
+    end_other_ranks(comm_);
     const bool saved = !checkpointing || save_checkpoint(start_, done, err_);
     if (saved && checkpointing) progress.saved(done.finished.count());
     // A stop that comes when every unit is done changes nothing: the scan ends with its output.
@@ -428,7 +428,10 @@ int follow_scan(const scan_options& options, MPI_Comm comm) {
     if (waiting && status.MPI_TAG == command_tag) {
       const std::vector<std::uint64_t> command = receive_words(status, comm);
       const std::uint64_t what = command.empty() ? 0 : command.front();
-      if (what == end_scan) break;
+      if (what == end_scan) {
+        answer_end(comm);
+        break;
+      }
       // Encoded from the job's own table as the threads go on, not from a copy of it.
       if (what == send_state) {
         send_bytes(job.use_state([](const auto&... parts) { return encode_checkpoint(parts...); }), 0, state_tag, comm);

@@ -1,5 +1,6 @@
 // The stop request, in a child process: SIGINT, SIGTERM and SIGHUP each set the flag and leave the
-// process running; a signal the process was started with ignored stays ignored; requests nest.
+// process running; a signal the process was started with ignored stays ignored; requests nest; a
+// request's signals can be ignored for good, its end restoring nothing.
 
 #include "io/interrupt.hpp"
 
@@ -51,6 +52,24 @@ TEST(InterruptRequest, NestedRequestsRestoreTheirOwnHandlers) {
         std::_Exit(6);
       },
       ::testing::KilledBySignal(SIGTERM), "");
+}
+
+// Ignored for good: a signal after that neither sets the flag nor ends the process, before the
+// request's end or after it (the default action never comes back).
+TEST(InterruptRequest, SignalsIgnoredFromNowOnStayIgnoredAfterTheRequestEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::optional<interrupt_request> request(std::in_place);
+        request->ignore_from_now_on();
+        std::raise(SIGTERM);
+        if (interrupt_request::flag().load()) std::_Exit(4);
+        request.reset();
+        std::raise(SIGTERM);
+        std::raise(SIGHUP);
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace
