@@ -148,7 +148,8 @@ dual4<S> operator*(double a, const dual4<S>& b) {
 template <class S>
 dual4<S> sqr(const dual4<S>& a) {
   dual4<S> r{sqr(a.v), {}};
-  for (std::size_t i = 0; i < 4; ++i) r.d[i] = (2.0 * a.v) * a.d[i];
+  const S twice = 2.0 * a.v;
+  for (std::size_t i = 0; i < 4; ++i) r.d[i] = twice * a.d[i];
   return r;
 }
 template <class S>
@@ -156,7 +157,8 @@ dual4<S> sqrt(const dual4<S>& a) {
   using std::sqrt;
   const S root = sqrt(a.v);
   dual4<S> r{root, {}};
-  for (std::size_t i = 0; i < 4; ++i) r.d[i] = exact_zero(a.d[i]) ? a.d[i] : a.d[i] / (2.0 * root);
+  const S twice = 2.0 * root;
+  for (std::size_t i = 0; i < 4; ++i) r.d[i] = exact_zero(a.d[i]) ? a.d[i] : a.d[i] / twice;
   return r;
 }
 

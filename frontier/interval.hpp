@@ -15,16 +15,17 @@
 
 namespace vpscan {
 
-// The next double toward minus infinity; minus infinity and NaN stay as they are.
-inline double next_down(double x) {
-  if (!(x > -std::numeric_limits<double>::infinity())) return x;
-  if (x == 0.0) return -std::numeric_limits<double>::denorm_min();
-  const auto bits = std::bit_cast<std::uint64_t>(x);
-  return std::bit_cast<double>(x > 0.0 ? bits - 1 : bits + 1);
+// The next double toward plus infinity; plus infinity and NaN stay as they are, minus infinity
+// gives the most negative double. Branch-free: x + 0.0 turns -0 into +0, and the bits of a double
+// order as sign and magnitude, so one step up adds 1 to them for x >= 0 and takes 1 off for x < 0.
+inline double next_up(double x) {
+  const auto bits = std::bit_cast<std::int64_t>(x + 0.0);
+  const double step = std::bit_cast<double>(bits + 1 + (bits >> 63) * 2);
+  return x < std::numeric_limits<double>::infinity() ? step : x;
 }
 
-// The next double toward plus infinity; plus infinity and NaN stay as they are.
-inline double next_up(double x) { return -next_down(-x); }
+// The next double toward minus infinity; minus infinity and NaN stay as they are.
+inline double next_down(double x) { return -next_up(-x); }
 
 struct interval {
   double lo;
@@ -60,23 +61,17 @@ inline interval operator-(const interval& a, const interval& b) {
 }
 inline interval operator-(const interval& a) { return {-a.hi, -a.lo}; }
 
-// Product: the four corner products, outward. An exact zero times anything is zero (every quantity
-// here is finite; an infinite bound only says that it is not known); a NaN otherwise gives the
-// entire line.
-inline interval operator*(const interval& a, const interval& b) {
+// Product and quotient by the four corner values, outward: the reference forms. An exact zero
+// times anything is zero (every quantity here is finite; an infinite bound only says that it is not
+// known); a NaN otherwise gives the entire line, as does a divisor that holds zero.
+inline interval corner_product(const interval& a, const interval& b) {
   if ((a.lo == 0.0 && a.hi == 0.0) || (b.lo == 0.0 && b.hi == 0.0)) return {0.0, 0.0};
-  if (a.lo >= 0.0 && b.lo >= 0.0 && a.hi < std::numeric_limits<double>::infinity() &&
-      b.hi < std::numeric_limits<double>::infinity()) {
-    return {next_down(a.lo * b.lo), next_up(a.hi * b.hi)};
-  }
   const double p0 = a.lo * b.lo, p1 = a.lo * b.hi, p2 = a.hi * b.lo, p3 = a.hi * b.hi;
   if (std::isnan(p0) || std::isnan(p1) || std::isnan(p2) || std::isnan(p3)) return entire_interval();
   return {next_down(std::min(std::min(p0, p1), std::min(p2, p3))),
           next_up(std::max(std::max(p0, p1), std::max(p2, p3)))};
 }
-
-// Quotient; a divisor that holds zero gives the entire line.
-inline interval operator/(const interval& a, const interval& b) {
+inline interval corner_quotient(const interval& a, const interval& b) {
   if (!(b.lo > 0.0 || b.hi < 0.0)) return entire_interval();
   const double p[4] = {a.lo / b.lo, a.lo / b.hi, a.hi / b.lo, a.hi / b.hi};
   double lo = p[0], hi = p[0];
@@ -85,6 +80,42 @@ inline interval operator/(const interval& a, const interval& b) {
     lo = std::min(lo, x);
     hi = std::max(hi, x);
   }
+  return {next_down(lo), next_up(hi)};
+}
+
+// Product: the corner form, with the common case of two non-negative finite factors first.
+inline interval operator*(const interval& a, const interval& b) {
+  if (a.lo >= 0.0 && b.lo >= 0.0 && a.hi < std::numeric_limits<double>::infinity() &&
+      b.hi < std::numeric_limits<double>::infinity() && !(a.hi == 0.0) && !(b.hi == 0.0)) {
+    return {next_down(a.lo * b.lo), next_up(a.hi * b.hi)};
+  }
+  return corner_product(a, b);
+}
+
+// Quotient by a divisor of one sign, the same way; one that holds zero gives the entire line.
+inline interval operator/(const interval& a, const interval& b) {
+  if (std::isnan(b.lo) || std::isnan(b.hi)) return corner_quotient(a, b);  // the end a sign case may skip
+  double lo = 0.0, hi = 0.0;
+  if (b.lo > 0.0) {
+    if (a.lo >= 0.0) {
+      lo = a.lo / b.hi, hi = a.hi / b.lo;
+    } else if (a.hi <= 0.0) {
+      lo = a.lo / b.lo, hi = a.hi / b.hi;
+    } else {
+      lo = a.lo / b.lo, hi = a.hi / b.lo;
+    }
+  } else if (b.hi < 0.0) {
+    if (a.lo >= 0.0) {
+      lo = a.hi / b.hi, hi = a.lo / b.lo;
+    } else if (a.hi <= 0.0) {
+      lo = a.hi / b.lo, hi = a.lo / b.hi;
+    } else {
+      lo = a.hi / b.hi, hi = a.lo / b.hi;
+    }
+  } else {
+    return entire_interval();
+  }
+  if (!(std::isfinite(lo) && std::isfinite(hi))) return corner_quotient(a, b);
   return {next_down(lo), next_up(hi)};
 }
 

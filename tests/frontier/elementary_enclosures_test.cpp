@@ -101,6 +101,42 @@ TEST(ElementaryEnclosures, ManyArgumentsHoldTheMpfrValues) {
   }
 }
 
+TEST(ElementaryEnclosures, HornersRuleHoldsThePolynomialForEveryLengthAndSign) {
+  // Polynomials of 1 to 41 terms (one chain, and even and odd chains of either parity of the top)
+  // with coefficients of random signs and sizes, one of them an interval, at z of [0, 0.9] and at
+  // the ends and inside of thin and wide ranges of z: the enclosure holds the exact value, summed in
+  // MPFR at 8000 bits from the same doubles (exact), at every coefficient end and z tried.
+  std::mt19937_64 rng(17);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  exact sum;
+  mpfr_set_prec(sum.get(), 8000);
+  for (int trial = 0; trial < 400; ++trial) {
+    const std::size_t n = static_cast<std::size_t>(trial % 41);
+    std::vector<interval> c(n + 1);
+    for (interval& k : c) {
+      const double x = std::ldexp(unit(rng) - (trial % 3 == 0 ? 0.0 : 0.5), -static_cast<int>(rng() % 30));
+      k = point_interval(x);
+    }
+    c[n] = hull(c[n], point_interval(c[n].lo * -0.75));  // a remainder's range, both signs
+    const double z0 = 0.9 * unit(rng);
+    const double z1 = trial % 2 == 0 ? z0 : std::min(0.9, z0 + std::ldexp(unit(rng), -static_cast<int>(rng() % 40)));
+    const interval z{z0, z1};
+    const interval enclosure = horner_enclosure(c.data(), n, c[n], z);
+    for (const double zt : {z0, 0.5 * z0 + 0.5 * z1, z1}) {
+      for (const double top : {c[n].lo, c[n].hi}) {
+        mpfr_set_d(sum.get(), top, MPFR_RNDN);
+        for (std::size_t k = n; k-- > 0;) {
+          mpfr_mul_d(sum.get(), sum.get(), zt, MPFR_RNDN);
+          mpfr_add_d(sum.get(), sum.get(), c[k].lo, MPFR_RNDN);
+        }
+        SCOPED_TRACE(::testing::Message() << "n " << n << " z " << std::hexfloat << zt << " top " << top);
+        EXPECT_LE(mpfr_cmp_d(sum.get(), enclosure.hi), 0);
+        EXPECT_GE(mpfr_cmp_d(sum.get(), enclosure.lo), 0);
+      }
+    }
+  }
+}
+
 TEST(ElementaryEnclosures, IntervalsAndTheDomainsEdges) {
   // Monotone on their domains, so an interval's enclosure is that of its ends.
   const interval angles{0.3, 1.2};
