@@ -83,14 +83,9 @@ inline interval corner_quotient(const interval& a, const interval& b) {
   return {next_down(lo), next_up(hi)};
 }
 
-// Product: the corner form, with the common case of two non-negative finite factors first.
-inline interval operator*(const interval& a, const interval& b) {
-  if (a.lo >= 0.0 && b.lo >= 0.0 && a.hi < std::numeric_limits<double>::infinity() &&
-      b.hi < std::numeric_limits<double>::infinity() && !(a.hi == 0.0) && !(b.hi == 0.0)) {
-    return {next_down(a.lo * b.lo), next_up(a.hi * b.hi)};
-  }
-  return corner_product(a, b);
-}
+// Product: the corner form. Its only branches are on exact zeros and NaN, which the figures' data
+// rarely change, where a case on the signs of the ends would mispredict at every change of sign.
+inline interval operator*(const interval& a, const interval& b) { return corner_product(a, b); }
 
 // Quotient by a divisor of one sign, the same way; one that holds zero gives the entire line.
 inline interval operator/(const interval& a, const interval& b) {
