@@ -168,14 +168,17 @@ interval proven_log1p(double x) {
   if (!(x >= 0.0)) return entire_interval();
   if (x == 0.0) return {0.0, 0.0};
   if (!(x < std::numeric_limits<double>::infinity())) return {0.0, x};
-  if (x <= small_log1p) return atanh_twice(point_interval(x) / (2.0 + point_interval(x)));
-  // 1 + x = y + r exactly (Knuth's two-sum), so log1p x = log y + log1p(r / y) with |r / y| <= 2^-53,
-  // and log1p q lies in [q - q^2, q] for |q| <= 1/2.
-  const double y = 1.0 + x;
-  const double x_part = y - 1.0;
-  const double r = (1.0 - (y - x_part)) + (x - x_part);
-  const interval q = point_interval(r) / point_interval(y);
-  return log_of(y) + interval{(q - sqr(q)).lo, q.hi};
+  thread_local value_memo<interval> memo;  // F and F' at one end of a box ask for the same value
+  return memo.get(x, [](double v) {
+    if (v <= small_log1p) return atanh_twice(point_interval(v) / (2.0 + point_interval(v)));
+    // 1 + v = y + r exactly (Knuth's two-sum), so log1p v = log y + log1p(r / y) with |r / y| <= 2^-53,
+    // and log1p q lies in [q - q^2, q] for |q| <= 1/2.
+    const double y = 1.0 + v;
+    const double v_part = y - 1.0;
+    const double r = (1.0 - (y - v_part)) + (v - v_part);
+    const interval q = point_interval(r) / point_interval(y);
+    return log_of(y) + interval{(q - sqr(q)).lo, q.hi};
+  });
 }
 
 interval proven_sin(const interval& t) { return {proven_sin(t.lo).lo, proven_sin(t.hi).hi}; }

@@ -87,32 +87,8 @@ inline interval corner_quotient(const interval& a, const interval& b) {
 // rarely change, where a case on the signs of the ends would mispredict at every change of sign.
 inline interval operator*(const interval& a, const interval& b) { return corner_product(a, b); }
 
-// Quotient by a divisor of one sign, the same way; one that holds zero gives the entire line.
-inline interval operator/(const interval& a, const interval& b) {
-  if (std::isnan(b.lo) || std::isnan(b.hi)) return corner_quotient(a, b);  // the end a sign case may skip
-  double lo = 0.0, hi = 0.0;
-  if (b.lo > 0.0) {
-    if (a.lo >= 0.0) {
-      lo = a.lo / b.hi, hi = a.hi / b.lo;
-    } else if (a.hi <= 0.0) {
-      lo = a.lo / b.lo, hi = a.hi / b.hi;
-    } else {
-      lo = a.lo / b.lo, hi = a.hi / b.lo;
-    }
-  } else if (b.hi < 0.0) {
-    if (a.lo >= 0.0) {
-      lo = a.hi / b.hi, hi = a.lo / b.lo;
-    } else if (a.hi <= 0.0) {
-      lo = a.hi / b.lo, hi = a.lo / b.hi;
-    } else {
-      lo = a.hi / b.hi, hi = a.lo / b.hi;
-    }
-  } else {
-    return entire_interval();
-  }
-  if (!(std::isfinite(lo) && std::isfinite(hi))) return corner_quotient(a, b);
-  return {next_down(lo), next_up(hi)};
-}
+// Quotient: the corner form, branch-free but for a divisor holding zero and NaN.
+inline interval operator/(const interval& a, const interval& b) { return corner_quotient(a, b); }
 
 // Mixed forms with an exact double.
 inline interval operator+(const interval& a, double b) { return a + point_interval(b); }

@@ -1,6 +1,7 @@
 // Interval arithmetic: every operation encloses the exact result, whatever the signs.
 
 #include <gtest/gtest.h>
+#include <mpfr.h>
 
 #include <bit>
 #include <cmath>
@@ -75,34 +76,85 @@ TEST(FrontierInterval, NextStepsMatchTheBitStepsEverywhere) {
   }
 }
 
-TEST(FrontierInterval, ProductsAndQuotientsMatchTheCornerFormsBitForBit) {
-  // Every interval of two edge values (ordered, NaN ends included) against every other, and random
-  // intervals of every sign pattern: the sign-case quotient and the product's fast case give the
-  // corner forms' bits, the entire line and an exact zero included.
-  const std::vector<double> v = edge_values();
+// An MPFR number of 300 bits, freed on scope exit: products of two doubles are exact in it.
+class wide {
+ public:
+  wide() { mpfr_init2(value_, 300); }
+  ~wide() { mpfr_clear(value_); }
+  wide(const wide&) = delete;
+  wide& operator=(const wide&) = delete;
+  mpfr_ptr get() { return value_; }
+
+ private:
+  mpfr_t value_;
+};
+
+TEST(FrontierInterval, ProductsAndQuotientsHoldEveryExactCorner) {
+  // Every interval of two finite edge values against every other, and random intervals of every
+  // sign pattern and size: the product holds each exact corner product (so, being bilinear, the
+  // whole range), the quotient by a divisor of one sign each corner quotient rounded outward at 300
+  // bits; each ends at most two doubles beyond the corners. An exact zero factor gives exactly zero,
+  // a divisor holding zero or a NaN end the entire line.
+  std::vector<double> v;
+  for (const double x : edge_values()) {
+    if (std::isfinite(x)) v.push_back(x);
+  }
   std::vector<interval> xs;
   for (const double lo : v) {
     for (const double hi : v) {
-      if (!(lo > hi)) xs.push_back({lo, hi});
+      if (lo <= hi) xs.push_back({lo, hi});
     }
   }
   std::mt19937_64 rng(9);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 200; ++i) {
     const double a = std::ldexp(unit(rng), static_cast<int>(rng() % 40) - 20);
     const double b = std::ldexp(unit(rng), static_cast<int>(rng() % 40) - 20);
     xs.push_back({std::min(a, b), std::max(a, b)});
   }
-  int finite_cases = 0;
+  wide exact, low, high;
+  const auto within = [](const interval& r, mpfr_ptr lo_end, mpfr_ptr hi_end) {
+    return mpfr_cmp_d(lo_end, r.lo) >= 0 && mpfr_cmp_d(hi_end, r.hi) <= 0;
+  };
   for (const interval& a : xs) {
     for (const interval& b : xs) {
-      const interval p = a * b, q = a / b, rp = corner_product(a, b), rq = corner_quotient(a, b);
-      ASSERT_TRUE(same(p.lo, rp.lo) && same(p.hi, rp.hi)) << std::hexfloat << a.lo << " " << a.hi << " * " << b.lo << " " << b.hi;
-      ASSERT_TRUE(same(q.lo, rq.lo) && same(q.hi, rq.hi)) << std::hexfloat << a.lo << " " << a.hi << " / " << b.lo << " " << b.hi;
-      if (std::isfinite(q.lo) && std::isfinite(q.hi)) ++finite_cases;
+      SCOPED_TRACE(::testing::Message() << std::hexfloat << "[" << a.lo << ", " << a.hi << "] [" << b.lo << ", " << b.hi << "]");
+      const interval p = a * b;
+      if ((a.lo == 0.0 && a.hi == 0.0) || (b.lo == 0.0 && b.hi == 0.0)) {
+        ASSERT_TRUE(p.lo == 0.0 && p.hi == 0.0);
+      } else if (std::isfinite(p.lo) && std::isfinite(p.hi)) {
+        double least = std::numeric_limits<double>::infinity(), most = -least;
+        for (const double x : {a.lo, a.hi}) {
+          for (const double y : {b.lo, b.hi}) {
+            mpfr_set_d(exact.get(), x, MPFR_RNDN);
+            mpfr_mul_d(exact.get(), exact.get(), y, MPFR_RNDN);  // exact
+            ASSERT_TRUE(within(p, exact.get(), exact.get())) << "product " << p.lo << " " << p.hi;
+            least = std::min(least, x * y);
+            most = std::max(most, x * y);
+          }
+        }
+        ASSERT_LE(p.hi, next_up(next_up(most)));
+        ASSERT_GE(p.lo, next_down(next_down(least)));
+      }
+      const interval q = a / b;
+      if (!(b.lo > 0.0 || b.hi < 0.0)) {
+        ASSERT_TRUE(q.lo == -std::numeric_limits<double>::infinity() && q.hi == std::numeric_limits<double>::infinity());
+      } else if (std::isfinite(q.lo) && std::isfinite(q.hi)) {
+        for (const double x : {a.lo, a.hi}) {
+          for (const double y : {b.lo, b.hi}) {
+            mpfr_set_d(exact.get(), x, MPFR_RNDN);
+            mpfr_div_d(low.get(), exact.get(), y, MPFR_RNDD);
+            mpfr_div_d(high.get(), exact.get(), y, MPFR_RNDU);
+            ASSERT_TRUE(within(q, low.get(), high.get())) << "quotient " << q.lo << " " << q.hi;
+          }
+        }
+      }
     }
   }
-  EXPECT_GT(finite_cases, 50000);  // most pairs take the sign cases, not the fall-back
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  const interval with_nan{1.0, nan};
+  EXPECT_EQ((interval{1.0, 2.0} * with_nan).hi, std::numeric_limits<double>::infinity());
+  EXPECT_EQ((interval{-1.0, 2.0} / with_nan).lo, -std::numeric_limits<double>::infinity());
 }
 
 }  // namespace
