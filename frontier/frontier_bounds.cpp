@@ -168,6 +168,8 @@ box_bounds bound_box(const box4& box, bool crossed, const frontier_values<interv
   const frontier_values<dual> wide =
       frontier_figures(sin_quarter(ta), cos_quarter(ta), sin_quarter(tb), cos_quarter(tb), beta0, beta1, crossed);
   const auto [s_mv, vp_mv] = mean_value_forms(box, mid, wide.s.d, wide.vp.d, out);
+  out.s_bar_centre = mid.s_bar;
+  out.s_bar_slope = wide.s_bar.d;
   out.s = intersect(interval{std::max(wide.s.v.lo, wide.s_bar.v.lo), wide.s.v.hi}, s_mv);
   // r_i and y_i by their mean-value forms, cut by their natural enclosures.
   const dual* pieces[4] = {&wide.ratio0, &wide.ratio1, &wide.share0, &wide.share1};
@@ -191,6 +193,8 @@ box_bounds bound_box_within(const box4& box, bool crossed, const frontier_values
   // by the outer band, at least this box's).
   box_bounds out;
   const auto [s_mv, vp_mv] = mean_value_forms(box, mid, outer.s_slope, outer.vp_slope, out);
+  out.s_bar_centre = mid.s_bar;
+  out.s_bar_slope = outer.s_bar_slope;
   out.ratio = outer.ratio;
   out.ratio_slope = outer.ratio_slope;
   out.share = outer.share;
@@ -271,13 +275,18 @@ namespace {
 
 // The multiplier's part of slot_lower_bound: for vp <= hi and lambda > 0, s >= s + lambda (vp - hi);
 // for vp >= lo and lambda < 0, s >= s + lambda (vp - lo). Here s + lambda vp is the general
-// formula's, enclosed by its own mean-value form (or cut by the natural enclosure), plus (1 + lambda)
-// times the band's shift of the moment, and, in the zero-coefficient band, -lambda times a skipped
-// correction (vp only, at most small_case_shift per component).
+// formula's, enclosed by its own mean-value form and from below by that of s_bar + lambda vp (or cut
+// by the natural enclosure), plus (1 + lambda) times the band's shift of the moment, and, in the
+// zero-coefficient band, -lambda times a skipped correction (vp only, at most small_case_shift per
+// component).
 double multiplier_bound(const box_bounds& b, const interval& slot, double lambda) {
   constexpr double infinity = std::numeric_limits<double>::infinity();
   interval phi = b.s_centre + lambda * b.vp_centre;
   for (std::size_t i = 0; i < 4; ++i) phi = phi + (b.s_slope[i] + lambda * b.vp_slope[i]) * b.offset[i];
+  // s >= s_bar, so the mean-value form of s_bar + lambda vp bounds phi from below too.
+  interval phi_bar = b.s_bar_centre + lambda * b.vp_centre;
+  for (std::size_t i = 0; i < 4; ++i) phi_bar = phi_bar + (b.s_bar_slope[i] + lambda * b.vp_slope[i]) * b.offset[i];
+  if (phi_bar.lo > phi.lo && phi_bar.lo < infinity) phi.lo = phi_bar.lo;
   const interval natural = b.s + lambda * b.vp;
   const double edge = lambda > 0.0 ? slot.hi : slot.lo;
   const interval moved = point_interval(std::fabs(1.0 + lambda)) * point_interval(b.band) +

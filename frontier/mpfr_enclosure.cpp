@@ -513,6 +513,8 @@ struct box_figures {
   mpi s_general, vp_general;       // the general formula's, natural and mean-value forms intersected
   mpi s_centre, vp_centre;         // the general formula's at the centre
   std::array<mpi, 4> s_slope, vp_slope, offset;
+  mpi s_bar_centre;                // s_bar <= s at the centre, and its gradient enclosures
+  std::array<mpi, 4> s_bar_slope;
   case_shifts shift;
   std::array<double, 4> slope_size{};
 };
@@ -543,13 +545,14 @@ box_figures figures_of(const box4& box, bool crossed) {
   const auto [sa_c, ca_c] = sin_cos(point_interval(centre[0]));
   const auto [sb_c, cb_c] = sin_cos(point_interval(centre[1]));
   const auto [s_c, vp_c, s_bar_c] = general_figures(sa_c, ca_c, sb_c, cb_c, mpi(centre[2]), mpi(centre[3]), crossed);
-  (void)s_bar_c;
+  out.s_bar_centre = s_bar_c;
   out.s_centre = s_c;
   out.vp_centre = vp_c;
   mpi s_mv = s_c, vp_mv = vp_c;
   for (std::size_t i = 0; i < 4; ++i) {
     out.s_slope[i] = s_wide.d[i];
     out.vp_slope[i] = vp_wide.d[i];
+    out.s_bar_slope[i] = s_bar_wide.d[i];
     s_mv = s_mv + s_wide.d[i] * out.offset[i];
     vp_mv = vp_mv + vp_wide.d[i] * out.offset[i];
     const auto size = [](const mpi& g) {
@@ -595,12 +598,17 @@ double slot_bound_of(const box_figures& f, const interval& slot, double lambda) 
       const double l = factor * lambda;
       const double edge = l > 0.0 ? slot.hi : slot.lo;
       if (!std::isfinite(edge)) continue;
-      mpi phi = f.s_centre + mpi(l) * f.vp_centre;
-      for (std::size_t i = 0; i < 4; ++i) phi = phi + (f.s_slope[i] + mpi(l) * f.vp_slope[i]) * f.offset[i];
-      // s >= s + l (vp - edge) for vp in the slot: the general part, the shared shift times 1 + l,
-      // the dropped correction times l.
-      const mpi bound = phi + (mpi(1.0) + mpi(l)) * f.shift.moment + mpi(l) * f.shift.correction - mpi(l) * mpi(edge);
-      best = std::max(best, bound.to_interval().lo);
+      // s >= s + l (vp - edge) for vp in the slot: the general part, by the mean-value forms of
+      // s + l vp and of s_bar + l vp (s_bar <= s), the shared shift times 1 + l, the dropped
+      // correction times l.
+      for (const auto* form : {&f.s_slope, &f.s_bar_slope}) {
+        mpi phi = (form == &f.s_slope ? f.s_centre : f.s_bar_centre) + mpi(l) * f.vp_centre;
+        for (std::size_t i = 0; i < 4; ++i) phi = phi + ((*form)[i] + mpi(l) * f.vp_slope[i]) * f.offset[i];
+        const mpi bound =
+            phi + (mpi(1.0) + mpi(l)) * f.shift.moment + mpi(l) * f.shift.correction - mpi(l) * mpi(edge);
+        const double lo = bound.to_interval().lo;
+        if (lo < infinity) best = std::max(best, lo);
+      }
     }
   }
   return best;

@@ -231,6 +231,57 @@ TEST(FrontierBounds, SampledPointsLieInTheEnclosures) {
   }
 }
 
+// Boxes of a hundredth to a tenth of the domain, own and screened, with a slot whose edge passes
+// through the vp of their centre and the multiplier of that constraint there: every sampled point
+// of the slot is above the slot bound, and the mean-value form of s_bar + lambda vp (s_bar <= s,
+// frontier_terms.hpp) raises that bound in some of them, as it does for the search's coarse boxes.
+TEST(FrontierBounds, TheLowerFormsMultiplierBoundHoldsAndBites) {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr double slack = 1e-12;
+  int raised = 0, points_in_window = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const bool crossed = trial % 4 >= 2;
+    const box4 box = random_box_of_width(std::pow(10.0, -1.0 - unit(rng)), rng, unit);
+    box4 outer = box;
+    for (std::size_t k = 0; k < 4; ++k) {
+      outer.side[k] = {std::max(0.0, box.side[k].lo - width(box.side[k])),
+                       std::min(k < 2 ? angle_end : 1.0, box.side[k].hi + width(box.side[k]))};
+    }
+    const box_bounds b = trial % 2 == 0 ? bound_box(box, crossed)
+                                        : bound_box_within(box, crossed, centre_figures(box, crossed), bound_box(outer, crossed));
+    box_bounds without = b;
+    without.s_bar_slope.fill(entire_interval());
+    // The multiplier of the constraint vp = vp(c) at the centre, -(grad s . grad vp) / |grad vp|^2,
+    // with the slot's upper edge there: as a slot's edge through its minimiser.
+    const std::array<double, 4> c = centre_of(box);
+    using ddual = dual4<double>;
+    const ddual pa = coordinate(c[0], 0), pb = coordinate(c[1], 1);
+    const frontier_values<ddual> at = frontier_figures(sin_quarter(pa), cos_quarter(pa), sin_quarter(pb),
+                                                       cos_quarter(pb), coordinate(c[2], 2), coordinate(c[3], 3),
+                                                       crossed);
+    double gn = 0.0, nn = 0.0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      gn += at.s.d[k] * at.vp.d[k];
+      nn += at.vp.d[k] * at.vp.d[k];
+    }
+    const double lambda = nn > 0.0 ? -gn / nn : 0.0;
+    const interval window = lambda > 0.0 ? interval{at.vp.v - 1e-3, at.vp.v} : interval{at.vp.v, at.vp.v + 1e-3};
+    const double bound = slot_lower_bound(b, window, lambda);
+    if (bound > slot_lower_bound(without, window, lambda)) ++raised;
+    for (int n = 0; n < 40; ++n) {
+      double x[4];
+      for (std::size_t k = 0; k < 4; ++k) x[k] = box.side[k].lo + width(box.side[k]) * unit(rng);
+      const s_vp_tp p = frontier_record(sin_quarter(x[0]), sin_quarter(x[1]), x[2], x[3], crossed);
+      if (!(p.vp >= window.lo && p.vp <= window.hi)) continue;
+      ++points_in_window;
+      EXPECT_GE(p.s, bound - slack) << trial;
+    }
+  }
+  EXPECT_GT(raised, 5) << "the lower form's bound should bite";
+  EXPECT_GT(points_in_window, 500);
+}
+
 // Boxes cut to a narrow window around the vp of their centre: the cut often keeps less than half of
 // the box, and every sampled point whose vp lies in the window is inside it.
 TEST(FrontierBounds, TheCutToASlotKeepsEveryPointOfIt) {
