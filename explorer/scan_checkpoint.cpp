@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "explorer/checkpoint_names.hpp"
 #include "io/checkpoint.hpp"
@@ -91,7 +92,8 @@ scan_start resume(scan_options& options) {
   const std::string& path = options.resume_path;
   checked<checkpoint_file> file = checkpoint_file::open(path);
   if (!file.ok()) return refused(options.settings, 2, "cannot resume " + file.error());
-  checked<sweep_state> decoded = decode_checkpoint(file->bytes());
+  // The file's bytes are released once decoded: a resumed scan holds its state once, as its table.
+  checked<sweep_state> decoded = decode_checkpoint(file->take_bytes());
   if (!decoded.ok()) return refused(options.settings, 2, "cannot resume " + path + ": " + decoded.error());
   sweep_state& state = *decoded;
   if (const std::string difference =
@@ -134,12 +136,30 @@ scan_start resolve_scan_start(scan_options& options) {
   return scan_start{std::move(empty), path, std::make_shared<checkpoint_file>(std::move(*file)), 0, ""};
 }
 
-bool save_checkpoint(const scan_start& start, const sweep_state& state, std::ostream& err) {
-  if (!start.checkpoint) return true;
-  const std::string error = start.checkpoint->save(encode_checkpoint(state));
+namespace {
+
+bool save_bytes(const scan_start& start, const std::vector<unsigned char>& bytes, std::ostream& err) {
+  const std::string error = start.checkpoint->save(bytes);
   if (error.empty()) return true;
   report_warning(err, "cannot write checkpoint " + error);
   return false;
+}
+
+}  // namespace
+
+bool save_checkpoint(const scan_start& start, const sweep_state& state, std::ostream& err) {
+  return !start.checkpoint || save_bytes(start, encode_checkpoint(state), err);
+}
+
+bool save_checkpoint(const scan_start& start, sweep_job& job, std::uint64_t& saved_units, std::ostream& err) {
+  if (!start.checkpoint) return true;
+  const std::vector<unsigned char> bytes =
+      job.use_state([&](const sweep_settings& settings, const scan_part& part, const unit_set& finished,
+                        std::uint64_t out_of_range, const winner_table& winners) {
+        saved_units = finished.count();
+        return encode_checkpoint(settings, part, finished, out_of_range, winners);
+      });
+  return save_bytes(start, bytes, err);
 }
 
 }  // namespace vpscan

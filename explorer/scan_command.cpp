@@ -55,8 +55,8 @@ scan_outcome sweep_here(const scan_options& options, scan_start& start, std::ost
   auto next_save = began + every;
   while (!job.wait_for(std::chrono::milliseconds(20))) {
     if (checkpointing && std::chrono::steady_clock::now() >= next_save) {
-      const sweep_state state = job.state();
-      if (save_checkpoint(start, state, err)) progress.saved(state.finished.count());
+      std::uint64_t saved_units = 0;
+      if (save_checkpoint(start, job, saved_units, err)) progress.saved(saved_units);
       next_save = std::chrono::steady_clock::now() + every;
     }
   }

@@ -19,6 +19,7 @@ namespace {
 
 constexpr char magic[8] = {'V', 'P', 'S', 'C', 'A', 'N', 'C', 'P'};
 constexpr std::size_t header_size = sizeof magic + 4 + 8;
+constexpr std::size_t winner_bytes = 8 + 8 + 5 * 4;  // slot, s, grid indices
 
 // The scan's settings, field by field; read_settings mirrors it.
 void write_settings(byte_writer& out, const sweep_settings& s) {
@@ -96,8 +97,11 @@ std::vector<unsigned char> encode_checkpoint(const sweep_settings& settings, con
   out.u64(finished.size());
   for (const std::uint64_t word : finished.words()) out.u64(word);
   out.u64(out_of_range);
-  // The count of winners goes before them, written once they are.
+  // The count of winners goes before them, written once they are. Room for them and the checksum
+  // is taken at once, so that the bytes are never copied into a larger block as they grow (a table
+  // still offered into may add a few).
   const std::size_t count_at = out.bytes().size();
+  out.bytes().reserve(count_at + 8 + winners.count() * winner_bytes + 8);
   out.u64(0);
   std::uint64_t occupied = 0;
   winners.for_each_winner([&](std::size_t k, double s, const grid_point& p) {

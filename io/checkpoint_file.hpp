@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "io/checked.hpp"
@@ -35,8 +36,10 @@ class checkpoint_file {
   // Releases the claim.
   ~checkpoint_file();
 
-  // The bytes open() read; empty after create().
+  // The bytes open() read; empty after create() or take_bytes().
   const std::vector<unsigned char>& bytes() const { return bytes_; }
+  // Hands over the bytes open() read, so that a run holds them no longer than it needs them.
+  std::vector<unsigned char> take_bytes() { return std::move(bytes_); }
 
   // Replaces the file with `bytes`, keeping the claim. Empty on success, else "name: reason", the
   // old file and the claim on it untouched.

@@ -55,6 +55,14 @@ winner_table::~winner_table() {
   }
 }
 
+std::uint64_t winner_table::count() const {
+  std::uint64_t occupied = 0;
+  for (std::size_t c = 0; c < chunks_.size(); ++c) {
+    if (loaded(chunks_[c]) != 0) occupied += static_cast<std::uint64_t>(__builtin_popcountll(loaded(chunk_at(c * chunk_slots).occupied)));
+  }
+  return occupied;
+}
+
 void winner_table::swap(winner_table& other) noexcept {
   std::swap(slots_, other.slots_);
   chunks_.swap(other.chunks_);

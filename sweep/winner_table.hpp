@@ -55,6 +55,8 @@ class winner_table {
   best_s_view best_s_values() const { return {chunks_.data(), key()}; }
   // Changes whenever a winner does.
   std::uint64_t version() const { return loaded(version_); }
+  // The number of occupied slots (of a table shared by threads, at some moment of the count).
+  std::uint64_t count() const;
 
   // Calls f(k, s, p) for each occupied slot k in increasing order, with its winner's s and point.
   // While the table is shared, each chunk is visited under its lock (so a visit sees each slot's
