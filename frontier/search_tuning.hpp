@@ -55,9 +55,9 @@ inline constexpr double multiplier_factors[] = {1.0};
 // on the side where that bound is loosest, not where the mean-value forms are (split_side in
 // frontier_search.cpp). Near 1/12 the ratio bound decides nearly every box and the near-optimal
 // points run along the diagonal; farther away the multiplier bound ends the search and that split
-// only delays it. At 1000 slots of 0:0.0834 to 1e-9 the slots from 962 up (1/12 - hi below
-// 3.1e-3) take 0.53 to 0.97 times the boxes so, slot 940 1.4 times as many.
-inline constexpr double ratio_split_reach = 3e-3;
+// only delays it. At 1000 slots of 0:0.0834 to 1e-9 the slots from 902 up (1/12 - hi below 8e-3)
+// take 0.53 to 0.99 times the boxes so; with 3e-2, slots 700 to 880 take 1.01 to 1.08 times as many.
+inline constexpr double ratio_split_reach = 8e-3;
 
 // A box whose special cases may move s and vp by more than this has the points of the
 // equal-coefficient piece's edges offered too (frontier_search.cpp offer_band_points).
