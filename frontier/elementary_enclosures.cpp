@@ -98,50 +98,6 @@ interval log_of(double y) {
 
 }  // namespace
 
-namespace {
-
-// acc z + c for z >= 0 (z_lo = max(z.lo, 0)): the product's least and largest values take z at the
-// end that the signs of acc's ends ask for; each step rounded outward.
-interval horner_step(const interval& acc, double z_lo, double z_hi, const interval& c) {
-  const double lo = acc.lo >= 0.0 ? z_lo * acc.lo : z_hi * acc.lo;
-  const double hi = acc.hi >= 0.0 ? z_hi * acc.hi : z_lo * acc.hi;
-  return {next_down(next_down(lo) + c.lo), next_up(next_up(hi) + c.hi)};
-}
-
-// Below this many terms one chain of Horner's rule (sin, cos and log1p, whose short chains keep
-// their few ulps); from it on (the long series of F) the even and the odd terms are two chains in
-// w = z^2, which run side by side: each step waits on the last, so two chains take about the time
-// of one.
-constexpr std::size_t split_terms = 16;
-
-}  // namespace
-
-interval horner_enclosure(const interval* c, std::size_t n, const interval& top, const interval& z) {
-  // A negative z.lo is rounding below an exact z >= 0 and is cut.
-  const double z_lo = std::max(z.lo, 0.0);
-  if (n < split_terms) {
-    interval acc = top;
-    for (std::size_t k = n; k-- > 0;) acc = horner_step(acc, z_lo, z.hi, c[k]);
-    return acc;
-  }
-  // sum_{k<n} c_k z^k + top z^n = E(w) + z O(w), E over the even indices and O over the odd, the
-  // top term in the chain of n's parity: the same polynomial, so its enclosure holds the same sum.
-  const interval zc{z_lo, z.hi};
-  const interval w = sqr(zc);
-  const double w_lo = std::max(w.lo, 0.0);
-  const auto coefficient = [&](std::size_t k) -> const interval& { return k < n ? c[k] : top; };
-  std::size_t even = n % 2 == 0 ? n : n - 1, odd = n % 2 == 0 ? n - 1 : n;
-  interval e = coefficient(even), o = coefficient(odd);
-  while (odd > 1) {  // even > 0 as well, as even >= odd - 1
-    even -= 2;
-    odd -= 2;
-    e = horner_step(e, w_lo, w.hi, c[even]);
-    o = horner_step(o, w_lo, w.hi, c[odd]);
-  }
-  if (even > 0) e = horner_step(e, w_lo, w.hi, c[even - 2]);
-  return e + zc * o;
-}
-
 interval proven_sin(double t) {
   if (std::isnan(t)) return {0.0, 1.0};
   if (t > quarter_turn) return {1.0, 1.0};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <cfenv>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -135,6 +136,11 @@ TEST(ElementaryEnclosures, HornersRuleHoldsThePolynomialForEveryLengthAndSign) {
       }
     }
   }
+  // The caller's rounding to nearest is back: a third of a runtime one rounds to the nearest double.
+  EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+  volatile double one = 1.0;
+  EXPECT_EQ(one / 3.0, 0x1.5555555555555p-2);
+  EXPECT_EQ(-one / 3.0, -0x1.5555555555555p-2);
 }
 
 TEST(ElementaryEnclosures, IntervalsAndTheDomainsEdges) {
