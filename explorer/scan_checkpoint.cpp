@@ -136,19 +136,16 @@ scan_start resolve_scan_start(scan_options& options) {
   return scan_start{std::move(empty), path, std::make_shared<checkpoint_file>(std::move(*file)), 0, ""};
 }
 
-namespace {
-
-bool save_bytes(const scan_start& start, const std::vector<unsigned char>& bytes, std::ostream& err) {
+bool save_checkpoint(const scan_start& start, const std::vector<unsigned char>& bytes, std::ostream& err) {
+  if (!start.checkpoint) return true;
   const std::string error = start.checkpoint->save(bytes);
   if (error.empty()) return true;
   report_warning(err, "cannot write checkpoint " + error);
   return false;
 }
 
-}  // namespace
-
 bool save_checkpoint(const scan_start& start, const sweep_state& state, std::ostream& err) {
-  return !start.checkpoint || save_bytes(start, encode_checkpoint(state), err);
+  return !start.checkpoint || save_checkpoint(start, encode_checkpoint(state), err);
 }
 
 bool save_checkpoint(const scan_start& start, sweep_job& job, std::uint64_t& saved_units, std::ostream& err) {
@@ -159,7 +156,7 @@ bool save_checkpoint(const scan_start& start, sweep_job& job, std::uint64_t& sav
         saved_units = finished.count();
         return encode_checkpoint(settings, part, finished, out_of_range, winners);
       });
-  return save_bytes(start, bytes, err);
+  return save_checkpoint(start, bytes, err);
 }
 
 }  // namespace vpscan

@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "explorer/cli.hpp"
 #include "io/checkpoint_file.hpp"
@@ -34,6 +35,8 @@ scan_start resolve_scan_start(scan_options& options);
 // Saves `state` atomically into the scan's checkpoint (none: nothing); false after writing a
 // warning line to `err`.
 bool save_checkpoint(const scan_start& start, const sweep_state& state, std::ostream& err);
+// The same of a state's encoded bytes (io/checkpoint.hpp).
+bool save_checkpoint(const scan_start& start, const std::vector<unsigned char>& bytes, std::ostream& err);
 // The same of the running `job`'s state, encoded from its own table as its threads go on (not from
 // a copy); `saved_units` is set to the number of finished units saved.
 bool save_checkpoint(const scan_start& start, sweep_job& job, std::uint64_t& saved_units, std::ostream& err);

@@ -111,13 +111,13 @@ class scan_lead {
       if (!start_.checkpoint_path.empty() && !stopping_ && !round_open_ && steady::now() >= next_save) open_round();
       if (exchange_ && !stopping_ && !round_open_ && steady::now() >= next_exchange) open_round();
       if (round_open_ && round_answered()) {
-        const sweep_state state = scan_state(own);
         if (!start_.checkpoint_path.empty() && steady::now() >= next_save) {
-          if (save_checkpoint(start_, state, err_)) progress.saved(state.finished.count());
+          std::uint64_t saved_units = 0;
+          if (save_checkpoint(start_, scan_state_bytes(own, saved_units), err_)) progress.saved(saved_units);
           next_save = steady::now() + every;
         }
         if (exchange_) {
-          share(state, own);
+          share(scan_state(own), own);
           next_exchange = steady::now() + *exchange_;
         }
         round_open_ = false;
@@ -339,6 +339,23 @@ class scan_lead {
       state.out_of_range += part.out_of_range;
     }
     return state;
+  }
+
+  // The bytes of the checkpoint of scan_state(own), encoded from the job's own table as its threads
+  // go on rather than from a copy; `saved_units` is set to the state's finished units.
+  std::vector<unsigned char> scan_state_bytes(sweep_job& own, std::uint64_t& saved_units) {
+    return own.use_state([&](const sweep_settings& settings, const scan_part& part, const unit_set& finished,
+                             std::uint64_t out_of_range, const winner_table& winners) {
+      unit_set all = finished;
+      for (int r = 1; r < ranks_; ++r) {
+        const rank_part& report = remote_[static_cast<std::size_t>(r)];
+        if (!report.finished) continue;
+        all.insert_all(*report.finished);
+        out_of_range += report.out_of_range;
+      }
+      saved_units = all.count();
+      return encode_checkpoint(settings, part, all, out_of_range, winners);
+    });
   }
 
   void update_progress() {

@@ -56,13 +56,14 @@ std::uint64_t table_memory(const sweep_settings& settings) {
 memory_amount scan_memory_need(const sweep_settings& settings, unsigned threads, bool resumed, bool checkpointed) {
   const std::uint64_t slots = settings.slots, reach = reachable_slots(settings);
   const std::uint64_t winners = std::min(reach, grid_size(settings));
-  // The job's table (the start's, moved into it) and a snapshot's copy while a checkpoint is saved.
-  const std::uint64_t tables = 1 + std::uint64_t{checkpointed};
+  // The job's table (the start's, moved into it); a checkpoint is encoded from it, not from a copy.
+  const std::uint64_t tables = 1;
   const std::uint64_t units = std::uint64_t{settings.axes[axis_a_0].count} * settings.axes[axis_b_0].count;
   const std::uint64_t bitmap = (units + 63) / 64 * 8;
   // The threads' finished-unit bitmaps, the start's, the job's and a state's.
   const std::uint64_t bitmaps = std::uint64_t{std::max(threads, 1u)} + 3;
-  // A checkpoint's bytes (36 per winner and the bitmap), written by a save or read by a resume.
+  // A checkpoint's bytes (36 per winner and the bitmap), written by a save or read by a resume
+  // (held while they are decoded into the table).
   const std::uint64_t file = resumed || checkpointed ? winners * 36 + bitmap : 0;
   memory_amount need;
   need.resident = tables * table_memory(settings) + bitmaps * bitmap + file;

@@ -25,8 +25,8 @@ std::uint64_t table_memory(const sweep_settings& settings);
 
 // What a scan of `settings` on `threads` threads holds at most, roughly: the job's table (the
 // start's, moved into it; shared by its threads, then the result's, whose records are made as the
-// listing is written), a snapshot and its encoded file while a `checkpointed` scan saves, the
-// checkpoint's bytes a `resumed` one reads, and the finished-unit bitmaps. Tables hold a word per
+// listing is written), the encoded file while a `checkpointed` scan saves (encoded from the table
+// itself), the checkpoint's bytes a `resumed` one reads, and the finished-unit bitmaps. Tables hold a word per
 // 64 slots and a chunk per 64 slots filled (winner_table.hpp).
 memory_amount scan_memory_need(const sweep_settings& settings, unsigned threads, bool resumed, bool checkpointed);
 
