@@ -173,6 +173,27 @@ bool has_summary_counts(const std::string& text) {
   return false;
 }
 
+// A progress line of log mode: "vpexplore: P% (n of N slots) after T, ... left".
+bool is_progress_line(const std::string& line) {
+  const std::string left = " left";
+  return line.rfind("vpexplore: ", 0) == 0 && line.find("% (") != std::string::npos &&
+         line.find(" slots) after ") != std::string::npos && line.size() > left.size() &&
+         line.compare(line.size() - left.size(), left.size(), left) == 0;
+}
+
+// `err` begins with `first`, and the summary line (beginning with `summary`) follows it, with only
+// progress lines between: a slow machine logs one or two before the summary.
+bool starts_then_summary(const std::string& err, const std::string& first, const std::string& summary) {
+  if (err.rfind(first, 0) != 0) return false;
+  std::size_t at = first.size();
+  while (err.compare(at, summary.size(), summary) != 0) {
+    const std::size_t end = err.find('\n', at);
+    if (end == std::string::npos || !is_progress_line(err.substr(at, end - at))) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
 // In log mode the search writes its settings first and its summary last, and the listing is the
 // plain run's; under Slurm the same two lines without a log; a bar on a terminal ends in the summary.
 TEST(ExplorerFrontier, ProgressLogSlurmAndBar) {
@@ -187,14 +208,14 @@ TEST(ExplorerFrontier, ProgressLogSlurmAndBar) {
   const child_result logged = vpexplore(with(run, {"--progress", "log"}));
   ASSERT_EQ(logged.exit_status(), 0) << logged.err;
   EXPECT_EQ(logged.out, plain.out);
-  EXPECT_EQ(logged.err.rfind(first + "\n" + summary, 0), 0u) << logged.err;
+  EXPECT_TRUE(starts_then_summary(logged.err, first + "\n", summary)) << logged.err;
   EXPECT_TRUE(has_summary_counts(logged.err)) << logged.err;
   EXPECT_EQ(logged.err.find('\r'), std::string::npos) << logged.err;
 
   child_options slurm;
   slurm.environment = inherited_environment_with("SLURM_JOB_ID=12");
   const child_result under_slurm = vpexplore(run, slurm);
-  EXPECT_EQ(under_slurm.err.rfind(first + "; Slurm job 12\n" + summary, 0), 0u) << under_slurm.err;
+  EXPECT_TRUE(starts_then_summary(under_slurm.err, first + "; Slurm job 12\n", summary)) << under_slurm.err;
 
   const terminal tty(100);
   ASSERT_FALSE(tty.path().empty());
