@@ -263,7 +263,8 @@ bool outside_fundamental_part(const box4& box) {
 
 // The side to split: the one that contributes most to the looseness of the mean-value forms. The
 // form of s + lambda vp exceeds the range of s + lambda vp over the box by at most
-// sum_i width(G_i) w_i / 2 (G_i its gradient enclosure, w_i the side's width), and that of vp, which
+// sum_i width(G_i) w_i / 2 (G_i its gradient enclosure, w_i the side's width; the multiplier bound
+// takes the better of the forms of s and of s_bar, so per side the narrower G_i), and that of vp, which
 // decides whether the box may reach the slot, by sum_i width(V_i) w_i / 2, counted at its effect
 // lambda vp on the bound and twice, as the slot's two ends cut. Before the slot has a multiplier,
 // the width times the size of the gradients of s and vp. Where a gradient enclosure is unbounded
@@ -285,7 +286,9 @@ std::size_t split_side(const box4& box, const box_bounds& b, double lambda, bool
     if (by_ratio) {
       for (std::size_t j = 0; j < 2; ++j) slope += size(b.ratio_slope[j][i]) * std::max(0.0, b.share[j].hi);
     } else if (lambda != 0.0) {
-      slope = width(b.s_slope[i] + lambda * b.vp_slope[i]) + 2.0 * std::fabs(lambda) * width(b.vp_slope[i]);
+      const double own = width(b.s_slope[i] + lambda * b.vp_slope[i]);
+      const double lower = width(b.s_bar_slope[i] + lambda * b.vp_slope[i]);
+      slope = std::min(own, lower) + 2.0 * std::fabs(lambda) * width(b.vp_slope[i]);
     } else {
       slope = size(b.s_slope[i]) + size(b.vp_slope[i]);
     }
