@@ -35,8 +35,25 @@ namespace hn = hwy::HWY_NAMESPACE;
 // x: the exact position p lies between them, so x <= p < x + 1 and its slot is slot(x) (with
 // lowest > -1, as the cover requires for x = -1, p > -1 too). The envelope at x is then not below
 // that slot's best.
-filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, std::size_t row_end,
-                                 best_s_view best_s, std::size_t slots, block_index* out) {
+//
+// A half of a tile is a tile of its own (tile_of), so its test is as conservative as the tile's: a
+// group either half prunes needs no row test in that half.
+
+// Tiles of at least twice this many rows are halved for the groups the whole tile cannot prune.
+constexpr std::size_t least_half = 6;
+
+// A line of the envelope over a vector of x: its segment and coefficients.
+template <class V>
+struct envelope_line {
+  V segment, intercept, slope;
+  V at(V y) const { return hn::Add(intercept, hn::Mul(slope, y)); }
+};
+
+// The filter, with (halve) or without halves of tiles: two functions, so that units whose tiles are
+// too short to halve run the plain one, compiled as it is without them.
+template <bool halve>
+HWY_NOINLINE filter_progress filter_rows(const block_grid& grid, std::size_t row_begin, std::size_t row_end,
+                                         best_s_view best_s, std::size_t slots, block_index* out) {
   const hn::ScalableTag<float> f;
   const hn::RebindToSigned<decltype(f)> fi;
   const hn::ScalableTag<double> d;
@@ -75,12 +92,8 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
     lane_index = hn::And(lane_index, hn::Set(fi, static_cast<int32_t>(float_lanes - 1)));
 #endif
     const auto which = hn::IndicesFromVec(f, lane_index);
-    using vector = decltype(segment);
-    struct line {
-      vector segment, intercept, slope;
-      vector at(vector y) const { return hn::Add(intercept, hn::Mul(slope, y)); }
-    };
-    return line{segment, hn::TableLookupLanes(intercepts, which), hn::TableLookupLanes(slopes, which)};
+    return envelope_line<decltype(segment)>{segment, hn::TableLookupLanes(intercepts, which),
+                                            hn::TableLookupLanes(slopes, which)};
   };
   const auto f_first = hn::Set(f, c.first);
   const auto f_width = hn::Set(f, c.width);
@@ -89,7 +102,7 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
   constexpr std::size_t most_groups = 1024;
   const std::size_t tile_rows = std::max<std::size_t>(grid.tile_rows, 1);
   const bool tiled = c.low < c.high && grid.columns <= most_groups * float_lanes;
-  std::uint32_t open_groups[most_groups];
+  std::uint32_t open_groups[most_groups], high_groups[halve ? most_groups : 1];
   const auto group_count = static_cast<std::uint32_t>((grid.columns + float_lanes - 1) / float_lanes);
   std::size_t written = 0, exact_tested = 0;
   for (std::size_t tile_begin = row_begin; tile_begin < row_end;) {
@@ -99,7 +112,9 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
     // largest value over whole x in a range is at one of its ends, so the ends of the range and,
     // when it crosses into the next segment at x = b, the line of the first at b - 1 and of the
     // second at b. A group it prunes needs no row test.
-    std::uint32_t open = 0;
+    std::uint32_t open = 0, open_high = 0;
+    const std::size_t tile_middle =
+        halve && tile_end - tile_begin >= 2 * least_half ? tile_begin + (tile_end - tile_begin) / 2 : tile_end;
     if (tile_end - tile_begin > 1) {
       const coarse_tile t = tile_of(c, tile_begin, tile_end);
       const auto t_lowest0 = hn::Set(f, t.lowest0), t_highest0 = hn::Set(f, t.highest0);
@@ -131,6 +146,46 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
         const bool pruned = covered ? tile_prunes(group, std::true_type{}) : tile_prunes(group, std::false_type{});
         if (!pruned) open_groups[open++] = g;
       }
+      // The groups the tile cannot prune meet the same test on each half of a tile of at least
+      // 2 least_half rows; in each half only those its test cannot prune meet the row test.
+      if (halve && tile_middle < tile_end && open > 0) {
+        std::uint32_t kept[2] = {0, 0};
+        for (int side = 1; side >= 0; --side) {
+          const coarse_tile h = side == 0 ? tile_of(c, tile_begin, tile_middle) : tile_of(c, tile_middle, tile_end);
+          const auto h_lowest0 = hn::Set(f, h.lowest0), h_highest0 = hn::Set(f, h.highest0);
+          const auto h_share0 = hn::Set(f, h.share0), h_cos0 = hn::Set(f, h.cos0), h_sin0 = hn::Set(f, h.sin0);
+          const auto half_prunes = [&](std::size_t group, auto half_covered) {
+            const auto position1 = hn::LoadU(f, c.position1 + group);
+            const auto lowest = hn::Add(h_lowest0, position1);
+            const auto highest = hn::Add(h_highest0, position1);
+            const auto x_low = hn::Floor(lowest), x_high = hn::Floor(highest);
+            const auto low_end = line_of(x_low, half_covered);
+            const auto high_end = line_of(x_high, half_covered);
+            const auto boundary = hn::Add(hn::Mul(high_end.segment, f_width), f_first);
+            const auto crossing = hn::Max(low_end.at(hn::Sub(boundary, f_one)), high_end.at(boundary));
+            const auto same = hn::Eq(low_end.segment, high_end.segment);
+            const auto ends = hn::Max(low_end.at(x_low), high_end.at(x_high));
+            const auto roof = hn::IfThenElse(same, ends, hn::Max(ends, crossing));
+            const auto next = hn::Eq(hn::Add(low_end.segment, f_one), high_end.segment);
+            const auto test = block_bound_test(hn::Add(h_share0, hn::LoadU(f, c.share1 + group)), roof,
+                                               hn::Add(h_cos0, hn::LoadU(f, c.cos1 + group)),
+                                               hn::Add(h_sin0, hn::LoadU(f, c.sin1 + group)), f_three);
+            const auto pruned =
+                hn::And(hn::Or(same, next), hn::And(hn::Gt(test.above, f_zero), hn::Gt(test.gap, f_zero)));
+            if constexpr (decltype(half_covered)::value) return hn::AllTrue(f, pruned);
+            return hn::AllTrue(f, hn::And(pruned, hn::And(hn::Gt(lowest, f_low), hn::Lt(highest, f_high))));
+          };
+          const bool h_covered = h.lowest0 + c.position1_min > c.low && h.highest0 + c.position1_max < c.high;
+          std::uint32_t* into = side == 0 ? open_groups : high_groups;
+          for (std::uint32_t k = 0; k < open; ++k) {
+            const std::uint32_t g = open_groups[k];
+            const std::size_t group = std::size_t{g} * float_lanes;
+            const bool pruned = h_covered ? half_prunes(group, std::true_type{}) : half_prunes(group, std::false_type{});
+            if (!pruned) into[kept[side]++] = g;
+          }
+        }
+        open = kept[0], open_high = kept[1];
+      }
     }
     const bool every_group = tile_end - tile_begin == 1;
     for (std::size_t r = tile_begin; r < tile_end; ++r) {
@@ -157,9 +212,11 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
         if constexpr (decltype(covered)::value) return hn::AllTrue(f, pruned);
         return hn::AllTrue(f, hn::And(pruned, hn::And(hn::Gt(lowest, f_low), hn::Lt(highest, f_high))));
       };
-      const std::uint32_t tested = every_group ? group_count : open;
+      const bool upper = halve && r >= tile_middle;
+      const std::uint32_t* groups = upper ? high_groups : open_groups;
+      const std::uint32_t tested = every_group ? group_count : upper ? open_high : open;
       for (std::uint32_t k = 0; k < tested; ++k) {
-        const std::size_t group = std::size_t{every_group ? k : open_groups[k]} * float_lanes;
+        const std::size_t group = std::size_t{every_group ? k : groups[k]} * float_lanes;
         {
           const bool pruned =
               row_covered ? coarse_prunes(group, std::true_type{}) : coarse_prunes(group, std::false_type{});
@@ -196,6 +253,13 @@ filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, 
     tile_begin = tile_end;
   }
   return {0, row_end, exact_tested};
+}
+
+// Units whose tiles have at least 2 least_half rows take the form that halves them.
+filter_progress surviving_blocks(const block_grid& grid, std::size_t row_begin, std::size_t row_end,
+                                 best_s_view best_s, std::size_t slots, block_index* out) {
+  return grid.tile_rows >= 2 * least_half ? filter_rows<true>(grid, row_begin, row_end, best_s, slots, out)
+                                          : filter_rows<false>(grid, row_begin, row_end, best_s, slots, out);
 }
 
 std::size_t envelope_segments() {

@@ -223,6 +223,62 @@ TEST_P(BlockFilter, SurvivingBlocksMatchTheExactScalarDecision) {
 
 INSTANTIATE_TEST_SUITE_P(Points, BlockFilter, testing::ValuesIn(kernel_points), points_name);
 
+// A tile whose one half cannot hold a winner (its rows' bound shares raised by 1, far above every
+// best) and whose other half can: each half must be tested on its own rows' terms, whichever half it
+// is, so the survivors are the scalar decision's on tiles of 32 rows, which are halved.
+TEST(BlockFilter, EachHalfOfATileIsTestedOnItsOwnRows) {
+  constexpr std::uint32_t n = 40;
+  constexpr std::size_t slots = 1000;
+  const sweep_settings settings = uniform_settings(n, slots, false, moment_mode::strict);
+  const sweep_axes axes(settings);
+  const std::vector<double>& best = swept_best(n, slots, false, moment_mode::strict);
+  const slot_window window = slot_window_of(slots, 0.0, 1.0);
+  constexpr std::size_t tile_rows = 32;
+  std::size_t survived = 0;
+  for (const bool raise_first_half : {true, false}) {
+    for (const auto& [a_0, b_0] : units_of(axes)) {
+      unit_terms unit;
+      unit.build(a_0, b_0, settings, axes);
+      bound_terms rows = unit.bound_terms0();
+      std::vector<double> share(rows.share, rows.share + rows.count);
+      // Rows 0 to 15 or 16 to 31: the halves of the first tile.
+      for (std::size_t r = raise_first_half ? 0 : tile_rows / 2; r < (raise_first_half ? tile_rows / 2 : tile_rows); ++r) {
+        share[r] += 1.0;
+      }
+      rows.share = share.data();
+      block_grid exact = unit.grid(coarse_grid{}, window);
+      exact.bound0 = share.data();
+      const std::vector<filter_call> expected = scalar_calls(exact, 0, n, best, slots);
+      for (const filter_call& e : expected) survived += e.survivors.size();
+      for_each_target([&, a_0 = a_0, b_0 = b_0](const char* target) {
+        coarse_unit coarse;
+        coarse.prepare(rows, unit.bound_terms1(), window);
+        coarse.use(envelope_of(best_s_array(best), slots, envelope_segments(), coarse.first_position(), coarse.last_position()));
+        block_grid grid = unit.grid(coarse.grid(), window);
+        grid.bound0 = share.data();
+        grid.tile_rows = tile_rows;
+        std::vector<block_index> out(n);
+        std::size_t row = 0;
+        for (const filter_call& e : expected) {
+          const filter_progress got = surviving_blocks(grid, row, n, best_s_array(best), slots, out.data());
+          const bool same = got.survivors == e.progress.survivors && got.next_row == e.progress.next_row &&
+                            std::equal(e.survivors.begin(), e.survivors.end(), out.begin(), [](block_index x, block_index y) {
+                              return x.row == y.row && x.column == y.column;
+                            });
+          if (!same) {
+            ADD_FAILURE() << target << ", " << unit_name(a_0, b_0) << ", " << (raise_first_half ? "first" : "second")
+                          << " half raised, rows from " << row << ": expected " << show(e.progress) << ", got "
+                          << show(got);
+            return;
+          }
+          row = got.next_row;
+        }
+      });
+    }
+  }
+  EXPECT_GT(survived, 0u);
+}
+
 // Pinning a target must reach the kernels, or every comparison above compares one target with itself.
 TEST(BlockFilter, DispatchFollowsThePinnedTarget) {
   const std::map<std::string, std::size_t> float_lanes = {{"SCALAR", 1}, {"EMU128", 4}, {"SSSE3", 4},   {"SSE4", 4},
