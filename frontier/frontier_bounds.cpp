@@ -233,22 +233,12 @@ bool contract_to_slot(box4& box, const box_bounds& b, const interval& slot) {
   return true;
 }
 
-bool contract_to_bound(box4& box, const box_bounds& b, const interval& slot, double lambda, double limit) {
-  // For a point x of the box with vp in the slot, s >= phi(x) - lambda edge - (1 + |lambda|) band
-  // with phi = s + lambda vp of the general formula (slot_lower_bound), and phi(x) >= rest_i.lo +
-  // min over g in G_i of g (x_i - c_i), rest_i the mean-value form without its term i. So s <= limit
-  // asks min g (x_i - c_i) <= cap - rest_i.lo, cap = limit + lambda edge + (1 + |lambda|) band: a
-  // bound on x_i - c_i on the side where G_i keeps its sign.
-  if (!(limit < std::numeric_limits<double>::infinity())) return true;
-  const double edge = lambda > 0.0 ? slot.hi : slot.lo;
-  if (lambda != 0.0 && !std::isfinite(edge)) return true;
-  const double cap = (point_interval(limit) + (lambda != 0.0 ? lambda * point_interval(edge) : interval{0.0, 0.0}) +
-                      point_interval(1.0 + std::fabs(lambda)) * point_interval(b.band))
-                         .hi;
-  const std::array<double, 4>& c = b.centre;  // as for contract_to_slot
-  std::array<interval, 4> slope{};
-  for (std::size_t i = 0; i < 4; ++i) slope[i] = b.s_slope[i] + lambda * b.vp_slope[i];
-  const interval centre = b.s_centre + lambda * b.vp_centre;
+namespace {
+
+// contract_to_bound's cut by one mean-value form f(c) + sum_i G_i (x_i - c_i) of a lower bound f of
+// s + lambda vp (of the general formula) about the centre c: f(c) within `centre`, G_i = `slope`.
+bool cut_by_form(box4& box, const std::array<double, 4>& c, const interval& centre,
+                 const std::array<interval, 4>& slope, double cap) {
   for (std::size_t i = 0; i < 4; ++i) {
     const interval& g = slope[i];
     if (!(g.lo > 0.0 || g.hi < 0.0)) continue;
@@ -269,6 +259,31 @@ bool contract_to_bound(box4& box, const box_bounds& b, const interval& slot, dou
     if (!(side.lo <= side.hi)) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool contract_to_bound(box4& box, const box_bounds& b, const interval& slot, double lambda, double limit) {
+  // For a point x of the box with vp in the slot, s >= phi(x) - lambda edge - (1 + |lambda|) band
+  // with phi = s + lambda vp of the general formula (slot_lower_bound), and phi(x) >= rest_i.lo +
+  // min over g in G_i of g (x_i - c_i), rest_i the mean-value form without its term i. So s <= limit
+  // asks min g (x_i - c_i) <= cap - rest_i.lo, cap = limit + lambda edge + (1 + |lambda|) band: a
+  // bound on x_i - c_i on the side where G_i keeps its sign. The same holds with s_bar <= s in
+  // place of s, by the mean-value form of s_bar + lambda vp: the box is cut by both.
+  if (!(limit < std::numeric_limits<double>::infinity())) return true;
+  const double edge = lambda > 0.0 ? slot.hi : slot.lo;
+  if (lambda != 0.0 && !std::isfinite(edge)) return true;
+  const double cap = (point_interval(limit) + (lambda != 0.0 ? lambda * point_interval(edge) : interval{0.0, 0.0}) +
+                      point_interval(1.0 + std::fabs(lambda)) * point_interval(b.band))
+                         .hi;
+  std::array<interval, 4> slope{}, lower_slope{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    slope[i] = b.s_slope[i] + lambda * b.vp_slope[i];
+    lower_slope[i] = b.s_bar_slope[i] + lambda * b.vp_slope[i];
+  }
+  // c is the centre the bounds were taken about, as for contract_to_slot.
+  return cut_by_form(box, b.centre, b.s_centre + lambda * b.vp_centre, slope, cap) &&
+         cut_by_form(box, b.centre, b.s_bar_centre + lambda * b.vp_centre, lower_slope, cap);
 }
 
 namespace {

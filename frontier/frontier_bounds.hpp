@@ -27,9 +27,9 @@ struct box_bounds {
   interval s_centre, vp_centre;
   std::array<interval, 4> s_slope, vp_slope;  // gradient enclosures over the box
   // The lower form s_bar <= s of frontier_terms.hpp: at the centre, and its gradient enclosures over
-  // the box, for a second mean-value form, tighter than that of s near the diagonal.
-  interval s_bar_centre{};
-  std::array<interval, 4> s_bar_slope{};
+  // the box, for a second mean-value form, often tighter than that of s (unset, it gives nothing).
+  interval s_bar_centre = entire_interval();
+  std::array<interval, 4> s_bar_slope{entire_interval(), entire_interval(), entire_interval(), entire_interval()};
   std::array<interval, 4> offset;             // side_i - centre_i
   std::array<double, 4> centre{};             // the point the mean-value forms are taken about
   std::array<interval, 2> ratio, share;       // per component, r_i and y_i over the box (frontier_terms.hpp)

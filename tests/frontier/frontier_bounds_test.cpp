@@ -315,9 +315,10 @@ TEST(FrontierBounds, TheCutToASlotKeepsEveryPointOfIt) {
   EXPECT_GT(points_in_window, 100);
 }
 
-// Boxes cut to a window around their centre's vp and then to where s may be a little below the s
-// of their centre, alone and with a multiplier: the cut often takes a tenth of the box or more (or all of it),
-// and every sampled point of the window with s at most that limit is inside it.
+// Boxes (with their own bounds, or the screen's from a wider box) cut to a window around their
+// centre's vp and then to where s may be a little below the s of their centre, alone and with a
+// multiplier: the cut often takes a tenth of the box or more (or all of it), and every sampled point
+// of the window with s at most that limit is inside it.
 TEST(FrontierBounds, TheCutToABoundKeepsEveryPointBelowIt) {
   std::mt19937_64 rng(17);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -327,7 +328,12 @@ TEST(FrontierBounds, TheCutToABoundKeepsEveryPointBelowIt) {
     const bool crossed = trial % 2 == 1;
     const double w = std::pow(10.0, -2.0 - 2.0 * unit(rng));
     const box4 box = random_box_of_width(w, rng, unit);
-    const box_bounds b = bound_box(box, crossed);
+    box4 outer = box;  // every fourth trial: the screen's bounds, from a box three times as wide
+    for (std::size_t k = 0; k < 4; ++k) {
+      outer.side[k] = {std::max(0.0, box.side[k].lo - w), std::min(k < 2 ? angle_end : 1.0, box.side[k].hi + w)};
+    }
+    const box_bounds b = trial % 4 == 3 ? bound_box_within(box, crossed, centre_figures(box, crossed), bound_box(outer, crossed))
+                                        : bound_box(box, crossed);
     const std::array<double, 4> c = centre_of(box);
     const s_vp_tp centre = frontier_record(sin_quarter(c[0]), sin_quarter(c[1]), c[2], c[3], crossed);
     const interval window{centre.vp - 0.2 * width(b.vp), centre.vp + 0.2 * width(b.vp)};
