@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
-#include <cfenv>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -136,11 +135,11 @@ TEST(ElementaryEnclosures, HornersRuleHoldsThePolynomialForEveryLengthAndSign) {
       }
     }
   }
-  // The caller's rounding to nearest is back: a third of a runtime one rounds to the nearest double.
-  EXPECT_EQ(std::fegetround(), FE_TONEAREST);
-  volatile double one = 1.0;
+  // The caller's rounding to nearest is back: 1/3 rounds down there (not up), 1 + 3/4 ulp up (not
+  // down or toward zero).
+  volatile double one = 1.0, three_quarters_ulp = 0x1.8p-53;
   EXPECT_EQ(one / 3.0, 0x1.5555555555555p-2);
-  EXPECT_EQ(-one / 3.0, -0x1.5555555555555p-2);
+  EXPECT_EQ(one + three_quarters_ulp, 1.0 + 0x1p-52);
 }
 
 TEST(ElementaryEnclosures, IntervalsAndTheDomainsEdges) {

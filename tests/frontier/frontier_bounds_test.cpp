@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iomanip>
 #include <limits>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "frontier/frontier_bounds.hpp"
 #include "frontier/frontier_search.hpp"
@@ -22,6 +25,41 @@
 namespace vpscan {
 
 namespace {
+
+TEST(FrontierBounds, TheModelKeepsItsBitsAcrossBoxBounds) {
+  // Box bounds change the thread's rounding for a while (Horner's rule steps upward): the model's
+  // records, strict and accurate, both pairings, have the same bits after them as before, on the
+  // same thread, and the thread rounds to nearest again.
+  const auto bits_of = [] {
+    std::vector<std::uint64_t> out;
+    for (const moment_mode mode : {moment_mode::strict, moment_mode::accurate}) {
+      for (const bool crossed : {false, true}) {
+        for (const double a0 : {0.3, 0.7071, 0.999999}) {
+          const s_vp_tp r(a0, 0.61, 0.37, 0.83, 0.29, crossed, mode);
+          for (const double x : {r.s, r.vp, r.P[0], r.P[1], r.a[1], r.b[1]}) out.push_back(std::bit_cast<std::uint64_t>(x));
+        }
+      }
+    }
+    return out;
+  };
+  // Whether this thread rounds to nearest: 1/3 rounds down there (not up), 1 + 3/4 ulp up (not down
+  // or toward zero). fegetround need not read the SSE control that doubles use.
+  const auto rounds_to_nearest = [] {
+    volatile double one = 1.0, three_quarters_ulp = 0x1.8p-53;
+    return one / 3.0 == 0x1.5555555555555p-2 && one + three_quarters_ulp == 1.0 + 0x1p-52;
+  };
+  ASSERT_TRUE(rounds_to_nearest());
+  const std::vector<std::uint64_t> before = bits_of();
+  std::mt19937_64 rng(21);
+  unit_draw unit(0.0, 1.0);
+  for (int i = 0; i < 50; ++i) {
+    const box4 box = random_box_of_width(i % 2 == 0 ? 1e-3 : 0.2, rng, unit);
+    const box_bounds b = bound_box(box, i % 4 < 2);
+    ASSERT_LE(b.s.lo, b.s.hi);
+  }
+  EXPECT_TRUE(rounds_to_nearest());
+  EXPECT_EQ(bits_of(), before);
+}
 
 TEST(FrontierBounds, ThinBoxesHoldTheMpmathReference) {
   const std::vector<table_row> rows = read_table();
