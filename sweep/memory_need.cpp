@@ -43,14 +43,15 @@ std::uint64_t reachable_slots(const sweep_settings& settings) {
 std::uint64_t table_memory(const sweep_settings& settings) {
   const std::uint64_t reach = reachable_slots(settings), winners = std::min(reach, grid_size(settings));
   // The table's word per 64 slots, written in full below the size at which it is mapped and by the
-  // page of the reached slots' words above it; a chunk per 64 reached slots and a block per eight,
-  // at most one of each per winner (and the sentinel's chunk), each with its allocation's header.
+  // page of the reached slots' words above it; a chunk per 64 reached slots, at most one per winner
+  // (and the sentinel's), each with its allocation's header and its points' (whose room exceeds them
+  // by half at most).
   const std::uint64_t words = settings.slots / 64 + 1;
   const std::uint64_t word_bytes =
       words * sizeof(std::uintptr_t) < filled_pages::mapped_from ? words * sizeof(std::uintptr_t)
                                                                   : scattered(reach / 64 + 1, sizeof(std::uintptr_t), winners);
-  const std::uint64_t chunks = std::min((reach + 63) / 64 + 1, winners) + 1, blocks = std::min((reach + 7) / 8 + 1, winners);
-  return word_bytes + chunks * (winner_table::chunk_bytes() + 16) + blocks * (winner_table::block_bytes() + 16);
+  const std::uint64_t chunks = std::min((reach + 63) / 64 + 1, winners) + 1;
+  return word_bytes + chunks * (winner_table::chunk_bytes() + 32) + winners * sizeof(grid_point) * 3 / 2;
 }
 
 memory_amount scan_memory_need(const sweep_settings& settings, unsigned threads, bool resumed, bool checkpointed) {
@@ -67,7 +68,7 @@ memory_amount scan_memory_need(const sweep_settings& settings, unsigned threads,
   const std::uint64_t file = resumed || checkpointed ? winners * 36 + bitmap : 0;
   memory_amount need;
   need.resident = tables * table_memory(settings) + bitmaps * bitmap + file;
-  // A table maps its word per 64 slots, and its chunks and blocks are allocated. Beside the tables
+  // A table maps its word per 64 slots, and its chunks and points are allocated. Beside the tables
   // the program, and per thread its stack and its malloc arena (64 MiB reserved each), for the
   // threads the machine runs at once (beyond that the job starts threads only as far as the system
   // lets it).

@@ -1,6 +1,8 @@
 #include "sweep/winner_table.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <limits>
 
 namespace vpscan {
@@ -18,7 +20,6 @@ constinit const winner_table::chunk winner_table::empty_chunk = [] {
 constinit const grid_point winner_table::no_point{};
 
 std::size_t winner_table::chunk_bytes() { return sizeof(chunk); }
-std::size_t winner_table::block_bytes() { return sizeof(point_block); }
 
 winner_table::winner_table(std::size_t slots) : slots_(slots), chunks_(slots / chunk_slots + 1, 0) {
   // The sentinel's chunk is made at once, so the kernels read NaN at index size().
@@ -33,10 +34,14 @@ winner_table::winner_table(const winner_table& other) : winner_table(other.size(
     const chunk& from = other.chunk_at(c * chunk_slots);
     chunk& to = own_chunk(c * chunk_slots);
     std::copy(std::begin(from.best), std::end(from.best), std::begin(to.best));
-    to.occupied = from.occupied;
-    for (std::size_t b = 0; b < chunk_slots / block_slots; ++b) {
-      if (from.where[b] != nullptr) to.where[b] = new point_block(*from.where[b]);
+    const auto count = static_cast<std::uint32_t>(__builtin_popcountll(from.occupied));
+    if (count > 0) {
+      to.points = static_cast<grid_point*>(std::malloc(count * sizeof(grid_point)));
+      if (to.points == nullptr) throw std::bad_alloc();
+      std::copy(from.points, from.points + count, to.points);
+      to.capacity = count;
     }
+    to.occupied = from.occupied;
   }
   version_ = other.version();
 }
@@ -50,7 +55,7 @@ winner_table::~winner_table() {
   for (std::size_t c = 0; c < chunks_.size(); ++c) {
     if (chunks_[c] == 0) continue;
     chunk* h = reinterpret_cast<chunk*>(chunks_[c] ^ key());
-    for (point_block* block : h->where) delete block;
+    std::free(h->points);
     delete h;
   }
 }
@@ -88,9 +93,22 @@ winner_table::chunk& winner_table::own_chunk(std::size_t k) {
 void winner_table::take(std::size_t k, double s, const grid_point& p) {
   chunk& c = own_chunk(k);
   const std::size_t j = k % chunk_slots;
-  point_block*& block = c.where[j / block_slots];
-  if (block == nullptr) block = new point_block{};
-  block->points[j % block_slots] = p;
+  const std::uint64_t bit = std::uint64_t{1} << j;
+  const std::size_t at = rank_of(c.occupied, bit);
+  if ((c.occupied & bit) == 0) {
+    // A new occupied slot: its point goes in at its rank, the later ones one place on. The room grows
+    // by half (one at a time while small), so a chunk of few winners holds about their points.
+    const auto count = static_cast<std::uint32_t>(__builtin_popcountll(c.occupied));
+    if (count == c.capacity) {
+      const std::uint32_t room = count < 4 ? count + 1 : std::min<std::uint32_t>(count + count / 2, chunk_slots);
+      auto* grown = static_cast<grid_point*>(std::realloc(c.points, room * sizeof(grid_point)));
+      if (grown == nullptr) throw std::bad_alloc();
+      c.points = grown;
+      c.capacity = room;
+    }
+    std::copy_backward(c.points + at, c.points + count, c.points + count + 1);
+  }
+  c.points[at] = p;
   store(c.best[j], s);
   store(c.occupied, c.occupied | std::uint64_t{1} << j);
   std::atomic_ref<std::uint64_t>(version_).fetch_add(1, std::memory_order_relaxed);

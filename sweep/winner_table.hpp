@@ -19,8 +19,8 @@ namespace vpscan {
 bool precedes(const grid_point& x, const grid_point& y);
 
 // The slots lie in chunks of 64 (best_s_view.hpp), each made when one of its slots first takes a
-// winner, with the points of its slots in blocks of eight made the same way; a chunk no slot has
-// reached is a zero entry. So a table costs its winners' chunks and blocks and one word per 64
+// winner and holding the points of its occupied slots packed in slot order; a chunk no slot has
+// reached is a zero entry. So a table costs its winners' chunks and points and one word per 64
 // slots, however its winners are scattered, and reading slots never reached costs nothing. Copies
 // copy the chunks made only.
 //
@@ -48,8 +48,9 @@ class winner_table {
   double best_s(std::size_t k) const { return best_s_values()[k]; }
   // Grid indices of the winner of slot k (meaningful when occupied).
   const grid_point& where(std::size_t k) const {
-    const point_block* block = chunk_at(k).where[k % chunk_slots / block_slots];
-    return block != nullptr ? block->points[k % block_slots] : no_point;
+    const chunk& c = chunk_at(k);
+    const std::uint64_t bit = std::uint64_t{1} << (k % chunk_slots);
+    return (c.occupied & bit) != 0 ? c.points[rank_of(c.occupied, bit)] : no_point;
   }
   // best_s of every slot and a NaN sentinel at index size(), for the kernels.
   best_s_view best_s_values() const { return {chunks_.data(), key()}; }
@@ -68,9 +69,10 @@ class winner_table {
       std::unique_lock<std::mutex> lock;
       if (locks_ != nullptr) lock = std::unique_lock(lock_of(c * chunk_slots));
       const chunk& h = chunk_at(c * chunk_slots);
-      for (std::uint64_t bits = h.occupied; bits != 0; bits &= bits - 1) {
+      std::size_t n = 0;
+      for (std::uint64_t bits = h.occupied; bits != 0; bits &= bits - 1, ++n) {
         const auto j = static_cast<std::size_t>(__builtin_ctzll(bits));
-        f(c * chunk_slots + j, h.best[j], h.where[j / block_slots]->points[j % block_slots]);
+        f(c * chunk_slots + j, h.best[j], h.points[n]);
       }
     }
   }
@@ -102,27 +104,27 @@ class winner_table {
   sweep_result to_result(const sweep_settings& settings, std::uint64_t out_of_range) &&;
   sweep_result to_result(const sweep_settings& settings, std::uint64_t out_of_range) const&;
 
-  // Bytes of one chunk and of one block of points as allocated, for estimates of a table's memory.
+  // Bytes of one chunk as allocated, without its points, for estimates of a table's memory.
   static std::size_t chunk_bytes();
-  static std::size_t block_bytes();
 
  private:
   static constexpr std::size_t chunk_slots = best_s_view::chunk_slots;
-  static constexpr std::size_t block_slots = 8;
-  struct point_block {
-    grid_point points[block_slots];
-  };
   // best comes first: a chunk's address is that of its values (best_s_view).
   struct chunk {
     double best[chunk_slots];  // +infinity while empty; the NaN sentinel at slot size() in the last chunk
     std::uint64_t occupied;    // bit j: slot j of the chunk holds a winner
-    point_block* where[chunk_slots / block_slots];  // each owned, null until a slot of its block is set
+    grid_point* points;        // the occupied slots' points in slot order (malloc'd, owned), or null
+    std::uint32_t capacity;    // points' room
   };
+  // Where the point of the occupied slot `bit` lies among a chunk's points.
+  static std::size_t rank_of(std::uint64_t occupied, std::uint64_t bit) {
+    return static_cast<std::size_t>(__builtin_popcountll(occupied & (bit - 1)));
+  }
   static const chunk empty_chunk;
   static const grid_point no_point;
   static std::uintptr_t key() { return reinterpret_cast<std::uintptr_t>(&empty_chunk); }
 
-  // The slots of a chunk share one lock, so a chunk and its blocks are made under it.
+  // The slots of a chunk share one lock, so a chunk and its points are made under it.
   static constexpr std::size_t lock_count = 256;
   std::mutex& lock_of(std::size_t k) const { return locks_[k / chunk_slots % lock_count]; }
 
