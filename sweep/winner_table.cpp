@@ -122,7 +122,10 @@ void winner_table::offer_shared(std::size_t k, double s, const grid_point& p) {
 }
 
 void winner_table::merge(const winner_table& other) {
-  other.for_each_winner([this](std::size_t k, double s, const grid_point& p) { offer(k, s, p); });
+  // Only the slots this table has: a table handed over (of no slots) takes nothing.
+  other.for_each_winner([this](std::size_t k, double s, const grid_point& p) {
+    if (k < size()) offer(k, s, p);
+  });
 }
 
 sweep_result winner_table::to_result(const sweep_settings& settings, std::uint64_t out_of_range) && {

@@ -85,6 +85,9 @@ TEST(WinnerTable, SlotsAtTheEdgesOfChunksAndTheSentinel) {
     winner_table merged(slots);
     merged.merge(table);
     const winner_table copy = table;
+    winner_table handed_over(0);  // as a job's table after its final state took it
+    handed_over.merge(table);
+    EXPECT_EQ(handed_over.count(), 0u);
     for (const winner_table* t : std::array<const winner_table*, 3>{&table, &merged, &copy}) {
       EXPECT_TRUE(std::isnan(t->best_s_values()[slots])) << "the sentinel";
       std::vector<std::size_t> visited;
