@@ -36,10 +36,10 @@ namespace hn = hwy::HWY_NAMESPACE;
 // lowest > -1, as the cover requires for x = -1, p > -1 too). The envelope at x is then not below
 // that slot's best.
 //
-// A half of a tile is a tile of its own (tile_of), so its test is as conservative as the tile's: a
-// group either half prunes needs no row test in that half.
+// A half (or quarter) of a tile is a tile of its own (tile_of), so its test is as conservative as the
+// tile's: a group a part prunes needs no row test in that part.
 
-// Tiles of at least twice this many rows are halved for the groups the whole tile cannot prune.
+// Tiles (and halves) of at least twice this many rows are halved for the groups they cannot prune.
 constexpr std::size_t least_half = 6;
 
 // A line of the envelope over a vector of x: its segment and coefficients.
@@ -102,7 +102,13 @@ HWY_NOINLINE filter_progress filter_rows(const block_grid& grid, std::size_t row
   constexpr std::size_t most_groups = 1024;
   const std::size_t tile_rows = std::max<std::size_t>(grid.tile_rows, 1);
   const bool tiled = c.low < c.high && grid.columns <= most_groups * float_lanes;
-  std::uint32_t open_groups[most_groups], high_groups[halve ? most_groups : 1];
+  std::uint32_t open_groups[most_groups];
+  // The parts of a tile when it is halved (parts of rows [part_begin[p], part_begin[p + 1])) and the
+  // groups open in each.
+  constexpr std::size_t most_parts = halve ? 4 : 1;
+  std::uint32_t part_groups[most_parts][halve ? most_groups : 1];
+  std::uint32_t part_open[most_parts];
+  std::size_t part_begin[most_parts + 1];
   const auto group_count = static_cast<std::uint32_t>((grid.columns + float_lanes - 1) / float_lanes);
   std::size_t written = 0, exact_tested = 0;
   for (std::size_t tile_begin = row_begin; tile_begin < row_end;) {
@@ -112,7 +118,8 @@ HWY_NOINLINE filter_progress filter_rows(const block_grid& grid, std::size_t row
     // largest value over whole x in a range is at one of its ends, so the ends of the range and,
     // when it crosses into the next segment at x = b, the line of the first at b - 1 and of the
     // second at b. A group it prunes needs no row test.
-    std::uint32_t open = 0, open_high = 0;
+    std::uint32_t open = 0;
+    std::size_t parts = 1;
     const std::size_t tile_middle =
         halve && tile_end - tile_begin >= 2 * least_half ? tile_begin + (tile_end - tile_begin) / 2 : tile_end;
     if (tile_end - tile_begin > 1) {
@@ -147,44 +154,68 @@ HWY_NOINLINE filter_progress filter_rows(const block_grid& grid, std::size_t row
         if (!pruned) open_groups[open++] = g;
       }
       // The groups the tile cannot prune meet the same test on each half of a tile of at least
-      // 2 least_half rows; in each half only those its test cannot prune meet the row test.
+      // 2 least_half rows, and the groups a half cannot prune on each half of it in turn (down to
+      // quarters); in each part only the groups its test cannot prune meet the row test.
       if (halve && tile_middle < tile_end && open > 0) {
-        std::uint32_t kept[2] = {0, 0};
-        for (int side = 1; side >= 0; --side) {
-          const coarse_tile h = side == 0 ? tile_of(c, tile_begin, tile_middle) : tile_of(c, tile_middle, tile_end);
-          const auto h_lowest0 = hn::Set(f, h.lowest0), h_highest0 = hn::Set(f, h.highest0);
-          const auto h_share0 = hn::Set(f, h.share0), h_cos0 = hn::Set(f, h.cos0), h_sin0 = hn::Set(f, h.sin0);
-          const auto half_prunes = [&](std::size_t group, auto half_covered) {
-            const auto position1 = hn::LoadU(f, c.position1 + group);
-            const auto lowest = hn::Add(h_lowest0, position1);
-            const auto highest = hn::Add(h_highest0, position1);
-            const auto x_low = hn::Floor(lowest), x_high = hn::Floor(highest);
-            const auto low_end = line_of(x_low, half_covered);
-            const auto high_end = line_of(x_high, half_covered);
-            const auto boundary = hn::Add(hn::Mul(high_end.segment, f_width), f_first);
-            const auto crossing = hn::Max(low_end.at(hn::Sub(boundary, f_one)), high_end.at(boundary));
-            const auto same = hn::Eq(low_end.segment, high_end.segment);
-            const auto ends = hn::Max(low_end.at(x_low), high_end.at(x_high));
-            const auto roof = hn::IfThenElse(same, ends, hn::Max(ends, crossing));
-            const auto next = hn::Eq(hn::Add(low_end.segment, f_one), high_end.segment);
-            const auto test = block_bound_test(hn::Add(h_share0, hn::LoadU(f, c.share1 + group)), roof,
-                                               hn::Add(h_cos0, hn::LoadU(f, c.cos1 + group)),
-                                               hn::Add(h_sin0, hn::LoadU(f, c.sin1 + group)), f_three);
-            const auto pruned =
-                hn::And(hn::Or(same, next), hn::And(hn::Gt(test.above, f_zero), hn::Gt(test.gap, f_zero)));
-            if constexpr (decltype(half_covered)::value) return hn::AllTrue(f, pruned);
-            return hn::AllTrue(f, hn::And(pruned, hn::And(hn::Gt(lowest, f_low), hn::Lt(highest, f_high))));
-          };
-          const bool h_covered = h.lowest0 + c.position1_min > c.low && h.highest0 + c.position1_max < c.high;
-          std::uint32_t* into = side == 0 ? open_groups : high_groups;
-          for (std::uint32_t k = 0; k < open; ++k) {
-            const std::uint32_t g = open_groups[k];
-            const std::size_t group = std::size_t{g} * float_lanes;
-            const bool pruned = h_covered ? half_prunes(group, std::true_type{}) : half_prunes(group, std::false_type{});
-            if (!pruned) into[kept[side]++] = g;
+        part_begin[0] = tile_begin, part_begin[1] = tile_end, part_open[0] = open;
+        for (std::size_t k = 0; k < most_groups && k < open; ++k) part_groups[0][k] = open_groups[k];
+        for (parts = 1; parts < most_parts;) {
+          bool split = false;
+          for (std::size_t p = 0; p < parts; ++p) split |= part_begin[p + 1] - part_begin[p] >= 2 * least_half && part_open[p] > 0;
+          if (!split) break;
+          // Each part p becomes parts 2p and 2p + 1 (a part too short to halve keeps its groups in
+          // 2p and leaves 2p + 1 empty); from the last down, so that no list is read after it is written.
+          for (std::size_t p = parts; p-- > 0;) {
+            const std::size_t begin = part_begin[p], end = part_begin[p + 1];
+            const std::size_t middle = end - begin >= 2 * least_half ? begin + (end - begin) / 2 : end;
+            std::uint32_t kept[2] = {0, 0};
+            for (int side = 1; side >= 0; --side) {
+              const std::size_t from = side == 0 ? begin : middle, to = side == 0 ? middle : end;
+              std::uint32_t* into = part_groups[2 * p + static_cast<std::size_t>(side)];
+              if (from == to) continue;
+              if (middle == end) {
+                for (std::uint32_t k = 0; k < part_open[p]; ++k) into[k] = part_groups[p][k];
+                kept[side] = part_open[p];
+                continue;
+              }
+              const coarse_tile h = tile_of(c, from, to);
+              const auto h_lowest0 = hn::Set(f, h.lowest0), h_highest0 = hn::Set(f, h.highest0);
+              const auto h_share0 = hn::Set(f, h.share0), h_cos0 = hn::Set(f, h.cos0), h_sin0 = hn::Set(f, h.sin0);
+              const auto half_prunes = [&](std::size_t group, auto half_covered) {
+                const auto position1 = hn::LoadU(f, c.position1 + group);
+                const auto lowest = hn::Add(h_lowest0, position1);
+                const auto highest = hn::Add(h_highest0, position1);
+                const auto x_low = hn::Floor(lowest), x_high = hn::Floor(highest);
+                const auto low_end = line_of(x_low, half_covered);
+                const auto high_end = line_of(x_high, half_covered);
+                const auto boundary = hn::Add(hn::Mul(high_end.segment, f_width), f_first);
+                const auto crossing = hn::Max(low_end.at(hn::Sub(boundary, f_one)), high_end.at(boundary));
+                const auto same = hn::Eq(low_end.segment, high_end.segment);
+                const auto ends = hn::Max(low_end.at(x_low), high_end.at(x_high));
+                const auto roof = hn::IfThenElse(same, ends, hn::Max(ends, crossing));
+                const auto next = hn::Eq(hn::Add(low_end.segment, f_one), high_end.segment);
+                const auto test = block_bound_test(hn::Add(h_share0, hn::LoadU(f, c.share1 + group)), roof,
+                                                   hn::Add(h_cos0, hn::LoadU(f, c.cos1 + group)),
+                                                   hn::Add(h_sin0, hn::LoadU(f, c.sin1 + group)), f_three);
+                const auto pruned =
+                    hn::And(hn::Or(same, next), hn::And(hn::Gt(test.above, f_zero), hn::Gt(test.gap, f_zero)));
+                if constexpr (decltype(half_covered)::value) return hn::AllTrue(f, pruned);
+                return hn::AllTrue(f, hn::And(pruned, hn::And(hn::Gt(lowest, f_low), hn::Lt(highest, f_high))));
+              };
+              const bool h_covered = h.lowest0 + c.position1_min > c.low && h.highest0 + c.position1_max < c.high;
+              for (std::uint32_t k = 0; k < part_open[p]; ++k) {
+                const std::uint32_t g = part_groups[p][k];
+                const std::size_t group = std::size_t{g} * float_lanes;
+                const bool pruned =
+                    h_covered ? half_prunes(group, std::true_type{}) : half_prunes(group, std::false_type{});
+                if (!pruned) into[kept[side]++] = g;
+              }
+            }
+            part_open[2 * p] = kept[0], part_open[2 * p + 1] = kept[1];
+            part_begin[2 * p + 2] = end, part_begin[2 * p + 1] = middle, part_begin[2 * p] = begin;
           }
+          parts *= 2;
         }
-        open = kept[0], open_high = kept[1];
       }
     }
     const bool every_group = tile_end - tile_begin == 1;
@@ -212,9 +243,12 @@ HWY_NOINLINE filter_progress filter_rows(const block_grid& grid, std::size_t row
         if constexpr (decltype(covered)::value) return hn::AllTrue(f, pruned);
         return hn::AllTrue(f, hn::And(pruned, hn::And(hn::Gt(lowest, f_low), hn::Lt(highest, f_high))));
       };
-      const bool upper = halve && r >= tile_middle;
-      const std::uint32_t* groups = upper ? high_groups : open_groups;
-      const std::uint32_t tested = every_group ? group_count : upper ? open_high : open;
+      std::size_t part = 0;
+      if (halve && parts > 1) {
+        while (r >= part_begin[part + 1]) ++part;
+      }
+      const std::uint32_t* groups = halve && parts > 1 ? part_groups[part] : open_groups;
+      const std::uint32_t tested = every_group ? group_count : halve && parts > 1 ? part_open[part] : open;
       for (std::uint32_t k = 0; k < tested; ++k) {
         const std::size_t group = std::size_t{every_group ? k : groups[k]} * float_lanes;
         {

@@ -223,28 +223,26 @@ TEST_P(BlockFilter, SurvivingBlocksMatchTheExactScalarDecision) {
 
 INSTANTIATE_TEST_SUITE_P(Points, BlockFilter, testing::ValuesIn(kernel_points), points_name);
 
-// A tile whose one half cannot hold a winner (its rows' bound shares raised by 1, far above every
-// best) and whose other half can: each half must be tested on its own rows' terms, whichever half it
-// is, so the survivors are the scalar decision's on tiles of 32 rows, which are halved.
-TEST(BlockFilter, EachHalfOfATileIsTestedOnItsOwnRows) {
+// A tile of 32 rows, which is halved and quartered, whose rows but one cannot hold a winner (their
+// bound shares raised by 10) while every block of the one left is a survivor (every best raised by
+// 1, above every bound): each part must be tested on its own rows' terms, wherever the row lies, so
+// the survivors are the scalar decision's.
+TEST(BlockFilter, EachPartOfATileIsTestedOnItsOwnRows) {
   constexpr std::uint32_t n = 40;
   constexpr std::size_t slots = 1000;
   const sweep_settings settings = uniform_settings(n, slots, false, moment_mode::strict);
   const sweep_axes axes(settings);
-  const std::vector<double>& best = swept_best(n, slots, false, moment_mode::strict);
+  const std::vector<double> best = raised(swept_best(n, slots, false, moment_mode::strict), 1.0);
   const slot_window window = slot_window_of(slots, 0.0, 1.0);
   constexpr std::size_t tile_rows = 32;
   std::size_t survived = 0;
-  for (const bool raise_first_half : {true, false}) {
+  for (const std::size_t kept_row : {0u, 5u, 7u, 8u, 12u, 15u, 16u, 21u, 24u, 31u}) {
     for (const auto& [a_0, b_0] : units_of(axes)) {
       unit_terms unit;
       unit.build(a_0, b_0, settings, axes);
       bound_terms rows = unit.bound_terms0();
       std::vector<double> share(rows.share, rows.share + rows.count);
-      // Rows 0 to 15 or 16 to 31: the halves of the first tile.
-      for (std::size_t r = raise_first_half ? 0 : tile_rows / 2; r < (raise_first_half ? tile_rows / 2 : tile_rows); ++r) {
-        share[r] += 1.0;
-      }
+      for (std::size_t r = 0; r < tile_rows; ++r) share[r] += r == kept_row ? 0.0 : 10.0;
       rows.share = share.data();
       block_grid exact = unit.grid(coarse_grid{}, window);
       exact.bound0 = share.data();
@@ -266,8 +264,8 @@ TEST(BlockFilter, EachHalfOfATileIsTestedOnItsOwnRows) {
                               return x.row == y.row && x.column == y.column;
                             });
           if (!same) {
-            ADD_FAILURE() << target << ", " << unit_name(a_0, b_0) << ", " << (raise_first_half ? "first" : "second")
-                          << " half raised, rows from " << row << ": expected " << show(e.progress) << ", got "
+            ADD_FAILURE() << target << ", " << unit_name(a_0, b_0) << ", row " << kept_row
+                          << " of the first 32 not raised, rows from " << row << ": expected " << show(e.progress) << ", got "
                           << show(got);
             return;
           }
