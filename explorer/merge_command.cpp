@@ -106,13 +106,21 @@ int run_merge(const merge_options& options, std::ostream& out, std::ostream& err
       report_line(err, "cannot merge " + bytes.error());
       return 2;
     }
-    checked<sweep_state> state = decode_checkpoint(*bytes);
+    // After the first part, each part's winners go into that table as they are read (a part of
+    // another scan may hand over points of its own grid first, but it is refused, and no listing made).
+    checked<sweep_state> state =
+        !whole ? decode_checkpoint(*bytes)
+               : decode_checkpoint(*bytes, [&whole](std::size_t k, double s, const grid_point& p) {
+                   if (k < whole->winners.size()) whole->winners.offer(k, s, p);
+                 });
     if (!state.ok()) {
       report_line(err, "cannot merge " + path + ": " + state.error());
       return 2;
     }
-    if (!whole) whole.emplace(state->settings);
-    if (settings_difference(state->settings, whole->settings).empty()) whole->winners.merge(state->winners);
+    if (!whole) {
+      whole.emplace(state->settings);
+      whole->winners = std::move(state->winners);
+    }
     state->winners = winner_table(0);
     parts.push_back({path, std::move(*state)});
   }

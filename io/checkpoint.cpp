@@ -118,7 +118,10 @@ std::vector<unsigned char> encode_checkpoint(const sweep_settings& settings, con
   return std::move(bytes);
 }
 
-checked<sweep_state> decode_checkpoint(const std::vector<unsigned char>& bytes) {
+checked<sweep_state> decode_checkpoint(const std::vector<unsigned char>& bytes) { return decode_checkpoint(bytes, {}); }
+
+checked<sweep_state> decode_checkpoint(const std::vector<unsigned char>& bytes,
+                                       const std::function<void(std::size_t, double, const grid_point&)>& take) {
   if (bytes.size() < sizeof magic || std::memcmp(bytes.data(), magic, sizeof magic) != 0) {
     return failure{"not a vpexplore checkpoint"};
   }
@@ -151,6 +154,7 @@ checked<sweep_state> decode_checkpoint(const std::vector<unsigned char>& bytes) 
   if (in.failed() || units != unit_kernel::unit_count(*settings) || (units + 63) / 64 > in.left() / 8) return bad;
   sweep_state state(*settings);
   state.part = part;
+  if (take) state.winners = winner_table(0);
   for (std::uint64_t& word : state.finished.words()) {
     if (const std::uint64_t read = in.u64(); read != 0) word = read;  // a zero word's page stays unused
   }
@@ -174,7 +178,11 @@ checked<sweep_state> decode_checkpoint(const std::vector<unsigned char>& bytes) 
       if (p.i[axis] >= settings->axes[axis].count) return bad;
     }
     if (!winner_holds(*settings, slot, s, p)) return bad;
-    state.winners.offer(slot, s, p);
+    if (take) {
+      take(slot, s, p);
+    } else {
+      state.winners.offer(slot, s, p);
+    }
     previous = slot;
   }
   if (in.left() != 0) return bad;

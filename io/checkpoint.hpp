@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ std::vector<unsigned char> encode_checkpoint(const sweep_settings& settings, con
 // the axes, the slot and the s of that point evaluated by the model) and the out-of-range count is
 // at most the points of the finished units.
 checked<sweep_state> decode_checkpoint(const std::vector<unsigned char>& bytes);
+// The same, with each winner handed to `take` (slot, s, point) as it is read and checked, instead
+// of kept in the state, whose table then has no slots: a caller that merges the winners holds no
+// second table. A file found damaged after some winners has handed those over (real points of its
+// grid).
+checked<sweep_state> decode_checkpoint(const std::vector<unsigned char>& bytes,
+                                       const std::function<void(std::size_t, double, const grid_point&)>& take);
 
 // FNV-1a, 64 bits, of `size` bytes.
 std::uint64_t fnv1a_64(const unsigned char* data, std::size_t size);

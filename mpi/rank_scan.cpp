@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -55,8 +56,9 @@ int rank_count(MPI_Comm comm) {
   return size;
 }
 
-sweep_state decoded(const std::vector<unsigned char>& bytes) {
-  checked<sweep_state> state = decode_checkpoint(bytes);
+sweep_state decoded(const std::vector<unsigned char>& bytes,
+                    const std::function<void(std::size_t, double, const grid_point&)>& take = {}) {
+  checked<sweep_state> state = decode_checkpoint(bytes, take);
   if (!state.ok()) throw std::runtime_error("bad state message: " + state.error());
   return std::move(*state);
 }
@@ -206,8 +208,9 @@ class scan_lead {
         }
         case state_tag:
         case final_tag: {
-          sweep_state report = decoded(receive_state(status, own, progress));
-          own.share_winners(report.winners);
+          // The report's winners go into rank 0's table as they are read, not into a table of their own.
+          sweep_state report = decoded(receive_state(status, own, progress),
+                                       [&own](std::size_t k, double s, const grid_point& p) { own.share_winner(k, s, p); });
           part.done = report.finished.count();
           part.finished = std::move(report.finished);
           part.out_of_range = report.out_of_range;

@@ -71,6 +71,10 @@ class sweep_job {
   // Merges `winners` (real points of the same grid, from elsewhere) into the threads' table, so
   // that they prune against them too; the result does not change.
   void share_winners(const winner_table& winners);
+  // The same for one winner, slot k's point p of s.
+  void share_winner(std::size_t k, double s, const grid_point& p) {
+    if (k < winners_.size()) winners_.offer(k, s, p);
+  }
   unsigned threads() const { return static_cast<unsigned>(parts_.size()); }
 
  private:

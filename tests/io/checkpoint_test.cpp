@@ -49,6 +49,17 @@ TEST(CheckpointFormat, RoundTripKeepsEveryField) {
   EXPECT_TRUE(state.finished.contains(35));
   EXPECT_EQ(state.out_of_range, 777u);
   EXPECT_EQ(encode_checkpoint(state), bytes);
+
+  // Handed over one by one instead, the winners fill an empty table of the scan to the same bytes,
+  // and the decoded state keeps none of them.
+  sweep_state taken(state.settings);
+  const auto handed = decode_checkpoint(bytes, [&](std::size_t k, double s, const grid_point& p) { taken.winners.offer(k, s, p); });
+  ASSERT_TRUE(handed.ok());
+  EXPECT_EQ(handed->winners.size(), 0u);
+  EXPECT_GT(taken.winners.count(), 0u);
+  taken.finished = handed->finished;
+  taken.out_of_range = handed->out_of_range;
+  EXPECT_EQ(encode_checkpoint(taken), bytes);
 }
 
 TEST(CheckpointFormat, RefusesDamagedFilesWithTheReason) {
