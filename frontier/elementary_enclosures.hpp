@@ -1,10 +1,11 @@
 #pragma once
 
 // Proven enclosures of sin and cos on [0, pi/2] and of log1p on [0, inf): each is a truncated
-// series summed by Horner's rule in interval arithmetic (every step rounded outward, interval.hpp),
-// with a bound of what the truncation leaves out added. They rest on no library function: only on
-// IEEE-754 rounding to nearest of +, -, *, / and on the two constants below, whose enclosures the
-// tests check against MPFR. See elementary_enclosures.cpp for the series and their remainders.
+// series summed by Horner's rule in interval arithmetic (every step rounded outward: interval.hpp,
+// horner_enclosure.cpp), with a bound of what the truncation leaves out added. They rest on no
+// library function: only on IEEE-754 rounding (to nearest, and upward in Horner's steps) of +, -,
+// *, / and on the two constants below, whose enclosures the tests check against MPFR. See
+// elementary_enclosures.cpp for the series and their remainders.
 
 #include <array>
 #include <bit>
@@ -34,7 +35,8 @@ interval proven_cos(double t);
 interval proven_log1p(double x);
 
 // sum_{k<n} c[k] z^k + top z^n for every z in [z.lo, z.hi] (z >= 0 in exact arithmetic), by
-// Horner's rule with every step rounded outward; `top` may hold a remainder's range.
+// Horner's rule with every step rounded outward (horner_enclosure.cpp); `top` may hold a
+// remainder's range.
 interval horner_enclosure(const interval* c, std::size_t n, const interval& top, const interval& z);
 
 // A small per-thread memo of a function of one double: a box's evaluation asks for the same few
