@@ -384,6 +384,11 @@ dual sqrt(const dual& a) {
   return r;
 }
 dual unit_clamp(const dual& a) { return {unit_clamp(a.v), a.d}; }
+
+// Two enclosures of one quantity, as one: their intersection (for a dual, of the values, with the
+// first's gradient, which encloses the same derivative).
+mpi tighter(const mpi& a, const mpi& b) { return intersect(a, b); }
+dual tighter(const dual& a, const dual& b) { return {intersect(a.v, b.v), a.d}; }
 dual series_f(const dual& e) {
   const mpi slope = series_f_prime(e.v);
   dual r{series_f(e.v), {}};
@@ -415,7 +420,8 @@ general_values<T> general_figures(const T& sa, const T& ca, const T& sb, const T
     const T q = sqr(h);
     const T c = 6.0 * q - 0.5;
     const T f = series_f(e);
-    const T half_ue = (0.5 * u) * e;  // m e^2
+    // m e^2, also as (sum / 2) e^2, whose enclosure keeps m e^2 >= 0 where e takes both signs.
+    const T half_ue = tighter((0.5 * u) * e, (0.5 * sum) * sqr(e));
     const T rho = rational_like(1, 4, a) - q;  // beta (1 - beta)
     // c F - q = q (6 F - 1) - F / 2, whose two terms keep their signs (6 F <= 1); and the share of
     // s_bar, rho / (3 (1/2 + sqrt(1/4 - e^2 rho))) + c F.

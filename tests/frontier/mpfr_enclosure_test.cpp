@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "frontier/frontier_bounds.hpp"
 #include "frontier/frontier_search.hpp"
 #include "model/s_vp_tp.hpp"
 #include "tests/frontier/box_fixtures.hpp"
@@ -94,6 +95,18 @@ TEST(MpfrEnclosure, SampledPointsLieInTheEnclosures) {
       EXPECT_LE(mpfr_slot_lower_bound(box, crossed, slot, lambda).lower, r.s + slack);
     }
   }
+}
+
+// A box astride the diagonal, its weights near 1, from a slot that holds vp = 1/12 (3 slots of
+// 0.075:0.0834 to 1e-4): s >= s_bar >= 0 less the band's shift, so the bound must come within the
+// band of 0, as the project's does; m e^2 taken as (u / 2) e alone, which takes both signs there,
+// left it below that slot's L of -9.79e-5.
+TEST(MpfrEnclosure, TheLowerFormStaysNonNegativeAstrideTheDiagonal) {
+  const box4 box{{interval{0.7853981633974483, 0.9817477042468103}, interval{0.7853981633974483, 0.9817477042468103},
+                  interval{0.875, 1.0}, interval{0.875, 1.0}}};
+  const interval slot{0.0813, 0.0855};
+  EXPECT_GE(mpfr_slot_lower_bound(box, false, slot, 0.0).lower, -2e-10);
+  EXPECT_GE(slot_lower_bound(bound_box(box, false), slot, 0.0), -2e-10);
 }
 
 }  // namespace
