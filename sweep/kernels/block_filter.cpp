@@ -111,43 +111,50 @@ HWY_NOINLINE filter_progress filter_rows(const block_grid& grid, std::size_t row
   std::size_t part_begin[most_parts + 1];
   const auto group_count = static_cast<std::uint32_t>((grid.columns + float_lanes - 1) / float_lanes);
   std::size_t written = 0, exact_tested = 0;
+  // The test of a range of rows (a tile, or a part of one) on a column group: the range's bound
+  // against the largest line value over the whole x of the range, which spans one segment or two
+  // neighbouring ones: a line's largest value over whole x in a range is at one of its ends, so the
+  // ends of the range and, when it crosses into the next segment at x = b, the line of the first at
+  // b - 1 and of the second at b. A group it prunes needs no row test.
+  const auto range_test = [&](const coarse_tile& t) {
+    return [&, t_lowest0 = hn::Set(f, t.lowest0), t_highest0 = hn::Set(f, t.highest0), t_share0 = hn::Set(f, t.share0),
+            t_cos0 = hn::Set(f, t.cos0), t_sin0 = hn::Set(f, t.sin0)](std::size_t group, auto covered) {
+      const auto position1 = hn::LoadU(f, c.position1 + group);
+      const auto lowest = hn::Add(t_lowest0, position1);
+      const auto highest = hn::Add(t_highest0, position1);
+      const auto x_low = hn::Floor(lowest), x_high = hn::Floor(highest);
+      const auto low_end = line_of(x_low, covered);
+      const auto high_end = line_of(x_high, covered);
+      const auto boundary = hn::Add(hn::Mul(high_end.segment, f_width), f_first);
+      const auto crossing = hn::Max(low_end.at(hn::Sub(boundary, f_one)), high_end.at(boundary));
+      const auto same = hn::Eq(low_end.segment, high_end.segment);
+      const auto ends = hn::Max(low_end.at(x_low), high_end.at(x_high));
+      const auto roof = hn::IfThenElse(same, ends, hn::Max(ends, crossing));
+      const auto next = hn::Eq(hn::Add(low_end.segment, f_one), high_end.segment);
+      const auto test = block_bound_test(hn::Add(t_share0, hn::LoadU(f, c.share1 + group)), roof,
+                                         hn::Add(t_cos0, hn::LoadU(f, c.cos1 + group)),
+                                         hn::Add(t_sin0, hn::LoadU(f, c.sin1 + group)), f_three);
+      const auto pruned = hn::And(hn::Or(same, next), hn::And(hn::Gt(test.above, f_zero), hn::Gt(test.gap, f_zero)));
+      if constexpr (decltype(covered)::value) return hn::AllTrue(f, pruned);
+      return hn::AllTrue(f, hn::And(pruned, hn::And(hn::Gt(lowest, f_low), hn::Lt(highest, f_high))));
+    };
+  };
+  // Rounding is monotone, so the range's lowest and highest positions lie between these: the range is
+  // inside the cover when both are, and the test need not check each block.
+  const auto range_covered = [&](const coarse_tile& t) {
+    return t.lowest0 + c.position1_min > c.low && t.highest0 + c.position1_max < c.high;
+  };
   for (std::size_t tile_begin = row_begin; tile_begin < row_end;) {
     const std::size_t tile_end = tiled ? std::min(tile_begin + tile_rows, row_end) : tile_begin + 1;
-    // The tile test: for each column group, the tile's bound against the largest line value over
-    // the whole x of the tile's range, which spans one segment or two neighbouring ones: a line's
-    // largest value over whole x in a range is at one of its ends, so the ends of the range and,
-    // when it crosses into the next segment at x = b, the line of the first at b - 1 and of the
-    // second at b. A group it prunes needs no row test.
+    // The tile test, for each column group.
     std::uint32_t open = 0;
     std::size_t parts = 1;
     const std::size_t tile_middle =
         halve && tile_end - tile_begin >= 2 * least_half ? tile_begin + (tile_end - tile_begin) / 2 : tile_end;
     if (tile_end - tile_begin > 1) {
       const coarse_tile t = tile_of(c, tile_begin, tile_end);
-      const auto t_lowest0 = hn::Set(f, t.lowest0), t_highest0 = hn::Set(f, t.highest0);
-      const auto t_share0 = hn::Set(f, t.share0), t_cos0 = hn::Set(f, t.cos0), t_sin0 = hn::Set(f, t.sin0);
-      const auto tile_prunes = [&](std::size_t group, auto covered) {
-        const auto position1 = hn::LoadU(f, c.position1 + group);
-        const auto lowest = hn::Add(t_lowest0, position1);
-        const auto highest = hn::Add(t_highest0, position1);
-        const auto x_low = hn::Floor(lowest), x_high = hn::Floor(highest);
-        const auto low_end = line_of(x_low, covered);
-        const auto high_end = line_of(x_high, covered);
-        const auto boundary = hn::Add(hn::Mul(high_end.segment, f_width), f_first);
-        const auto crossing = hn::Max(low_end.at(hn::Sub(boundary, f_one)), high_end.at(boundary));
-        const auto same = hn::Eq(low_end.segment, high_end.segment);
-        const auto ends = hn::Max(low_end.at(x_low), high_end.at(x_high));
-        const auto roof = hn::IfThenElse(same, ends, hn::Max(ends, crossing));
-        const auto next = hn::Eq(hn::Add(low_end.segment, f_one), high_end.segment);
-        const auto test = block_bound_test(hn::Add(t_share0, hn::LoadU(f, c.share1 + group)), roof,
-                                           hn::Add(t_cos0, hn::LoadU(f, c.cos1 + group)),
-                                           hn::Add(t_sin0, hn::LoadU(f, c.sin1 + group)), f_three);
-        const auto pruned =
-            hn::And(hn::Or(same, next), hn::And(hn::Gt(test.above, f_zero), hn::Gt(test.gap, f_zero)));
-        if constexpr (decltype(covered)::value) return hn::AllTrue(f, pruned);
-        return hn::AllTrue(f, hn::And(pruned, hn::And(hn::Gt(lowest, f_low), hn::Lt(highest, f_high))));
-      };
-      const bool covered = t.lowest0 + c.position1_min > c.low && t.highest0 + c.position1_max < c.high;
+      const auto tile_prunes = range_test(t);
+      const bool covered = range_covered(t);
       for (std::uint32_t g = 0; g < group_count; ++g) {
         const std::size_t group = std::size_t{g} * float_lanes;
         const bool pruned = covered ? tile_prunes(group, std::true_type{}) : tile_prunes(group, std::false_type{});
@@ -179,30 +186,8 @@ HWY_NOINLINE filter_progress filter_rows(const block_grid& grid, std::size_t row
                 continue;
               }
               const coarse_tile h = tile_of(c, from, to);
-              const auto h_lowest0 = hn::Set(f, h.lowest0), h_highest0 = hn::Set(f, h.highest0);
-              const auto h_share0 = hn::Set(f, h.share0), h_cos0 = hn::Set(f, h.cos0), h_sin0 = hn::Set(f, h.sin0);
-              const auto half_prunes = [&](std::size_t group, auto half_covered) {
-                const auto position1 = hn::LoadU(f, c.position1 + group);
-                const auto lowest = hn::Add(h_lowest0, position1);
-                const auto highest = hn::Add(h_highest0, position1);
-                const auto x_low = hn::Floor(lowest), x_high = hn::Floor(highest);
-                const auto low_end = line_of(x_low, half_covered);
-                const auto high_end = line_of(x_high, half_covered);
-                const auto boundary = hn::Add(hn::Mul(high_end.segment, f_width), f_first);
-                const auto crossing = hn::Max(low_end.at(hn::Sub(boundary, f_one)), high_end.at(boundary));
-                const auto same = hn::Eq(low_end.segment, high_end.segment);
-                const auto ends = hn::Max(low_end.at(x_low), high_end.at(x_high));
-                const auto roof = hn::IfThenElse(same, ends, hn::Max(ends, crossing));
-                const auto next = hn::Eq(hn::Add(low_end.segment, f_one), high_end.segment);
-                const auto test = block_bound_test(hn::Add(h_share0, hn::LoadU(f, c.share1 + group)), roof,
-                                                   hn::Add(h_cos0, hn::LoadU(f, c.cos1 + group)),
-                                                   hn::Add(h_sin0, hn::LoadU(f, c.sin1 + group)), f_three);
-                const auto pruned =
-                    hn::And(hn::Or(same, next), hn::And(hn::Gt(test.above, f_zero), hn::Gt(test.gap, f_zero)));
-                if constexpr (decltype(half_covered)::value) return hn::AllTrue(f, pruned);
-                return hn::AllTrue(f, hn::And(pruned, hn::And(hn::Gt(lowest, f_low), hn::Lt(highest, f_high))));
-              };
-              const bool h_covered = h.lowest0 + c.position1_min > c.low && h.highest0 + c.position1_max < c.high;
+              const auto half_prunes = range_test(h);
+              const bool h_covered = range_covered(h);
               for (std::uint32_t k = 0; k < part_open[p]; ++k) {
                 const std::uint32_t g = part_groups[p][k];
                 const std::size_t group = std::size_t{g} * float_lanes;
