@@ -42,15 +42,16 @@ std::uint64_t reachable_slots(const sweep_settings& settings) {
 
 std::uint64_t table_memory(const sweep_settings& settings) {
   const std::uint64_t reach = reachable_slots(settings), winners = std::min(reach, grid_size(settings));
-  // The table's word per 64 slots, written in full below the size at which it is mapped and by the
-  // page of the reached slots' words above it; a chunk per 64 reached slots, at most one per winner
-  // (and the sentinel's), each with its allocation's header and its points' (whose room exceeds them
-  // by half at most).
-  const std::uint64_t words = settings.slots / 64 + 1;
+  // The table's word per chunk of slots, written in full below the size at which it is mapped and by
+  // the page of the reached slots' words above it; a chunk per chunk of reached slots, at most one
+  // per winner (and the sentinel's), each with its allocation's header and its points' (whose room
+  // exceeds them by half at most).
+  constexpr std::uint64_t chunk = best_s_view::chunk_slots;
+  const std::uint64_t words = settings.slots / chunk + 1;
   const std::uint64_t word_bytes =
       words * sizeof(std::uintptr_t) < filled_pages::mapped_from ? words * sizeof(std::uintptr_t)
-                                                                  : scattered(reach / 64 + 1, sizeof(std::uintptr_t), winners);
-  const std::uint64_t chunks = std::min((reach + 63) / 64 + 1, winners) + 1;
+                                                                  : scattered(reach / chunk + 1, sizeof(std::uintptr_t), winners);
+  const std::uint64_t chunks = std::min((reach + chunk - 1) / chunk + 1, winners) + 1;
   return word_bytes + chunks * (winner_table::chunk_bytes() + 32) + winners * sizeof(grid_point) * 3 / 2;
 }
 
@@ -68,7 +69,7 @@ memory_amount scan_memory_need(const sweep_settings& settings, unsigned threads,
   const std::uint64_t file = resumed || checkpointed ? winners * 36 + bitmap : 0;
   memory_amount need;
   need.resident = tables * table_memory(settings) + bitmaps * bitmap + file;
-  // A table maps its word per 64 slots, and its chunks and points are allocated. Beside the tables
+  // A table maps its word per chunk of slots, and its chunks and points are allocated. Beside the tables
   // the program, and per thread its stack and its malloc arena (64 MiB reserved each), for the
   // threads the machine runs at once (beyond that the job starts threads only as far as the system
   // lets it).

@@ -18,9 +18,9 @@ namespace vpscan {
 
 bool precedes(const grid_point& x, const grid_point& y);
 
-// The slots lie in chunks of 64 (best_s_view.hpp), each made when one of its slots first takes a
+// The slots lie in chunks of 32 (best_s_view.hpp), each made when one of its slots first takes a
 // winner and holding the points of its occupied slots packed in slot order; a chunk no slot has
-// reached is a zero entry. So a table costs its winners' chunks and points and one word per 64
+// reached is a zero entry. So a table costs its winners' chunks and points and one word per 32
 // slots, however its winners are scattered, and reading slots never reached costs nothing. Copies
 // copy the chunks made only.
 //
@@ -155,7 +155,7 @@ class winner_table {
   }
 
   std::size_t slots_ = 0;
-  filled_array<std::uintptr_t> chunks_;  // slots / 64 + 1 entries: a chunk's address XOR key(), 0 when empty
+  filled_array<std::uintptr_t> chunks_;  // slots / 32 + 1 entries: a chunk's address XOR key(), 0 when empty
   alignas(std::atomic_ref<std::uint64_t>::required_alignment) std::uint64_t version_ = 0;
   std::unique_ptr<std::mutex[]> locks_;  // while shared between threads
 };

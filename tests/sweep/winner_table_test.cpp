@@ -67,15 +67,15 @@ TEST(WinnerTable, KeepsTheFirstPointOfTheSmallestSWhateverTheOrderOfOffers) {
   } while (std::next_permutation(order.begin(), order.end()) && permutations < 5040);
 }
 
-// Slots at the ends of the table's chunks of 64 (the first, the last, either side of a chunk's edge)
+// Slots at the ends of the table's chunks of 32 (the first, the last, either side of a chunk's edge)
 // keep their own winners, the sentinel after the last slot reads NaN whether or not it shares a
 // chunk with slots, and copies, merges and the visit of every winner see the same winners in slot
 // order.
 TEST(WinnerTable, SlotsAtTheEdgesOfChunksAndTheSentinel) {
-  for (const std::size_t slots : {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{200}}) {
+  for (const std::size_t slots : {std::size_t{1}, std::size_t{31}, std::size_t{32}, std::size_t{33}, std::size_t{64}, std::size_t{200}}) {
     SCOPED_TRACE(slots);
     std::vector<std::size_t> used;
-    for (const std::size_t k : {std::size_t{0}, std::size_t{62}, std::size_t{63}, std::size_t{64}, std::size_t{127},
+    for (const std::size_t k : {std::size_t{0}, std::size_t{31}, std::size_t{32}, std::size_t{63}, std::size_t{64}, std::size_t{127},
                                 std::size_t{128}, slots - 1}) {
       if (k < slots && std::find(used.begin(), used.end(), k) == used.end()) used.push_back(k);
     }
@@ -115,7 +115,7 @@ std::uint64_t resident_bytes() {
 }
 
 // A table of 3 x 10^7 slots with a few scattered winners, copied, assigned and merged, holds a chunk
-// per winner beside its word per 64 slots: the dense form held 870 MB per table.
+// per winner beside its word per 32 slots: the dense form held 870 MB per table.
 TEST(WinnerTable, LargeTablesHoldOnlyThePagesTheirWinnersUse) {
   constexpr std::size_t slots = 30000000;
   const std::uint64_t before = resident_bytes();
@@ -152,7 +152,7 @@ TEST(WinnerTable, LargeTablesHoldOnlyThePagesTheirWinnersUse) {
 // chunk of grid indices, leave the table one thread offering everything leaves; a copy taken and
 // the best s read meanwhile hold only offered points and s, each in its own slot.
 TEST(WinnerTable, SharedTableTakesOffersFromManyThreadsAtOnce) {
-  constexpr std::size_t slots = 400000;  // thousands of chunks of 64 slots
+  constexpr std::size_t slots = 400000;  // thousands of chunks of 32 slots
   constexpr unsigned threads = 8;
   constexpr std::uint32_t offers = 60000;
   // Offer n: a slot among a few thousand (clustered, so chunks are shared), an s with ties, a point.
