@@ -178,7 +178,9 @@ TEST(MpiScan, StoppedJobSavesAFreshCheckpoint) { expect_resumable_after_interrup
 // saves its own units and the other ranks' latest reports, which resume to the single-process bytes,
 // and ends every rank, so the job ends instead of hanging; the status is the saved stop's.
 TEST(MpiScan, SilentRankIsEndedAndTheStopStillSaves) {
-  const std::vector<std::string> grid{"--points", "400", "--slots", "400", "--moment", "accurate"};
+  // A job of about 4 s on three idle cores: under a heavy load rank 2 must still be sweeping when it
+  // is held (at 400 points, 1.7 s, it had sometimes finished its share, and the job then waited).
+  const std::vector<std::string> grid{"--points", "560", "--slots", "400", "--moment", "accurate"};
   const child_result single = vpexplore(with({"scan", "--threads", "2"}, grid));
   ASSERT_EQ(single.exit_status(), 0) << single.err;
   const scratch_folder folder;
