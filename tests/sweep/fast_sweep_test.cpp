@@ -11,6 +11,7 @@
 #include "sweep/reference_sweep.hpp"
 #include "tests/support/bits.hpp"
 #include "tests/support/show.hpp"
+#include "tests/support/sweep_cases.hpp"
 
 namespace vpscan {
 
@@ -20,17 +21,6 @@ struct engine_case {
   std::uint32_t points;
   std::size_t slots;
 };
-
-void expect_same_tables(const sweep_result& expected, const sweep_result& got, const std::string& what) {
-  ASSERT_EQ(expected.table.size(), got.table.size()) << what;
-  EXPECT_EQ(expected.out_of_range, got.out_of_range) << what;
-  for (std::size_t k = 0; k < expected.table.size(); ++k) {
-    const s_vp_tp* e = expected.table.at(k);
-    const s_vp_tp* g = got.table.at(k);
-    const bool same = (e == nullptr && g == nullptr) || (e != nullptr && g != nullptr && same_bits(*e, *g));
-    EXPECT_TRUE(same) << what << " slot " << k << ": expected " << show(e) << ", got " << show(g);
-  }
-}
 
 // Set by the sanitizer test preset, where the literal sweep runs some ten times slower.
 bool sanitized_build() { return std::getenv("VPSCAN_SANITIZED") != nullptr; }
@@ -76,14 +66,7 @@ TEST(FastSweep, MatchesTheLiteralSweepWithAccurateMoments) {
 
 // Zoomed grids: axis ranges, fixed axes, uneven counts and vp windows, against the literal sweep of
 // the same settings, both pairings and both moments.
-struct zoom_case {
-  const char* name;
-  std::array<axis_range, axis_count> axes;
-  std::size_t slots;
-  double vp_lo, vp_hi;
-};
-
-const zoom_case zoom_cases[] = {
+const grid_case zoom_cases[] = {
     {"a middle box", {{{0.2, 0.6, 7}, {0.2, 0.6, 7}, {0.2, 0.6, 7}, {0.2, 0.6, 7}, {0.2, 0.6, 7}}}, 50, 0.0, 0.0834},
     {"the frontier's end: small coefficients, beta_1 near 1",
      {{{0.0, 0.1, 9}, {0.0, 0.1, 9}, {0.0, 1.0, 6}, {0.9, 1.0, 8}, {0.0, 1.0, 11}}},
@@ -138,17 +121,11 @@ const zoom_case zoom_cases[] = {
 };
 
 TEST(FastSweep, MatchesTheLiteralSweepOfZoomedSettings) {
-  for (const zoom_case& c : zoom_cases) {
+  for (const grid_case& c : zoom_cases) {
     for (const bool crossed : {false, true}) {
       for (const moment_mode moment : {moment_mode::strict, moment_mode::accurate}) {
-        sweep_settings settings;
-        settings.axes = c.axes;
-        settings.slots = c.slots;
-        settings.vp_lo = c.vp_lo, settings.vp_hi = c.vp_hi;
-        settings.crossed = crossed;
-        settings.moment = moment;
-        const std::string what = std::string(c.name) + (crossed ? ", crossed" : ", direct") +
-                                 (moment == moment_mode::accurate ? ", accurate" : ", strict");
+        const sweep_settings settings = settings_of(c, crossed, moment);
+        const std::string what = std::string(c.name) + ", " + pairing_and_moment(crossed, moment);
         std::vector<std::uint32_t> reference_steps, fast_steps;
         const sweep_result expected =
             reference_sweep(settings, [&](std::uint32_t i0) { reference_steps.push_back(i0); });

@@ -21,25 +21,11 @@
 #include "sweep/sweep_axes.hpp"
 #include "tests/support/bits.hpp"
 #include "tests/support/show.hpp"
+#include "tests/support/sweep_cases.hpp"
 
 namespace vpscan {
 
 namespace {
-
-sweep_settings settings_of(const std::array<axis_range, axis_count>& axes, bool crossed, moment_mode moment,
-                           std::size_t slots = 1000, double vp_lo = 0.0, double vp_hi = 1.0) {
-  sweep_settings settings;
-  settings.axes = axes;
-  settings.slots = slots;
-  settings.vp_lo = vp_lo, settings.vp_hi = vp_hi;
-  settings.crossed = crossed;
-  settings.moment = moment;
-  return settings;
-}
-
-std::string name_of(bool crossed, moment_mode moment) {
-  return std::string(crossed ? "crossed" : "direct") + (moment == moment_mode::accurate ? ", accurate" : ", strict");
-}
 
 // Grids where the bounds are hardest: the whole box (zero and unit coefficients, the diagonal), a
 // narrow band about the diagonal where the strict formula cancels, steps far below the diagonal's
@@ -75,7 +61,7 @@ TEST(GridEnclosure, UnitQuadraticsHoldTheComputedColumns) {
                 const mixing_parts parts = mixing_parts_of(coefficient_terms_of(a, b), fraction_terms_of(beta));
                 const double vp_share = (0.0 + p) - correction_of(a, b, beta);
                 const double bound_share = p - 0.5 * (parts.a2_beta + parts.b2_one_minus);
-                const std::string what = name_of(crossed, moment) + ", a " + show(a) + ", b " + show(b) + ", beta " +
+                const std::string what = pairing_and_moment(crossed, moment) + ", a " + show(a) + ", b " + show(b) + ", beta " +
                                          show(beta) + ", component " + std::to_string(k);
                 const auto holds = [&](const grid_enclosure::quadratic_terms& t, double x, const char* field) {
                   const std::array<double, 2> r = grid_enclosure::range_of(t, beta, beta);
@@ -163,9 +149,9 @@ TEST(GridEnclosure, SingleBlockBoundsHoldWhereTheyAreReached) {
                 const s_vp_tp r(grid.a_0[i0], grid.b_0[i1], grid.beta_0.value[i2], grid.beta_1.value[i3],
                                 grid.gamma_0.value[i4], crossed, moment);
                 const double position = slot_position(r.vp, slots.lo, slots.scale, 0.5);
-                ASSERT_LE(e.s_low, r.s) << name_of(crossed, moment) << ": " << show(&r);
+                ASSERT_LE(e.s_low, r.s) << pairing_and_moment(crossed, moment) << ": " << show(&r);
                 ASSERT_TRUE(e.position_lo <= position && position <= e.position_hi)
-                    << name_of(crossed, moment) << ": " << show(&r) << " at " << show(position);
+                    << pairing_and_moment(crossed, moment) << ": " << show(&r) << " at " << show(position);
               }
             }
           }
@@ -209,9 +195,9 @@ TEST(GridEnclosure, BoxBoundsHoldEveryPointOfTheBox) {
                       const s_vp_tp r(grid.a_0[i0], grid.b_0[i1], grid.beta_0.value[i2], grid.beta_1.value[i3],
                                       grid.gamma_0.value[i4], crossed, moment);
                       const double position = slot_position(r.vp, slots.lo, slots.scale, 0.5);
-                      ASSERT_LE(e.s_low, r.s) << name_of(crossed, moment) << ": " << show(&r);
+                      ASSERT_LE(e.s_low, r.s) << pairing_and_moment(crossed, moment) << ": " << show(&r);
                       ASSERT_TRUE(e.position_lo <= position && position <= e.position_hi)
-                          << name_of(crossed, moment) << ": " << show(&r) << " at " << show(position) << " outside ["
+                          << pairing_and_moment(crossed, moment) << ": " << show(&r) << " at " << show(position) << " outside ["
                           << show(e.position_lo) << ", " << show(e.position_hi) << "]";
                     }
                   }
@@ -227,17 +213,6 @@ TEST(GridEnclosure, BoxBoundsHoldEveryPointOfTheBox) {
   EXPECT_GT(finite, boxes / 2) << finite << " finite bounds of " << boxes << " boxes";
 }
 
-void expect_same_tables(const sweep_result& expected, const sweep_result& got, const std::string& what) {
-  ASSERT_EQ(expected.table.size(), got.table.size()) << what;
-  EXPECT_EQ(expected.out_of_range, got.out_of_range) << what;
-  for (std::size_t k = 0; k < expected.table.size(); ++k) {
-    const s_vp_tp* e = expected.table.at(k);
-    const s_vp_tp* g = got.table.at(k);
-    const bool same = (e == nullptr && g == nullptr) || (e != nullptr && g != nullptr && same_bits(*e, *g));
-    EXPECT_TRUE(same) << what << " slot " << k << ": expected " << show(e) << ", got " << show(g);
-  }
-}
-
 // Restores the automatic choice when a test ends, however it ends.
 struct tree_policy_scope {
   tree_policy_scope(tree_use use, tree_shape shape) { set_tree_policy(use, shape); }
@@ -246,17 +221,10 @@ struct tree_policy_scope {
   tree_policy_scope& operator=(const tree_policy_scope&) = delete;
 };
 
-struct tree_case {
-  const char* name;
-  std::array<axis_range, axis_count> axes;
-  std::size_t slots;
-  double vp_lo, vp_hi;
-};
-
 // Grids on which the tree drops much and keeps winners close to what it drops: the whole box (its
 // diagonal, corners and zero coefficients hold winners), uneven counts, a zoom on the diagonal's
 // strict band, windows that leave points outside the table, and a window the whole grid misses.
-const tree_case tree_cases[] = {
+const grid_case tree_cases[] = {
     {"the whole box", {{{0.0, 1.0, 12}, {0.0, 1.0, 12}, {0.0, 1.0, 33}, {0.0, 1.0, 33}, {0.0, 1.0, 6}}}, 300, 0.0, 1.0},
     {"uneven counts", {{{0.0, 1.0, 9}, {0.0, 1.0, 14}, {0.0, 1.0, 41}, {0.0, 1.0, 23}, {0.0, 1.0, 5}}}, 97, 0.0, 1.0},
     {"the strict band about the diagonal",
@@ -290,11 +258,11 @@ TEST(GridTree, SweepsGiveTheLiteralTable) {
   // first two grids only.
   const std::size_t cases = std::getenv("VPSCAN_SANITIZED") != nullptr ? 2 : std::size(tree_cases);
   for (std::size_t n = 0; n < cases; ++n) {
-    const tree_case& c = tree_cases[n];
+    const grid_case& c = tree_cases[n];
     for (const bool crossed : {false, true}) {
       for (const moment_mode moment : {moment_mode::strict, moment_mode::accurate}) {
-        const sweep_settings settings = settings_of(c.axes, crossed, moment, c.slots, c.vp_lo, c.vp_hi);
-        const std::string what = std::string(c.name) + ", " + name_of(crossed, moment);
+        const sweep_settings settings = settings_of(c, crossed, moment);
+        const std::string what = std::string(c.name) + ", " + pairing_and_moment(crossed, moment);
         const tree_counts before = tree_counts_now();
         const sweep_result expected = reference_sweep(settings, nullptr);
         expect_same_tables(expected, fast_sweep(settings, nullptr), what + ", one thread");
