@@ -30,8 +30,6 @@ namespace vpscan {
 
 namespace {
 
-constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1};
-
 // The line rank 0 writes when a stop ends the search; read by the signal handler, so fixed.
 const char* stopped_line(int signal_number) {
   switch (signal_number) {

@@ -72,7 +72,7 @@ void answer_end(MPI_Comm comm) {
 }
 
 void ignore_stop_signals() {
-  for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) std::signal(s, SIG_IGN);
+  for (const int s : stop_signals) std::signal(s, SIG_IGN);
 }
 
 }  // namespace vpscan

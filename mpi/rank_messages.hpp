@@ -4,6 +4,7 @@
 
 #include <mpi.h>
 
+#include <csignal>
 #include <cstdint>
 #include <vector>
 
@@ -42,7 +43,9 @@ void broadcast_bytes(std::vector<unsigned char>& bytes, MPI_Comm comm);
 void end_other_ranks(MPI_Comm comm);
 // Any other rank, on end_scan: ignores the stop signals and answers rank 0.
 void answer_end(MPI_Comm comm);
-// SIGINT, SIGTERM, SIGHUP and SIGUSR1 ignored from here on.
+// The signals that stop a job (mpirun forwards SIGUSR1 to every rank as it is).
+inline constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1};
+// The stop signals ignored from here on.
 void ignore_stop_signals();
 
 }  // namespace vpscan
