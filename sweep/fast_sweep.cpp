@@ -208,7 +208,7 @@ class unit_sweeper {
   // chunk's range of t the amplitude term alpha cos t + beta sin t is a sinusoid with its peak
   // R = |(alpha, beta)| at an angle in [0, pi], so its maximum there is R when the peak falls inside
   // and the larger end value otherwise (the bound's margin covers the rounding of the ends).
-  void sweep_block(grid_point point, std::size_t slot, winner_table& winners) const {
+  void sweep_block(grid_point point, std::size_t slot, winner_table& winners) {
     const std::uint32_t i2 = point.i[2], i3 = point.i[3];
     const component_terms& c0 = unit_.component0();
     const component_terms& c1 = unit_.component1();
@@ -227,6 +227,7 @@ class unit_sweeper {
       }
       const block_point best =
           block_minimum(c0.parts(i2), c0.P[i2], c1.parts(i3), c1.P[i3], axes_.columns(chunk.first, chunk.count));
+      counts_.points += chunk.count;
       point.i[4] = chunk.first + best.index;
       winners.offer(slot, best.s, point);
     }

@@ -12,6 +12,7 @@ struct filter_counts {
   std::uint64_t blocks = 0;        // blocks the filter looked at
   std::uint64_t exact_tested = 0;  // of those, blocks that met the exact test against their own slot
   std::uint64_t swept = 0;         // blocks that survived it (swept point by point, or outside the table)
+  std::uint64_t points = 0;        // points evaluated in full (the gamma chunks of swept blocks not skipped)
 };
 
 // The tallies so far, over every sweep of the process.
