@@ -42,6 +42,37 @@ namespace hn = hwy::HWY_NAMESPACE;
 // Tiles (and halves) of at least twice this many rows are halved for the groups they cannot prune.
 constexpr std::size_t least_half = 6;
 
+// tile_of of the rows [begin, end), reading a vector of rows at a time: the least and largest of
+// floats are exact in any order, and a NaN is reported by its flag (which makes the tile prune
+// nothing) whatever the lanes' min and max make of it. The row arrays are padded (coarse_grid.hpp).
+coarse_tile tile_in_lanes(const coarse_grid& c, std::size_t begin, std::size_t end) {
+  const hn::ScalableTag<float> f;
+  const std::size_t lanes = hn::Lanes(f);
+  const auto most = hn::Set(f, HUGE_VALF), least = hn::Set(f, -HUGE_VALF);
+  auto low = most, high = least, share = most, magnitude = hn::Zero(f);
+  auto cos_low = most, cos_high = least, sin_low = most, sin_high = least;
+  auto nan = hn::FirstN(f, 0);
+  for (std::size_t r = begin; r < end; r += lanes) {
+    const auto take = hn::FirstN(f, end - r);
+    const auto p = hn::LoadU(f, c.position0 + r), sh = hn::LoadU(f, c.share0 + r);
+    const auto co = hn::LoadU(f, c.cos0 + r), si = hn::LoadU(f, c.sin0 + r);
+    low = hn::IfThenElse(take, hn::Min(low, p), low), high = hn::IfThenElse(take, hn::Max(high, p), high);
+    share = hn::IfThenElse(take, hn::Min(share, sh), share);
+    magnitude = hn::IfThenElse(take, hn::Max(magnitude, hn::Abs(sh)), magnitude);
+    cos_low = hn::IfThenElse(take, hn::Min(cos_low, co), cos_low);
+    cos_high = hn::IfThenElse(take, hn::Max(cos_high, co), cos_high);
+    sin_low = hn::IfThenElse(take, hn::Min(sin_low, si), sin_low);
+    sin_high = hn::IfThenElse(take, hn::Max(sin_high, si), sin_high);
+    nan = hn::Or(nan, hn::And(take, hn::Or(hn::Or(hn::Ne(p, p), hn::Ne(sh, sh)), hn::Or(hn::Ne(co, co), hn::Ne(si, si)))));
+  }
+  const tile_rows_range t{hn::GetLane(hn::MinOfLanes(f, low)),      hn::GetLane(hn::MaxOfLanes(f, high)),
+                          hn::GetLane(hn::MinOfLanes(f, share)),    hn::GetLane(hn::MaxOfLanes(f, magnitude)),
+                          hn::GetLane(hn::MinOfLanes(f, cos_low)),  hn::GetLane(hn::MaxOfLanes(f, cos_high)),
+                          hn::GetLane(hn::MinOfLanes(f, sin_low)),  hn::GetLane(hn::MaxOfLanes(f, sin_high)),
+                          !hn::AllFalse(f, nan)};
+  return tile_from(c, t);
+}
+
 // A line of the envelope over a vector of x: its segment and coefficients.
 template <class V>
 struct envelope_line {
@@ -152,7 +183,7 @@ HWY_NOINLINE filter_progress filter_rows(const block_grid& grid, std::size_t row
     const std::size_t tile_middle =
         halve && tile_end - tile_begin >= 2 * least_half ? tile_begin + (tile_end - tile_begin) / 2 : tile_end;
     if (tile_end - tile_begin > 1) {
-      const coarse_tile t = tile_of(c, tile_begin, tile_end);
+      const coarse_tile t = tile_in_lanes(c, tile_begin, tile_end);
       const auto tile_prunes = range_test(t);
       const bool covered = range_covered(t);
       for (std::uint32_t g = 0; g < group_count; ++g) {
@@ -185,7 +216,7 @@ HWY_NOINLINE filter_progress filter_rows(const block_grid& grid, std::size_t row
                 kept[side] = part_open[p];
                 continue;
               }
-              const coarse_tile h = tile_of(c, from, to);
+              const coarse_tile h = tile_in_lanes(c, from, to);
               const auto half_prunes = range_test(h);
               const bool h_covered = range_covered(h);
               for (std::uint32_t k = 0; k < part_open[p]; ++k) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Single-precision copies of one unit's bound terms for the block filter's first test, with the
-// slacks that keep that test conservative.
+// slacks that keep that test conservative. The row arrays are readable column_padding entries past
+// the last row.
 
 #include <cstddef>
 #include <vector>
@@ -31,8 +32,20 @@ struct coarse_tile {
   float cos0, sin0;
 };
 
+// The float nearest to x that is not above it (x itself when it is NaN).
+float float_at_most(double x);
+
 // The tile of rows [begin, end) of the grid (begin < end).
 coarse_tile tile_of(const coarse_grid& grid, std::size_t begin, std::size_t end);
+
+// What tile_of reads of a tile's rows: the least and largest position0, the least share0, the
+// largest |share0|, the least and largest cos0 and sin0, and whether any of them is NaN.
+struct tile_rows_range {
+  float low, high, share, magnitude, cos_low, cos_high, sin_low, sin_high;
+  bool nan;
+};
+// The tile of rows whose range that is (tile_of is tile_from of its rows' range).
+coarse_tile tile_from(const coarse_grid& grid, const tile_rows_range& rows);
 
 class coarse_unit {
  public:

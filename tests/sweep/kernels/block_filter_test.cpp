@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -275,6 +276,27 @@ TEST(BlockFilter, EachPartOfATileIsTestedOnItsOwnRows) {
     }
   }
   EXPECT_GT(survived, 0u);
+}
+
+// A tile's share is rounded down to a float by stepping the bits: it must be the float that
+// nextafter gives, on both sides of zero, at zero, past the float range and on random magnitudes.
+TEST(BlockFilter, TileSharesRoundDownToTheNearestFloat) {
+  const auto reference = [](double x) {
+    const float f = static_cast<float>(x);
+    return static_cast<double>(f) > x ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+  };
+  std::vector<double> cases = {0.0, -0.0, 1.0, -1.0, 1.0 + 1e-12, 1.0 - 1e-12, -1.0 + 1e-12, -1.0 - 1e-12, 1e-300,
+                               -1e-300, 1e-45, -1e-45, 3.4028235677973366e38, 1e39, -1e39, inf, -inf, 0.1, -0.1};
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-160, 140);
+  for (int k = 0; k < 100000; ++k) cases.push_back(std::ldexp(mantissa(random), exponent(random)));
+  for (const double x : cases) {
+    const float got = float_at_most(x), want = reference(x);
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(want)) << show(x);
+    ASSERT_FALSE(static_cast<double>(got) > x) << show(x);
+  }
+  EXPECT_TRUE(std::isnan(float_at_most(nan)));
 }
 
 // Pinning a target must reach the kernels, or every comparison above compares one target with itself.
