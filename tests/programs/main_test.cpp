@@ -57,7 +57,8 @@ const run_variation variations[] = {
 };
 
 std::string read_golden(const char* name) {
-  const std::string path = std::string(GOLDEN_DIR) + "/" + name;
+  std::string path = GOLDEN_DIR;
+  path.append("/").append(name);
   std::ifstream in(path, std::ios::binary);
   if (!in) ADD_FAILURE() << "missing golden listing " << path;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
