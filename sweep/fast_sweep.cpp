@@ -4,7 +4,6 @@
 #include <cmath>
 #include <memory>
 #include <optional>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -105,17 +104,9 @@ class unit_sweeper {
       if (tile != plan_tile_ || !plan_) plan_ = tree_->plan_for(i0, i1, winners.best_s_values(), winners.size());
       plan_tile_ = tile;
       plan = plan_;
-      for (const index_box& box : plan->outside) {
-        if (box.lo[0] <= i0 && i0 <= box.hi[0] && box.lo[1] <= i1 && i1 <= box.hi[1]) {
-          outside += std::uint64_t{box.hi[2] - box.lo[2] + 1} * (box.hi[3] - box.lo[3] + 1) * block_points;
-        }
-      }
-      for (const index_box& box : plan->survivors) {
-        if (box.lo[0] <= i0 && i0 <= box.hi[0] && box.lo[1] <= i1 && i1 <= box.hi[1]) {
-          rectangles_.push_back({box.lo[2], box.hi[2] + 1, box.lo[3], box.hi[3] + 1});
-        }
-      }
-      merge_rectangles();
+      const tile_plan::cell& cell = plan->cell_of(i0, i1);
+      outside = cell.outside_blocks * block_points;
+      rectangles_.assign(cell.sweep.begin(), cell.sweep.end());
       ++counts_.units;
       if (rectangles_.empty()) {
         count_skipped_unit();
@@ -136,7 +127,7 @@ class unit_sweeper {
     }
     coarse_.use(*envelope_);
     const block_grid whole = unit_.grid(coarse_.grid(), window_);
-    for (const rectangle& r : rectangles_) {
+    for (const weight_rectangle& r : rectangles_) {
       const block_grid grid = columns_of(whole, r.column_begin, r.column_end);
       counts_.blocks += std::uint64_t{r.row_end - r.row_begin} * grid.columns;
       for (std::size_t row = r.row_begin; row < r.row_end;) {
@@ -159,40 +150,6 @@ class unit_sweeper {
     }
     out_of_range += outside;
     return true;
-  }
-
-  // Joins rectangles that share their rows and meet side by side, then those that share their
-  // columns and meet end to end, so that the filter's tiles of rows span as many columns as it can.
-  void merge_rectangles() {
-    const auto join = [this](auto order, auto meets, auto extend) {
-      std::sort(rectangles_.begin(), rectangles_.end(), order);
-      std::size_t kept = 0;
-      for (std::size_t k = 0; k < rectangles_.size(); ++k) {
-        if (kept > 0 && meets(rectangles_[kept - 1], rectangles_[k])) {
-          extend(rectangles_[kept - 1], rectangles_[k]);
-        } else {
-          rectangles_[kept++] = rectangles_[k];
-        }
-      }
-      rectangles_.resize(kept);
-    };
-    join([](const rectangle& x, const rectangle& y) {
-           return std::tie(x.row_begin, x.row_end, x.column_begin) < std::tie(y.row_begin, y.row_end, y.column_begin);
-         },
-         [](const rectangle& x, const rectangle& y) {
-           return x.row_begin == y.row_begin && x.row_end == y.row_end && x.column_end == y.column_begin;
-         },
-         [](rectangle& x, const rectangle& y) { x.column_end = y.column_end; });
-    join([](const rectangle& x, const rectangle& y) {
-           return std::tie(x.column_begin, x.column_end, x.row_begin) < std::tie(y.column_begin, y.column_end, y.row_begin);
-         },
-         [](const rectangle& x, const rectangle& y) {
-           return x.column_begin == y.column_begin && x.column_end == y.column_end && x.row_end == y.row_begin;
-         },
-         [](rectangle& x, const rectangle& y) { x.row_end = y.row_end; });
-    std::sort(rectangles_.begin(), rectangles_.end(), [](const rectangle& x, const rectangle& y) {
-      return std::tie(x.row_begin, x.column_begin) < std::tie(y.row_begin, y.column_begin);
-    });
   }
 
   // Sweeps with the tree's plans from now on (nullptr: every unit whole).
@@ -243,10 +200,7 @@ class unit_sweeper {
   std::uint64_t envelope_version_ = 0;
   long envelope_first_ = 0, envelope_last_ = 0;  // the positions it covers at most
   std::vector<block_index> survivors_;
-  struct rectangle {
-    std::uint32_t row_begin, row_end, column_begin, column_end;
-  };
-  std::vector<rectangle> rectangles_;
+  std::vector<weight_rectangle> rectangles_;
   grid_tree* tree_ = nullptr;
   std::shared_ptr<const tile_plan> plan_;  // the plan of tile plan_tile_
   std::uint64_t plan_tile_ = 0;
@@ -265,7 +219,8 @@ sweep_result fast_sweep(const sweep_settings& settings, const step_observer& on_
   std::uint64_t out_of_range = 0;
   for (std::uint32_t i0 = 0; i0 < settings.axes[axis_a_0].count; ++i0) {
     if (on_step) on_step(i0);
-    for (std::uint32_t i1 = 0; i1 < settings.axes[axis_b_0].count; ++i1) sweeper.run(i0, i1, winners, out_of_range, nullptr);
+    for (std::uint32_t i1 = 0; i1 < settings.axes[axis_b_0].count; ++i1)
+      sweeper.run(i0, i1, winners, out_of_range, nullptr);
   }
   return std::move(winners).to_result(settings, out_of_range);
 }

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <tuple>
+#include <vector>
 
 // Why a dropped box holds no winner. The box's enclosure (grid_enclosure.hpp) holds every block's
 // computed slot position and is below every computed s of its points. When the positions all lie
@@ -44,22 +46,103 @@ int decide(const box_enclosure& e, best_s_view best_s, std::size_t slots) {
 
 }  // namespace
 
+// Cuts the tile's a_0 and b_0 ranges at every box's ends, so that each box holds whole cells, and
+// gives each cell the surviving rectangles and outside blocks of the boxes that hold it.
+void index_cells(const index_box& tile, tile_plan& plan) {
+  for (std::size_t axis = 0; axis < 2; ++axis) {
+    const std::uint32_t lo = tile.lo[axis], size = tile.hi[axis] - lo + 1;
+    std::vector<char> starts(size, 0);
+    starts[0] = 1;
+    for (const auto* boxes : {&plan.survivors, &plan.outside}) {
+      for (const index_box& box : *boxes) {
+        starts[box.lo[axis] - lo] = 1;
+        if (box.hi[axis] + 1 - lo < size) starts[box.hi[axis] + 1 - lo] = 1;
+      }
+    }
+    std::vector<std::uint32_t>& at = plan.cell_at[axis];
+    at.resize(size);
+    std::uint32_t cell = 0;
+    for (std::uint32_t k = 0; k < size; ++k) {
+      if (k > 0 && starts[k] != 0) ++cell;
+      at[k] = cell;
+    }
+    plan.first[axis] = lo;
+    if (axis == 1) plan.cell_columns = cell + 1;
+  }
+  const std::uint32_t rows = plan.cell_at[0].back() + 1;
+  plan.cells.assign(std::size_t{rows} * plan.cell_columns, {});
+  // Each box's first and last cell on each axis; it holds the cells between (inclusive).
+  const auto each_cell = [&plan](const index_box& box, auto f) {
+    const std::uint32_t r0 = plan.cell_at[0][box.lo[0] - plan.first[0]],
+                        r1 = plan.cell_at[0][box.hi[0] - plan.first[0]];
+    const std::uint32_t c0 = plan.cell_at[1][box.lo[1] - plan.first[1]],
+                        c1 = plan.cell_at[1][box.hi[1] - plan.first[1]];
+    for (std::uint32_t r = r0; r <= r1; ++r) {
+      for (std::uint32_t c = c0; c <= c1; ++c) f(plan.cells[std::size_t{r} * plan.cell_columns + c]);
+    }
+  };
+  for (const index_box& box : plan.survivors) {
+    each_cell(box, [&box](tile_plan::cell& c) {
+      c.sweep.push_back({box.lo[2], box.hi[2] + 1, box.lo[3], box.hi[3] + 1});
+    });
+  }
+  for (const index_box& box : plan.outside) {
+    const std::uint64_t blocks = std::uint64_t{box.hi[2] - box.lo[2] + 1} * (box.hi[3] - box.lo[3] + 1);
+    each_cell(box, [blocks](tile_plan::cell& c) { c.outside_blocks += blocks; });
+  }
+  for (tile_plan::cell& c : plan.cells) merge_rectangles(c.sweep);
+}
+
+void merge_rectangles(std::vector<weight_rectangle>& rectangles) {
+  const auto join = [&rectangles](auto order, auto meets, auto extend) {
+    std::sort(rectangles.begin(), rectangles.end(), order);
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < rectangles.size(); ++k) {
+      if (kept > 0 && meets(rectangles[kept - 1], rectangles[k])) {
+        extend(rectangles[kept - 1], rectangles[k]);
+      } else {
+        rectangles[kept++] = rectangles[k];
+      }
+    }
+    rectangles.resize(kept);
+  };
+  using rectangle = weight_rectangle;
+  join(
+      [](const rectangle& x, const rectangle& y) {
+        return std::tie(x.row_begin, x.row_end, x.column_begin) < std::tie(y.row_begin, y.row_end, y.column_begin);
+      },
+      [](const rectangle& x, const rectangle& y) {
+        return x.row_begin == y.row_begin && x.row_end == y.row_end && x.column_end == y.column_begin;
+      },
+      [](rectangle& x, const rectangle& y) { x.column_end = y.column_end; });
+  join(
+      [](const rectangle& x, const rectangle& y) {
+        return std::tie(x.column_begin, x.column_end, x.row_begin) <
+               std::tie(y.column_begin, y.column_end, y.row_begin);
+      },
+      [](const rectangle& x, const rectangle& y) {
+        return x.column_begin == y.column_begin && x.column_end == y.column_end && x.row_end == y.row_begin;
+      },
+      [](rectangle& x, const rectangle& y) { x.row_end = y.row_end; });
+  std::sort(rectangles.begin(), rectangles.end(), [](const rectangle& x, const rectangle& y) {
+    return std::tie(x.row_begin, x.column_begin) < std::tie(y.row_begin, y.column_begin);
+  });
+}
+
 tree_counts tree_counts_now() {
-  return {tiles_count.load(),   nodes_count.load(),   leaves_count.load(),
-          dropped_count.load(), outside_count.load(), skipped_count.load(),
-          plan_ns.load(),       wait_ns.load()};
+  return {tiles_count.load(),   nodes_count.load(),   leaves_count.load(), dropped_count.load(),
+          outside_count.load(), skipped_count.load(), plan_ns.load(),      wait_ns.load()};
 }
 
 void count_skipped_unit() { skipped_count.fetch_add(1, std::memory_order_relaxed); }
 
-tile_plan plan_tile(const sweep_settings& settings, const sweep_axes& axes, const index_box& tile,
-                    best_s_view best_s, std::size_t slots, const tree_shape& shape) {
+tile_plan plan_tile(const sweep_settings& settings, const sweep_axes& axes, const index_box& tile, best_s_view best_s,
+                    std::size_t slots, const tree_shape& shape) {
   const auto start = std::chrono::steady_clock::now();
   tile_plan plan;
   std::uint64_t nodes = 0, leaves = 0, dropped = 0, outside = 0;
   const std::array<std::uint32_t, 4> least{shape.leaf_ab, shape.leaf_ab, shape.leaf_beta, shape.leaf_beta};
-  const std::array<const std::vector<double>*, 4> values{&axes.a_0, &axes.b_0, &axes.beta_0.value,
-                                                         &axes.beta_1.value};
+  const std::array<const std::vector<double>*, 4> values{&axes.a_0, &axes.b_0, &axes.beta_0.value, &axes.beta_1.value};
   grid_enclosure enclosure(settings, axes);
   enclosure.prepare(tile);
   std::vector<index_box> stack{tile};
@@ -102,6 +185,7 @@ tile_plan plan_tile(const sweep_settings& settings, const sweep_axes& axes, cons
     stack.push_back(high);
     stack.push_back(low);
   }
+  index_cells(tile, plan);
   tiles_count.fetch_add(1, std::memory_order_relaxed);
   nodes_count.fetch_add(nodes, std::memory_order_relaxed);
   leaves_count.fetch_add(leaves, std::memory_order_relaxed);
@@ -142,8 +226,9 @@ bool grid_tree::pays(const sweep_settings& settings) {
     case tree_use::automatic:
       break;
   }
-  return settings.moment == moment_mode::strict && settings.axes[axis_beta_0].count >= automatic_least && settings.axes[axis_beta_1].count >= automatic_least &&
-         settings.axes[axis_a_0].count >= 16 && settings.axes[axis_b_0].count >= 16;
+  return settings.moment == moment_mode::strict && settings.axes[axis_beta_0].count >= automatic_least &&
+         settings.axes[axis_beta_1].count >= automatic_least && settings.axes[axis_a_0].count >= 16 &&
+         settings.axes[axis_b_0].count >= 16;
 }
 
 tree_shape grid_tree::shape_for(const sweep_settings&) {
@@ -200,7 +285,8 @@ bool grid_tree::try_plan(std::uint64_t tile, entry& e, best_s_view best_s, std::
 std::shared_ptr<const tile_plan> grid_tree::plan_for(std::uint32_t i0, std::uint32_t i1, best_s_view best_s,
                                                      std::size_t slots) {
   const std::uint64_t tile = tile_of(i0, i1);
-  const std::uint64_t tiles = (std::uint64_t{settings_.axes[axis_a_0].count} + shape_.tile - 1) / shape_.tile * tiles_b_;
+  const std::uint64_t tiles =
+      (std::uint64_t{settings_.axes[axis_a_0].count} + shape_.tile - 1) / shape_.tile * tiles_b_;
   const std::shared_ptr<entry> e = entry_of(tile);
   if (!try_plan(tile, *e, best_s, slots)) {
     for (std::uint64_t next = tile + 1; next < std::min(tiles, tile + 1 + lookahead); ++next) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "model/accurate_moment.hpp"
 #include "model/figures.hpp"
@@ -61,13 +63,12 @@ TEST(GridEnclosure, UnitQuadraticsHoldTheComputedColumns) {
                 const mixing_parts parts = mixing_parts_of(coefficient_terms_of(a, b), fraction_terms_of(beta));
                 const double vp_share = (0.0 + p) - correction_of(a, b, beta);
                 const double bound_share = p - 0.5 * (parts.a2_beta + parts.b2_one_minus);
-                const std::string what = pairing_and_moment(crossed, moment) + ", a " + show(a) + ", b " + show(b) + ", beta " +
-                                         show(beta) + ", component " + std::to_string(k);
+                const std::string what = pairing_and_moment(crossed, moment) + ", a " + show(a) + ", b " + show(b) +
+                                         ", beta " + show(beta) + ", component " + std::to_string(k);
                 const auto holds = [&](const grid_enclosure::quadratic_terms& t, double x, const char* field) {
                   const std::array<double, 2> r = grid_enclosure::range_of(t, beta, beta);
-                  EXPECT_TRUE(r[0] <= x && x <= r[1])
-                      << what << ": " << field << " " << show(x) << " outside [" << show(r[0]) << ", " << show(r[1])
-                      << "]";
+                  EXPECT_TRUE(r[0] <= x && x <= r[1]) << what << ": " << field << " " << show(x) << " outside ["
+                                                      << show(r[0]) << ", " << show(r[1]) << "]";
                 };
                 holds(u.moment, p, "P");
                 holds(u.vp_share, vp_share, "P - C");
@@ -108,7 +109,8 @@ TEST(GridEnclosure, StrictMomentErrorBoundHoldsNearTheDiagonal) {
           using q = __float128;
           const q x = beta, one_minus = q(1) - x;
           const q sum = (q(m.a6) * (x * x) + q(m.b6) * (one_minus * one_minus)) +
-                        (q(m.a4) * q(m.b2) * x) * (q(4) - q(7) * x) + (q(m.a2) * q(m.b4) * one_minus) * (q(7) * x - q(3));
+                        (q(m.a4) * q(m.b2) * x) * (q(4) - q(7) * x) +
+                        (q(m.a2) * q(m.b4) * one_minus) * (q(7) * x - q(3));
           const q exact = sum / q(m.d2_twice) + (q(1) - one_minus * (q(6) * x)) * q(m.w_ab) * q(m.log_ab);
           const double computed = moment_at(m, beta);
           const double off = static_cast<double>(q(computed) - exact);
@@ -197,8 +199,8 @@ TEST(GridEnclosure, BoxBoundsHoldEveryPointOfTheBox) {
                       const double position = slot_position(r.vp, slots.lo, slots.scale, 0.5);
                       ASSERT_LE(e.s_low, r.s) << pairing_and_moment(crossed, moment) << ": " << show(&r);
                       ASSERT_TRUE(e.position_lo <= position && position <= e.position_hi)
-                          << pairing_and_moment(crossed, moment) << ": " << show(&r) << " at " << show(position) << " outside ["
-                          << show(e.position_lo) << ", " << show(e.position_hi) << "]";
+                          << pairing_and_moment(crossed, moment) << ": " << show(&r) << " at " << show(position)
+                          << " outside [" << show(e.position_lo) << ", " << show(e.position_hi) << "]";
                     }
                   }
                 }
@@ -251,31 +253,129 @@ const grid_case tree_cases[] = {
 
 // Through the tree, on small tiles and leaves so that every kind of box occurs, the table and the
 // count outside it are the literal sweep's, for both pairings and moments, on one thread and on
-// 2 to 7.
+// 2 to 7. Leaves of one unit, and leaves of up to 2 x 2 units in tiles of 5 (cut into cells of one
+// and two units, which share what the plan leaves them).
 TEST(GridTree, SweepsGiveTheLiteralTable) {
-  const tree_policy_scope scope(tree_use::always, tree_shape{4, 1, 4});
-  // Under the sanitizers (VPSCAN_SANITIZED, where the literal sweep runs some ten times slower) the
-  // first two grids only.
-  const std::size_t cases = std::getenv("VPSCAN_SANITIZED") != nullptr ? 2 : std::size(tree_cases);
-  for (std::size_t n = 0; n < cases; ++n) {
-    const grid_case& c = tree_cases[n];
-    for (const bool crossed : {false, true}) {
-      for (const moment_mode moment : {moment_mode::strict, moment_mode::accurate}) {
-        const sweep_settings settings = settings_of(c, crossed, moment);
-        const std::string what = std::string(c.name) + ", " + pairing_and_moment(crossed, moment);
-        const tree_counts before = tree_counts_now();
-        const sweep_result expected = reference_sweep(settings, nullptr);
-        expect_same_tables(expected, fast_sweep(settings, nullptr), what + ", one thread");
-        for (const unsigned threads : {2u, 3u, 7u}) {
-          expect_same_tables(expected, parallel_sweep(settings, threads), what + ", " + std::to_string(threads) + " threads");
+  for (const tree_shape shape : {tree_shape{4, 1, 4}, tree_shape{5, 2, 7}}) {
+    const tree_policy_scope scope(tree_use::always, shape);
+    const tree_counts shape_before = tree_counts_now();
+    // Under the sanitizers (VPSCAN_SANITIZED, where the literal sweep runs some ten times slower) the
+    // first two grids only.
+    const std::size_t cases = std::getenv("VPSCAN_SANITIZED") != nullptr ? 2 : std::size(tree_cases);
+    for (std::size_t n = 0; n < cases; ++n) {
+      const grid_case& c = tree_cases[n];
+      for (const bool crossed : {false, true}) {
+        for (const moment_mode moment : {moment_mode::strict, moment_mode::accurate}) {
+          const sweep_settings settings = settings_of(c, crossed, moment);
+          const std::string what = std::string(c.name) + ", " + pairing_and_moment(crossed, moment) + ", leaves of " +
+                                   std::to_string(shape.leaf_ab) + " units";
+          const tree_counts before = tree_counts_now();
+          const sweep_result expected = reference_sweep(settings, nullptr);
+          expect_same_tables(expected, fast_sweep(settings, nullptr), what + ", one thread");
+          for (const unsigned threads : {2u, 3u, 7u}) {
+            expect_same_tables(expected, parallel_sweep(settings, threads),
+                               what + ", " + std::to_string(threads) + " threads");
+          }
+          const tree_counts after = tree_counts_now();
+          EXPECT_GT(after.nodes, before.nodes) << what;
+          // Leaves of one unit drop something on every grid; the coarser leaves on some.
+          if (shape.leaf_ab == 1) {
+            EXPECT_GT(after.dropped_blocks + after.outside_blocks, before.dropped_blocks + before.outside_blocks)
+                << what << ": the tree dropped nothing";
+          }
         }
-        const tree_counts after = tree_counts_now();
-        EXPECT_GT(after.nodes, before.nodes) << what;
-        EXPECT_GT(after.dropped_blocks + after.outside_blocks, before.dropped_blocks + before.outside_blocks)
-            << what << ": the tree dropped nothing";
+      }
+    }
+    const tree_counts after = tree_counts_now();
+    EXPECT_GT(after.dropped_blocks + after.outside_blocks, shape_before.dropped_blocks + shape_before.outside_blocks)
+        << "leaves of " << shape.leaf_ab << " units: the tree dropped nothing";
+  }
+}
+
+// A unit sweeps what its cell of the plan holds: the weights of exactly the surviving boxes that
+// hold the unit, each once, and counts as outside the blocks of exactly the outside boxes that hold
+// it. Checks every unit of `tile`; counts the units with something outside and with something to sweep.
+void expect_cells_hold_their_boxes(const tile_plan& plan, const index_box& tile, const std::string& what,
+                                   std::size_t& outside_units, std::size_t& swept_units) {
+  const std::uint32_t rows = tile.hi[2] + 1, columns = tile.hi[3] + 1;
+  for (std::uint32_t i0 = tile.lo[0]; i0 <= tile.hi[0]; ++i0) {
+    for (std::uint32_t i1 = tile.lo[1]; i1 <= tile.hi[1]; ++i1) {
+      const auto holds = [i0, i1](const index_box& box) {
+        return box.lo[0] <= i0 && i0 <= box.hi[0] && box.lo[1] <= i1 && i1 <= box.hi[1];
+      };
+      std::uint64_t outside = 0;
+      for (const index_box& box : plan.outside) {
+        if (holds(box)) outside += std::uint64_t{box.hi[2] - box.lo[2] + 1} * (box.hi[3] - box.lo[3] + 1);
+      }
+      std::vector<int> expected(std::size_t{rows} * columns, 0), got(expected.size(), 0);
+      for (const index_box& box : plan.survivors) {
+        if (!holds(box)) continue;
+        for (std::uint32_t r = box.lo[2]; r <= box.hi[2]; ++r) {
+          for (std::uint32_t j = box.lo[3]; j <= box.hi[3]; ++j) ++expected[std::size_t{r} * columns + j];
+        }
+      }
+      const tile_plan::cell& cell = plan.cell_of(i0, i1);
+      for (const weight_rectangle& w : cell.sweep) {
+        for (std::uint32_t r = w.row_begin; r < w.row_end; ++r) {
+          for (std::uint32_t j = w.column_begin; j < w.column_end; ++j) ++got[std::size_t{r} * columns + j];
+        }
+      }
+      const std::string unit = what + ", unit (" + std::to_string(i0) + ", " + std::to_string(i1) + ")";
+      ASSERT_EQ(cell.outside_blocks, outside) << unit;
+      ASSERT_EQ(got, expected) << unit;
+      outside_units += outside > 0 ? 1u : 0u;
+      swept_units += cell.sweep.empty() ? 0u : 1u;
+    }
+  }
+}
+
+// Plans of every tile of the grids above against their final tables (so that much is dropped, next
+// to boxes that survive or lie outside), in tiles cut unevenly into cells; and a plan made by hand
+// whose outside box meets dropped boxes only, so that only its own end cuts its cell from theirs.
+TEST(GridTree, EachUnitsCellHoldsWhatItsBoxesLeaveIt) {
+  std::size_t outside_units = 0, swept_units = 0;
+  for (const grid_case& c : tree_cases) {
+    const sweep_settings settings = settings_of(c, false, moment_mode::strict);
+    const sweep_axes axes(settings);
+    const sweep_result final_table = reference_sweep(settings, nullptr);
+    std::vector<double> best(settings.slots, HUGE_VAL);
+    for (std::size_t k = 0; k < settings.slots; ++k) {
+      if (const s_vp_tp* r = final_table.table.at(k)) best[k] = r->s;
+    }
+    best.push_back(std::nan(""));
+    const best_s_array view(best);
+    const std::uint32_t na = settings.axes[axis_a_0].count, nb = settings.axes[axis_b_0].count;
+    const std::uint32_t rows = settings.axes[axis_beta_0].count, columns = settings.axes[axis_beta_1].count;
+    for (const tree_shape shape : {tree_shape{5, 2, 7}, tree_shape{8, 3, 5}}) {
+      for (std::uint32_t a = 0; a < na; a += shape.tile) {
+        for (std::uint32_t b = 0; b < nb; b += shape.tile) {
+          index_box tile;
+          tile.lo = {a, b, 0, 0};
+          tile.hi = {std::min(a + shape.tile, na) - 1, std::min(b + shape.tile, nb) - 1, rows - 1, columns - 1};
+          const tile_plan plan = plan_tile(settings, axes, tile, view, settings.slots, shape);
+          expect_cells_hold_their_boxes(plan, tile, std::string(c.name) + ", tiles of " + std::to_string(shape.tile),
+                                        outside_units, swept_units);
+        }
       }
     }
   }
+  EXPECT_GT(outside_units, 0u);
+  EXPECT_GT(swept_units, 0u);
+
+  index_box tile;
+  tile.lo = {10, 20, 0, 0}, tile.hi = {14, 24, 3, 3};
+  tile_plan plan;
+  const auto box = [](std::array<std::uint32_t, 4> lo, std::array<std::uint32_t, 4> hi) {
+    index_box b;
+    b.lo = lo, b.hi = hi;
+    return b;
+  };
+  plan.outside = {box({10, 20, 0, 0}, {12, 24, 3, 3})};
+  plan.survivors = {box({13, 20, 0, 0}, {13, 21, 1, 2}), box({13, 20, 2, 0}, {13, 21, 3, 2}),
+                    box({14, 23, 1, 1}, {14, 24, 1, 1})};
+  index_cells(tile, plan);
+  expect_cells_hold_their_boxes(plan, tile, "a plan by hand", outside_units, swept_units);
+  EXPECT_EQ(plan.cell_of(13, 20).sweep.size(), 1u) << "two rectangles that meet end to end are one";
 }
 
 }  // namespace
