@@ -6,6 +6,7 @@
 
 #include "frontier/frontier_terms.hpp"
 #include "frontier/search_tuning.hpp"
+#include "frontier/upward_figures.hpp"
 #include "model/moment.hpp"
 
 // The model's moment cases. frontier_figures is the general formula extended by continuity. Where a
@@ -130,8 +131,9 @@ std::array<double, 4> centre_of(const box4& box) {
 frontier_values<interval> centre_figures(const box4& box, bool crossed) {
   const std::array<double, 4> c = centre_of(box);
   const interval ca = point_interval(c[0]), cb = point_interval(c[1]);
-  return frontier_figures(sin_quarter(ca), cos_quarter(ca), sin_quarter(cb), cos_quarter(cb), point_interval(c[2]),
-                          point_interval(c[3]), crossed);
+  return upward_figures(std::array<interval, 6>{sin_quarter(ca), cos_quarter(ca), sin_quarter(cb), cos_quarter(cb), point_interval(c[2]),
+                         point_interval(c[3])},
+                        crossed);
 }
 
 namespace {
@@ -166,7 +168,8 @@ box_bounds bound_box(const box4& box, bool crossed, const frontier_values<interv
   const dual ta = coordinate(box.side[0], 0), tb = coordinate(box.side[1], 1);
   const dual beta0 = coordinate(box.side[2], 2), beta1 = coordinate(box.side[3], 3);
   const frontier_values<dual> wide =
-      frontier_figures(sin_quarter(ta), cos_quarter(ta), sin_quarter(tb), cos_quarter(tb), beta0, beta1, crossed);
+      upward_figures(std::array<dual, 6>{sin_quarter(ta), cos_quarter(ta), sin_quarter(tb), cos_quarter(tb), beta0, beta1},
+                     crossed);
   const auto [s_mv, vp_mv] = mean_value_forms(box, mid, wide.s.d, wide.vp.d, out);
   out.s_bar_centre = mid.s_bar;
   out.s_bar_slope = wide.s_bar.d;

@@ -2,6 +2,7 @@
 #include <cstddef>
 
 #include "frontier/elementary_enclosures.hpp"
+#include "frontier/upward_rounding.hpp"
 
 // Horner's rule over intervals for z >= 0. Each step is acc z + c_k, whose least and largest values
 // take z at the end that the signs of acc's ends ask for.
@@ -26,7 +27,7 @@ namespace {
 // Below this many terms one chain (sin, cos and log1p); from it on the even and the odd chains.
 constexpr std::size_t split_terms = 16;
 
-#if defined(__x86_64__) && defined(__SSE2__)
+#if defined(VPSCAN_UPWARD_ROUNDING)
 
 // The enclosure of one chain as (L, H) = (-lo, hi), stepped with rounding upward.
 struct upward_chain {
@@ -41,22 +42,6 @@ inline void upward_step(upward_chain& a, double z_lo, double z_hi, const interva
   a.neg_lo = zl * a.neg_lo - c.lo;
   a.hi = zh * a.hi + c.hi;
 }
-
-// Sets MXCSR's rounding to upward for the scope, and restores the caller's MXCSR at its end.
-class upward_rounding {
- public:
-  upward_rounding() {
-    asm volatile("stmxcsr %0" : "=m"(saved_) : : "memory");
-    unsigned up = (saved_ & ~0x6000u) | 0x4000u;  // rounding-control bits 13-14: 10 is upward
-    asm volatile("ldmxcsr %0" : : "m"(up) : "memory");
-  }
-  ~upward_rounding() { asm volatile("ldmxcsr %0" : : "m"(saved_) : "memory"); }
-  upward_rounding(const upward_rounding&) = delete;
-  upward_rounding& operator=(const upward_rounding&) = delete;
-
- private:
-  unsigned saved_ = 0;
-};
 
 // Holds values in registers at this point of the program: see above.
 inline void pin(double& a, double& b) { asm volatile("" : "+x"(a), "+x"(b)); }
