@@ -61,14 +61,9 @@ std::string coverage_problem(const std::vector<part_file>& parts) {
   std::map<std::uint32_t, const part_file*> by_index;
   for (const part_file& file : parts) {
     const auto [at, fresh] = by_index.emplace(file.state.part.index, &file);
+    // A part's finished units lie in its part (the decoder refuses any other), so parts of one
+    // split given once each are disjoint.
     if (!fresh) return part_name(file) + " is given twice: " + at->second->path + " and " + file.path;
-    // A part's finished units lie in its part: another part's units would be counted twice.
-    const unit_set& finished = file.state.finished;
-    for (std::uint64_t u = 0; u < finished.size() && count > 1; ++u) {
-      if (finished.contains(u) && part_of_unit(u, count) != file.state.part.index) {
-        return file.path + ": damaged (finished units outside " + part_name(file) + ")";
-      }
-    }
   }
   std::string missing, unfinished;
   for (std::uint32_t index = 0; index < count; ++index) {
@@ -79,7 +74,7 @@ std::string coverage_problem(const std::vector<part_file>& parts) {
     }
     const sweep_state& state = at->second->state;
     if (state.complete()) continue;
-    const std::uint64_t units = count == 1 ? state.finished.size() : part_units(state.finished.size(), state.part).count();
+    const std::uint64_t units = part_size(state.finished.size(), state.part);
     unfinished += (unfinished.empty() ? "" : ", ") + part_name(*at->second) + " (" + at->second->path + ", " +
                   std::to_string(units - state.finished.count()) + " of " + std::to_string(units) + " units to go)";
   }

@@ -114,7 +114,7 @@ scan_start resume(scan_options& options) {
 }  // namespace
 
 scan_start resolve_scan_start(scan_options& options) {
-  if (checkpoint_name(options).empty()) return scan_start{sweep_state(options.settings), "", nullptr, 0, ""};
+  if (checkpoint_name(options).empty()) return scan_start{sweep_state(options.settings, options.part), "", nullptr, 0, ""};
   if (const std::string problem = checkpoint_names_problem(options); !problem.empty()) {
     return refused(options.settings, 2, problem);
   }
@@ -123,8 +123,7 @@ scan_start resolve_scan_start(scan_options& options) {
   struct stat info {};
   // What the name finally stands for, through its symlinks (a dangling one is written through).
   if (::stat(path.c_str(), &info) == 0) return refused(options.settings, 2, existing_checkpoint_problem(path, options.settings));
-  sweep_state empty(options.settings);
-  empty.part = options.part;
+  const sweep_state empty(options.settings, options.part);
   checked<checkpoint_file> file = checkpoint_file::create(path, encode_checkpoint(empty));
   if (!file.ok()) {
     // Created a moment ago by another scan: refused as any existing file is.

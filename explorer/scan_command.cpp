@@ -47,7 +47,7 @@ scan_outcome sweep_here(const scan_options& options, scan_start& start, std::ost
   }
   const std::atomic<bool>* cancel = checkpointing ? &interrupt_request::flag() : nullptr;
   const auto began = std::chrono::steady_clock::now();
-  const unit_set skipped = skipped_units(start.state.finished, start.state.part);
+  const unit_set skipped = start.state.finished;  // the units the source does not hand out
   pending_units source(skipped);
   sweep_job job(take_winners(start.state), threads, source, &units_done, cancel);
   const auto every = std::chrono::duration_cast<std::chrono::steady_clock::duration>(

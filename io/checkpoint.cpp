@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "io/byte_codec.hpp"
 #include "model/mode_names.hpp"
@@ -67,6 +69,33 @@ bool winner_holds(const sweep_settings& settings, std::uint64_t slot, double s, 
   return at && *at == slot && std::bit_cast<std::uint64_t>(record.s) == std::bit_cast<std::uint64_t>(s);
 }
 
+// The finished units as counted canonical runs, or nothing when they are not what the encoder writes.
+std::optional<unit_set> read_runs(byte_reader& in, std::uint64_t units, scan_part part) {
+  const std::uint64_t count = in.u64(), runs = in.u64();
+  if (in.failed() || runs > in.left() / 16) return std::nullopt;
+  std::vector<unit_set::run> read(static_cast<std::size_t>(runs));
+  for (unit_set::run& run : read) {
+    run.lo = in.u64();
+    run.hi = in.u64();
+  }
+  std::optional<unit_set> set = unit_set::of_runs(units, part, std::move(read));
+  if (!set || set->count() != count) return std::nullopt;
+  return set;
+}
+
+// The finished units of a bitmap, or nothing when a bit lies past the grid or on another part's unit.
+std::optional<unit_set> read_bitmap(byte_reader& in, std::uint64_t units, scan_part part) {
+  if ((units + 63) / 64 > in.left() / 8) return std::nullopt;
+  unit_set set(units, part);
+  for (std::uint64_t w = 0; w < (units + 63) / 64; ++w) {
+    for (std::uint64_t word = in.u64(); word != 0; word &= word - 1) {
+      const std::uint64_t u = w * 64 + static_cast<std::uint64_t>(std::countr_zero(word));
+      if (!set.insert(u)) return std::nullopt;  // past the grid, or not the part's
+    }
+  }
+  return set;
+}
+
 }  // namespace
 
 std::uint64_t fnv1a_64(const unsigned char* data, std::size_t size) {
@@ -87,15 +116,18 @@ std::vector<unsigned char> encode_checkpoint(const sweep_settings& settings, con
                                              const winner_table& winners) {
   byte_writer out;
   out.raw(magic, sizeof magic);
-  out.u32(part.whole() ? checkpoint_version : part_checkpoint_version);
+  out.u32(checkpoint_version);
   out.u64(0);  // total length, filled in below
   write_settings(out, settings);
-  if (!part.whole()) {
-    out.u32(part.index);
-    out.u32(part.count);
-  }
+  out.u32(part.index);
+  out.u32(part.count);
   out.u64(finished.size());
-  for (const std::uint64_t word : finished.words()) out.u64(word);
+  out.u64(finished.count());
+  out.u64(finished.runs().size());
+  for (const unit_set::run& run : finished.runs()) {
+    out.u64(run.lo);
+    out.u64(run.hi);
+  }
   out.u64(out_of_range);
   // The count of winners goes before them, written once they are. Room for them and the checksum
   // is taken at once, so that the bytes are never copied into a larger block as they grow (a table
@@ -128,9 +160,9 @@ checked<sweep_state> decode_checkpoint(const std::vector<unsigned char>& bytes,
   byte_reader head(bytes.data() + sizeof magic, bytes.size() - sizeof magic);
   const std::uint32_t version = head.u32();
   if (head.failed()) return failure{"truncated"};
-  if (version != checkpoint_version && version != part_checkpoint_version) {
+  if (version != checkpoint_version && version != bitmap_checkpoint_version && version != part_bitmap_checkpoint_version) {
     return failure{"checkpoint version " + std::to_string(version) + ", this program reads versions " +
-                   std::to_string(checkpoint_version) + " and " + std::to_string(part_checkpoint_version)};
+                   std::to_string(bitmap_checkpoint_version) + " to " + std::to_string(checkpoint_version)};
   }
   const std::uint64_t total = head.u64();
   if (head.failed() || bytes.size() < total) return failure{"truncated"};
@@ -145,20 +177,19 @@ checked<sweep_state> decode_checkpoint(const std::vector<unsigned char>& bytes,
   const std::optional<sweep_settings> settings = read_settings(in);
   if (!settings) return bad;
   scan_part part;
-  if (version == part_checkpoint_version) {
+  if (version != bitmap_checkpoint_version) {
     part.index = in.u32();
     part.count = in.u32();
-    if (in.failed() || part.count < 2 || part.count > max_parts || part.index >= part.count) return bad;
+    // A part's file of the bitmap layout has at least 2 parts; the whole scan is 1 part of 1.
+    const std::uint32_t fewest = version == part_bitmap_checkpoint_version ? 2 : 1;
+    if (in.failed() || part.count < fewest || part.count > max_parts || part.index >= part.count) return bad;
   }
   const std::uint64_t units = in.u64();
-  if (in.failed() || units != unit_kernel::unit_count(*settings) || (units + 63) / 64 > in.left() / 8) return bad;
-  sweep_state state(*settings);
-  state.part = part;
-  if (take) state.winners = winner_table(0);
-  for (std::uint64_t& word : state.finished.words()) {
-    if (const std::uint64_t read = in.u64(); read != 0) word = read;  // a zero word's page stays unused
-  }
-  if (units % 64 != 0 && (state.finished.words().back() >> (units % 64)) != 0) return bad;
+  if (in.failed() || units != unit_kernel::unit_count(*settings)) return bad;
+  std::optional<unit_set> finished =
+      version == checkpoint_version ? read_runs(in, units, part) : read_bitmap(in, units, part);
+  if (!finished) return bad;
+  sweep_state state(*settings, part, std::move(*finished), winner_table(take ? 0 : settings->slots), 0);
   state.out_of_range = in.u64();
   // Every counted point lies in a finished unit; the product is at most the grid's size (below 2^64).
   const axis_range* axes = settings->axes.data();

@@ -63,9 +63,10 @@ sweep_state decoded(const std::vector<unsigned char>& bytes,
   return std::move(*state);
 }
 
-// The state a rank's own sweep starts from: no unit finished, pruning against the scan's winners so far.
+// The state a rank's own sweep starts from: no unit of the scan's part finished, pruning against the
+// scan's winners so far.
 sweep_state rank_start(const sweep_state& scan) {
-  sweep_state start(scan.settings);
+  sweep_state start(scan.settings, scan.part);
   start.winners = scan.winners;
   return start;
 }
@@ -83,7 +84,7 @@ class scan_lead {
         err_(err),
         comm_(comm),
         ranks_(rank_count(comm)),
-        skipped_(skipped_units(start.state.finished, start.state.part)),
+        skipped_(start.state.finished),
         dispenser_(skipped_),
         remote_(static_cast<std::size_t>(ranks_)),
         shown_(start.state.finished.count()) {}
@@ -372,7 +373,7 @@ class scan_lead {
   std::ostream& err_;
   MPI_Comm comm_;
   int ranks_;
-  unit_set skipped_;  // the units not to hand out: finished, or outside the scan's part
+  unit_set skipped_;  // the units not to hand out (and outside the scan's part, none is)
   unit_dispenser dispenser_;
   std::vector<rank_part> remote_;
   std::atomic<std::uint64_t> shown_, own_done_{0};

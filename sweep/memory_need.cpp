@@ -10,6 +10,9 @@
 
 #include "sweep/available_threads.hpp"
 #include "sweep/filled_pages.hpp"
+#include "sweep/sweep_job.hpp"
+#include "sweep/table_seed.hpp"
+#include "sweep/unit_set.hpp"
 #include "sweep/winner_table.hpp"
 
 namespace vpscan {
@@ -60,15 +63,18 @@ memory_amount scan_memory_need(const sweep_settings& settings, unsigned threads,
   const std::uint64_t winners = std::min(reach, grid_size(settings));
   // The job's table (the start's, moved into it); a checkpoint is encoded from it, not from a copy.
   const std::uint64_t tables = 1;
-  const std::uint64_t units = std::uint64_t{settings.axes[axis_a_0].count} * settings.axes[axis_b_0].count;
-  const std::uint64_t bitmap = (units + 63) / 64 * 8;
-  // The threads' finished-unit bitmaps, the start's, the job's and a state's.
-  const std::uint64_t bitmaps = std::uint64_t{std::max(threads, 1u)} + 3;
-  // A checkpoint's bytes (36 per winner and the bitmap), written by a save or read by a resume
-  // (held while they are decoded into the table).
-  const std::uint64_t file = resumed || checkpointed ? winners * 36 + bitmap : 0;
+  // The finished units (unit_set.hpp): runs of 16 bytes, one more for each unit finished out of
+  // order, of which each thread holds at most its unflushed units and the one it sweeps, and for
+  // each seed unit (swept first, table_seed.hpp); the start's set, the job's, a state's and the
+  // source's copy; and the threads' lists of unflushed units.
+  const std::uint64_t workers = std::max(threads, 1u);
+  const std::uint64_t runs = 2 * (workers * (sweep_job::flush_at + 1) + seed_units(settings).size() + 1);
+  const std::uint64_t sets = 4 * runs * sizeof(unit_set::run) + workers * sweep_job::flush_at * sizeof(std::uint64_t);
+  // A checkpoint's bytes (36 per winner and the runs), written by a save or read by a resume (held
+  // while they are decoded into the table).
+  const std::uint64_t file = resumed || checkpointed ? winners * 36 + runs * sizeof(unit_set::run) : 0;
   memory_amount need;
-  need.resident = tables * table_memory(settings) + bitmaps * bitmap + file;
+  need.resident = tables * table_memory(settings) + sets + file;
   // A table maps its word per chunk of slots, and its chunks and points are allocated. Beside the tables
   // the program, and per thread its stack and its malloc arena (64 MiB reserved each), for the
   // threads the machine runs at once (beyond that the job starts threads only as far as the system
@@ -76,7 +82,7 @@ memory_amount scan_memory_need(const sweep_settings& settings, unsigned threads,
   const std::uint64_t table_space = (slots / 64 + 1) * sizeof(std::uintptr_t) + table_memory(settings);
   const std::uint64_t running = std::min(std::max(threads, 1u), available_threads());
   const std::uint64_t mib = std::uint64_t{1} << 20;
-  need.address_space = tables * table_space + bitmaps * bitmap + file + 128 * mib + running * 72 * mib;
+  need.address_space = tables * table_space + sets + file + 128 * mib + running * 72 * mib;
   return need;
 }
 

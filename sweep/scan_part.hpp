@@ -15,8 +15,6 @@
 #include <cstdint>
 #include <string>
 
-#include "sweep/unit_set.hpp"
-
 namespace vpscan {
 
 struct scan_part {
@@ -33,14 +31,17 @@ inline constexpr std::uint32_t max_parts = 100000;
 // The part of `count` that unit `unit` belongs to (the split above).
 std::uint32_t part_of_unit(std::uint64_t unit, std::uint32_t count);
 
-// The units of `part` among `units` units.
-unit_set part_units(std::uint64_t units, scan_part part);
+// True when unit `unit` is in `part`.
+inline bool in_part(std::uint64_t unit, scan_part part) {
+  return part.whole() || part_of_unit(unit, part.count) == part.index;
+}
+
+// How many of the units lo .. hi - 1 are in `part`, in a time that does not grow with the range
+// (sums of floor((phi * u) / 2^64) in closed form); 0 when hi <= lo.
+std::uint64_t part_units_in(std::uint64_t lo, std::uint64_t hi, scan_part part);
 
 // How many of `units` units are in `part`.
 std::uint64_t part_size(std::uint64_t units, scan_part part);
-
-// `done` with every unit outside `part` added: the units a sweep of the part must not take.
-unit_set skipped_units(const unit_set& done, scan_part part);
 
 // "3/8" for index 2 of 8.
 std::string part_text(scan_part part);

@@ -33,7 +33,10 @@ sweep_job::sweep_job(sweep_state start, unsigned threads, unit_source& source,
     seeds_.push_back(unit);
     owned_.push_back(owns_seeds_ && (start.part.whole() || part_of_unit(unit, start.part.count) == start.part.index));
   }
-  for (unsigned t = 0; t < count; ++t) parts_.push_back(std::make_unique<part>(start.finished.size()));
+  for (unsigned t = 0; t < count; ++t) {
+    parts_.push_back(std::make_unique<part>());
+    parts_.back()->fresh.reserve(flush_at);
+  }
   // A thread the system refuses (no memory for its stack, a process or address-space limit) leaves
   // the job on the threads it has: the result never depends on their number. The parts of threads
   // not started are dropped before any other member function can see them; the started threads hold
@@ -76,10 +79,18 @@ void sweep_job::seed(part& mine, unit_kernel& kernel) {
     {
       const std::lock_guard lock(mine.busy);
       if (!kernel.run(seeds_[at], winners_, owned_[at] ? mine.out_of_range : not_owned, cancel_)) break;
-      if (owned_[at]) mine.finished.insert(seeds_[at]);
+      if (owned_[at]) record(mine, seeds_[at]);
     }
     if (owned_[at] && units_done_) units_done_->fetch_add(1, std::memory_order_relaxed);
   }
+}
+
+void sweep_job::record(part& mine, std::uint64_t u) {
+  mine.fresh.push_back(u);
+  if (mine.fresh.size() < flush_at) return;
+  const std::lock_guard lock(finished_lock_);
+  for (const std::uint64_t unit : mine.fresh) finished_.insert(unit);
+  mine.fresh.clear();
 }
 
 void sweep_job::work(part& mine) {
@@ -96,7 +107,7 @@ void sweep_job::work(part& mine) {
     {
       const std::lock_guard lock(mine.busy);
       if (!kernel.run(*unit, winners_, mine.out_of_range, cancel_)) break;  // cancelled: stays unfinished
-      mine.finished.insert(*unit);
+      record(mine, *unit);
     }
     if (units_done_) units_done_->fetch_add(1, std::memory_order_relaxed);
   }
@@ -116,21 +127,30 @@ std::pair<unit_set, std::uint64_t> sweep_job::finished_units() {
     paused_ = true;
     pausing_.store(true);
   }
-  // Under a part's lock its count and finished set describe the same units, and every point those
-  // units offered is in the table already (offered before the lock was released).
+  // Under every part's lock at once no unit is being finished: each part's count describes the
+  // units it has flushed into finished_ and those still in its own list, and every point those
+  // units offered is in the table already (offered before the lock was released). The threads wait
+  // for at most the unit each is sweeping.
+  std::vector<std::unique_lock<std::mutex>> held;
+  held.reserve(parts_.size());
+  for (const std::unique_ptr<part>& p : parts_) held.emplace_back(p->busy);
   std::uint64_t out_of_range = start_out_of_range_;
+  std::unique_lock set_lock(finished_lock_);
   for (const std::unique_ptr<part>& p : parts_) {
-    const std::lock_guard lock(p->busy);
     out_of_range += p->out_of_range;
-    finished_.insert_all(p->finished);
+    for (const std::uint64_t unit : p->fresh) finished_.insert(unit);
+    p->fresh.clear();
   }
+  unit_set finished = finished_;
+  set_lock.unlock();
+  held.clear();
   {
     const std::lock_guard lock(control_);
     paused_ = false;
     pausing_.store(false);
   }
   changed_.notify_all();
-  return {finished_, out_of_range};
+  return {std::move(finished), out_of_range};
 }
 
 sweep_state sweep_job::state() {

@@ -30,6 +30,10 @@ enum class seed_owner { this_job, another_job };
 
 class sweep_job {
  public:
+  // The units a thread finishes go into the job's set a few at a time (flush_at), so that the
+  // threads share one set of the scan's structure and its lock is taken once per flush_at units.
+  static constexpr std::size_t flush_at = 64;
+
   // Starts `threads` threads (at least 1; fewer when the system refuses more threads;
   // std::runtime_error when it refuses the first). They share one winner table, a copy of
   // start.winners, so every thread prunes against every winner found so far. They first share out
@@ -79,12 +83,13 @@ class sweep_job {
 
  private:
   struct part {
-    std::mutex busy;  // held while the thread sweeps a unit
-    std::uint64_t out_of_range = 0;
-    unit_set finished;  // the units this thread has swept (a bitmap: units / 8 bytes per thread)
-    explicit part(std::uint64_t units) : finished(units) {}
+    std::mutex busy;  // held while the thread sweeps a unit and records it
+    std::uint64_t out_of_range = 0;  // of every unit this thread has finished
+    std::vector<std::uint64_t> fresh;  // units it has finished not yet in the job's set
   };
   void work(part& mine);
+  // Records unit u as finished by `mine` (whose busy lock the caller holds).
+  void record(part& mine, std::uint64_t u);
   void seed(part& mine, unit_kernel& kernel);
   void wait_while_paused();
   // The units finished so far and their points outside the table.
@@ -92,7 +97,8 @@ class sweep_job {
 
   const sweep_settings settings_;
   const scan_part scan_part_;
-  unit_set finished_;  // start's finished units plus those taken from the parts so far
+  std::mutex finished_lock_;  // guards finished_
+  unit_set finished_;  // start's finished units plus those the threads have flushed so far
   std::uint64_t start_out_of_range_;
   sweep_axes axes_;
   std::unique_ptr<grid_tree> tree_;  // the plans the threads share after seeding, where the tree pays

@@ -6,19 +6,13 @@
 
 namespace vpscan {
 
-sweep_state::sweep_state(const sweep_settings& s)
-    : settings(s), finished(unit_kernel::unit_count(s)), winners(s.slots) {}
+sweep_state::sweep_state(const sweep_settings& s, scan_part p)
+    : settings(s), part(p), finished(unit_kernel::unit_count(s), p), winners(s.slots) {}
 
 sweep_state::sweep_state(const sweep_settings& s, scan_part p, unit_set done, winner_table w, std::uint64_t outside)
     : settings(s), part(p), finished(std::move(done)), winners(std::move(w)), out_of_range(outside) {}
 
-bool sweep_state::complete() const {
-  if (part.whole()) return finished.count() == finished.size();
-  for (std::uint64_t u = 0; u < finished.size(); ++u) {
-    if (!finished.contains(u) && part_of_unit(u, part.count) == part.index) return false;
-  }
-  return true;
-}
+bool sweep_state::complete() const { return finished.full(); }
 
 sweep_state take_winners(sweep_state& from) {
   return sweep_state(from.settings, from.part, from.finished, std::move(from.winners), from.out_of_range);

@@ -5,14 +5,16 @@
 namespace vpscan {
 
 std::optional<std::uint64_t> pending_units::next() {
+  std::uint64_t from = next_.load(std::memory_order_relaxed);
   for (;;) {
-    const std::uint64_t u = next_.fetch_add(1, std::memory_order_relaxed);
+    const std::uint64_t u = done_.next_missing(from);
     if (u >= done_.size()) return std::nullopt;
-    if (!done_.contains(u)) return u;
+    if (next_.compare_exchange_weak(from, u + 1, std::memory_order_relaxed)) return u;
   }
 }
 
-unit_dispenser::unit_dispenser(const unit_set& done) : done_(done), left_(done.size() - done.count()) {}
+unit_dispenser::unit_dispenser(const unit_set& done)
+    : done_(done), left_(part_size(done.size(), done.part()) - done.count()) {}
 
 std::optional<std::uint64_t> unit_dispenser::next() {
   const std::vector<std::uint64_t> one = take(1);
@@ -23,9 +25,10 @@ std::optional<std::uint64_t> unit_dispenser::next() {
 std::vector<std::uint64_t> unit_dispenser::take(std::uint64_t count) {
   const std::lock_guard lock(mutex_);
   std::vector<std::uint64_t> units;
-  while (units.size() < count && next_ < done_.size()) {
-    if (!done_.contains(next_)) units.push_back(next_);
-    ++next_;
+  while (units.size() < count) {
+    next_ = done_.next_missing(next_);
+    if (next_ >= done_.size()) break;
+    units.push_back(next_++);
   }
   left_ -= units.size();
   return units;

@@ -23,7 +23,8 @@ class unit_source {
   virtual std::optional<std::uint64_t> next() = 0;
 };
 
-// Every unit of 0 .. done.size() - 1 not in `done`, in increasing order, each handed out once.
+// Every unit of done's part among 0 .. done.size() - 1 not in `done`, in increasing order, each
+// handed out once.
 class pending_units final : public unit_source {
  public:
   explicit pending_units(const unit_set& done) : done_(done) {}
@@ -34,7 +35,7 @@ class pending_units final : public unit_source {
   std::atomic<std::uint64_t> next_{0};
 };
 
-// The units of 0 .. done.size() - 1 not in `done`, handed out in increasing order one at a time
+// The units of done's part among 0 .. done.size() - 1 not in `done`, handed out in increasing order one at a time
 // (next) or in chunks (take) to threads and, through a caller, to other processes.
 class unit_dispenser final : public unit_source {
  public:

@@ -23,10 +23,8 @@ namespace {
 
 // The state of part `part` of the scan of `settings`, swept as vpexplore scan --part sweeps it.
 sweep_state part_state(const sweep_settings& settings, scan_part part, unsigned threads) {
-  sweep_state start(settings);
-  start.part = part;
-  const unit_set skipped = skipped_units(start.finished, part);
-  pending_units source(skipped);
+  const sweep_state start(settings, part);
+  pending_units source(start.finished);
   sweep_job job(start, threads, source);
   EXPECT_TRUE(job.wait_for(std::chrono::minutes(5)));
   return job.state();
@@ -120,7 +118,7 @@ TEST(MergeParts, TheSplitSharesEveryRegionEvenly) {
       if (u / side < 3 || u % side < 3) ++corner[part];
     }
     std::uint64_t in_parts = 0;
-    for (std::uint32_t k = 0; k < count; ++k) in_parts += part_units(units, scan_part{k, count}).count();
+    for (std::uint32_t k = 0; k < count; ++k) in_parts += part_size(units, scan_part{k, count});
     EXPECT_EQ(in_parts, units);
     for (std::uint32_t k = 0; k < count; ++k) {
       const double share = 1.0 / count;
@@ -140,10 +138,9 @@ TEST(MergeParts, RefusesPartsThatAreNotTheScanExactlyOnce) {
   for (std::uint32_t k = 0; k < 3; ++k) {
     part.push_back(saved(folder, std::to_string(k + 1) + ".ckpt", part_state(settings, scan_part{k, 3}, 2)));
   }
-  sweep_state unfinished(settings);
-  unfinished.part = scan_part{1, 3};
+  const sweep_state unfinished(settings, scan_part{1, 3});
   const std::string started = saved(folder, "started", unfinished);
-  const std::string part_2_units = std::to_string(part_units(unfinished.finished.size(), unfinished.part).count());
+  const std::string part_2_units = std::to_string(part_size(unfinished.finished.size(), unfinished.part));
   const std::string other_scan =
       saved(folder, "other", part_state(uniform_settings(9, 300, false, moment_mode::accurate), scan_part{2, 3}, 2));
   const std::string other_split = saved(folder, "split", part_state(settings, scan_part{2, 4}, 2));

@@ -142,6 +142,56 @@ TEST(ExplorerCheckpoint, InterruptedScanResumesToTheSameBytes) {
   }
 }
 
+// Checkpoints of the bitmap layout (versions 1 and 2), as its encoder wrote them for `grid` stopped
+// a tenth of the way (vpexplore scan --checkpoint, -j 1, SIGINT after 0.1 s): the whole scan and its
+// part 2/3. Each resumes to the bytes of the uninterrupted scan, the part through a merge with the
+// other two parts, and is saved again in the compact layout.
+TEST(ExplorerCheckpoint, BitmapLayoutFilesResumeToTheSameBytes) {
+  const std::string data = std::string(VPSCAN_SOURCE_DIR) + "/tests/data/";
+  const child_result whole = vpexplore(with({"scan"}, grid));
+  ASSERT_EQ(whole.exit_status(), 0) << whole.err;
+  const scratch_folder folder;
+  const struct {
+    const char* file;
+    scan_part part;
+    std::uint64_t finished;
+  } files[] = {{"scan_checkpoint_bitmap_whole.ck", {}, 1980}, {"scan_checkpoint_bitmap_part.ck", {1, 3}, 731}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    const std::string copy = (folder.path() / f.file).string();
+    write_file(copy, read_file(data + f.file));
+    const auto held = checkpoint_at(copy);
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(held->part, f.part);
+    EXPECT_EQ(held->finished.count(), f.finished);
+    const std::string listing = (folder.path() / "listing.tsv").string();
+    const child_result resumed = vpexplore(f.part.whole() ? std::vector<std::string>{"scan", "--resume", copy, "-o", listing, "-j", "3"}
+                                                          : std::vector<std::string>{"scan", "--resume", copy, "-j", "3"});
+    ASSERT_EQ(resumed.exit_status(), 0) << resumed.err;
+    const std::vector<unsigned char> saved = [&] {
+      const std::string text = read_file(copy);
+      return std::vector<unsigned char>(text.begin(), text.end());
+    }();
+    ASSERT_GE(saved.size(), 12u);
+    EXPECT_EQ(saved[8], checkpoint_version) << "saved again in the compact layout";
+    EXPECT_TRUE(checkpoint_at(copy)->complete());
+    if (f.part.whole()) {
+      EXPECT_EQ(read_file(listing), whole.out);
+      continue;
+    }
+    std::vector<std::string> merge{"merge", copy};
+    for (const char* other : {"1/3", "3/3"}) {
+      const std::string path = (folder.path() / (std::string("part") + other[0])).string();
+      const child_result part = vpexplore(with(with({"scan"}, grid), {"--part", other, "--checkpoint", path}));
+      ASSERT_EQ(part.exit_status(), 0) << part.err;
+      merge.push_back(path);
+    }
+    const child_result merged = vpexplore(merge);
+    ASSERT_EQ(merged.exit_status(), 0) << merged.err;
+    EXPECT_EQ(merged.out, whole.out);
+  }
+}
+
 // A resumed scan writing to standard output opens no file of its own before its first periodic save;
 // the save's temporary must not take the stop signals back from the scan: a SIGTERM after it still
 // saves and says how to continue.

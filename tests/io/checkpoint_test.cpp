@@ -64,9 +64,10 @@ TEST(CheckpointFormat, RoundTripKeepsEveryField) {
 
 TEST(CheckpointFormat, RefusesDamagedFilesWithTheReason) {
   const std::vector<unsigned char> good = sample_checkpoint();
-  // The settings start with a_0's range: lo and hi (doubles), then its count (u32).
-  constexpr std::size_t settings_at = 20, a0_count_at = settings_at + 16, units_at = settings_at + 126,
-                        bitmap_at = units_at + 8;
+  // The settings start with a_0's range: lo and hi (doubles), then its count (u32). The finished
+  // units 1, 7, 20 and 35 of 36 are the runs 1..2, 7..8, 20..21 and 35..36.
+  constexpr std::size_t settings_at = 20, a0_count_at = settings_at + 16, part_at = settings_at + 126,
+                        units_at = part_at + 8, count_at = units_at + 8, runs_at = count_at + 8, run_at = runs_at + 8;
   const auto edited = [&good](auto change) {
     std::vector<unsigned char> bytes = good;
     change(bytes);
@@ -81,7 +82,7 @@ TEST(CheckpointFormat, RefusesDamagedFilesWithTheReason) {
       {"empty file", {}, "not a vpexplore checkpoint"},
       {"a listing", {text.begin(), text.end()}, "not a vpexplore checkpoint"},
       {"magic only", {good.begin(), good.begin() + 8}, "truncated"},
-      {"another version", edited([](auto& b) { b[8] = 3; }), "checkpoint version 3, this program reads versions 1 and 2"},
+      {"another version", edited([](auto& b) { b[8] = 4; }), "checkpoint version 4, this program reads versions 1 to 3"},
       {"last byte missing", {good.begin(), good.end() - 1}, "truncated"},
       {"first half only", {good.begin(), good.begin() + static_cast<long>(good.size() / 2)}, "truncated"},
       {"a byte appended", edited([](auto& b) { b.push_back(0); }), "damaged (wrong length)"},
@@ -89,7 +90,24 @@ TEST(CheckpointFormat, RefusesDamagedFilesWithTheReason) {
       {"a flipped count", edited([](auto& b) { b[a0_count_at] ^= 1; }), "damaged (checksum mismatch)"},
       {"grid index past the axis", edited([](auto& b) { put_u64(b, b.size() - 8 - 8, 0xffffffffffffffffu); reseal(b); }),
        "damaged (inconsistent contents)"},
-      {"unit past the grid", edited([](auto& b) { b[bitmap_at + 4] = 0x80; reseal(b); }), "damaged (inconsistent contents)"},
+      {"unit past the grid", edited([](auto& b) { put_u64(b, run_at + 3 * 16 + 8, 37); reseal(b); }),
+       "damaged (inconsistent contents)"},
+      {"a count of units the runs do not hold", edited([](auto& b) { put_u64(b, count_at, 5); reseal(b); }),
+       "damaged (inconsistent contents)"},
+      {"more runs than the file holds", edited([](auto& b) { put_u64(b, runs_at, std::uint64_t{1} << 40); reseal(b); }),
+       "damaged (inconsistent contents)"},
+      {"runs out of order", edited([](auto& b) { put_u64(b, run_at + 16, 0), put_u64(b, run_at + 24, 1); reseal(b); }),
+       "damaged (inconsistent contents)"},
+      {"one run split in two", edited([](auto& b) {
+         put_u64(b, run_at + 8, 7);  // 1..7 and 7..8: canonically the one run 1..8
+         put_u64(b, count_at, 8);
+         reseal(b);
+       }),
+       "damaged (inconsistent contents)"},
+      {"an empty run", edited([](auto& b) { put_u64(b, run_at + 8, 1), put_u64(b, count_at, 3); reseal(b); }),
+       "damaged (inconsistent contents)"},
+      {"part 1 of 0", edited([](auto& b) { b[part_at + 4] = 0; reseal(b); }), "damaged (inconsistent contents)"},
+      {"part 2 of 1", edited([](auto& b) { b[part_at] = 1; reseal(b); }), "damaged (inconsistent contents)"},
       {"an axis of no values", edited([](auto& b) { b[a0_count_at] = 0; reseal(b); }), "damaged (inconsistent contents)"},
       {"an axis from 1 down to 0.5", edited([](auto& b) {
          b[settings_at + 6] = 0xf0, b[settings_at + 7] = 0x3f;    // lo = 1
