@@ -188,7 +188,9 @@ TEST(UpwardInterval, FAndItsSlopeHaveTheBitsOfTheNearestEnclosures) {
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   for (int i = 0; i < 60; ++i) {
     const double a = unit(rng), b = i % 2 == 0 ? a + 1e-9 * unit(rng) : unit(rng);
-    cases.push_back({to_upward({std::min(a, b), std::max(a, b)}), {}, {}});
+    series_case c{};
+    c.e = to_upward(interval{std::min(a, b), std::max(a, b)});
+    cases.push_back(c);
   }
   std::thread([&] {
     upward_rounding scope;
@@ -255,8 +257,8 @@ TEST(UpwardInterval, EachOperationIsTheDirectedRoundingOfTheExactRange) {
       if (b.lo > 0.0 || b.hi < 0.0) {
         expect(r.quotient, corner_range(mpfr_div, a, b), "quotient");
       } else {
-        ASSERT_TRUE(r.quotient.neg_lo == std::numeric_limits<double>::infinity() &&
-                    r.quotient.hi == std::numeric_limits<double>::infinity());
+        ASSERT_TRUE(neg_lo(r.quotient) == std::numeric_limits<double>::infinity() &&
+                    hi(r.quotient) == std::numeric_limits<double>::infinity());
       }
     }
     // Squares: the product's range, but from zero when a holds zero; roots of the non-negative part.
@@ -288,10 +290,10 @@ TEST(UpwardInterval, EachOperationIsTheDirectedRoundingOfTheExactRange) {
   EXPECT_TRUE(exact_zero(z.product));
   EXPECT_TRUE(exact_zero(z.scaled));
   const results w = upward_results({{1.0, nan}, {1.0, 2.0}, 1.0});
-  EXPECT_TRUE(w.product.neg_lo == inf && w.product.hi == inf);
-  EXPECT_TRUE(w.quotient.neg_lo == inf && w.quotient.hi == inf);
+  EXPECT_TRUE(neg_lo(w.product) == inf && hi(w.product) == inf);
+  EXPECT_TRUE(neg_lo(w.quotient) == inf && hi(w.quotient) == inf);
   const results h = upward_results({{0.0, inf}, {0.0, 1.0}, 1.0});
-  EXPECT_TRUE(h.product.neg_lo == inf && h.product.hi == inf);  // 0 inf is not known
+  EXPECT_TRUE(neg_lo(h.product) == inf && hi(h.product) == inf);  // 0 inf is not known
 }
 
 #endif
