@@ -248,18 +248,24 @@ frontier_values<T> frontier_figures(const T& sa, const T& ca, const T& sb, const
   const T q0 = sqr(h0), q1 = sqr(h1);
   const T rho0 = 0.25 - q0, rho1 = 0.25 - q1;
   const T c0 = 6.0 * q0 - 0.5, c1 = 6.0 * q1 - 0.5;
-  const T w0 = m0 * sqr(e0), w1 = m1 * sqr(e1);  // m_i e_i^2
+  const T e0_sq = sqr(e0), e1_sq = sqr(e1);
+  const T w0 = m0 * e0_sq, w1 = m1 * e1_sq;  // m_i e_i^2
   const T f0 = series_f(e0), f1 = series_f(e1);
+  const T cf0 = c0 * f0, cf1 = c1 * f1;
   const T twelfth = rational(1.0, 12.0, sa), sixth = rational(1.0, 6.0, sa), third = rational(1.0, 3.0, sa);
-  const T vp = twelfth + (w0 * (q0 * (6.0 * f0 - 1.0) - 0.5 * f0) + w1 * (q1 * (6.0 * f1 - 1.0) - 0.5 * f1));
+  const T p0 = 0.5 * f0 - q0 * (6.0 * f0 - 1.0), p1 = 0.5 * f1 - q1 * (6.0 * f1 - 1.0);  // >= 1/15
+  const T y0 = w0 * p0, y1 = w1 * p1;
+  // vp = 1/12 + sum_i w_i (q_i (6 F_i - 1) - F_i / 2) = 1/12 - (y_0 + y_1): the same bits, as a - b =
+  // -(b - a), x (-y) = -(x y) and (-a) + (-b) = -(a + b) hold exactly, in doubles rounded to nearest
+  // and in intervals.
+  const T vp = twelfth - (y0 + y1);
   const T alpha = crossed ? m0 * h0 - m1 * h1 : m0 * h0 + m1 * h1;
   const T beta_sin = sa * sb * sqrt(rho0) + ca * cb * sqrt(rho1);
   const T r = hypot_of(alpha, beta_sin);
-  const T s = sixth + (w0 * (c0 * f0) + w1 * (c1 * f1)) - third * r;
-  const T g0 = third * rho0 / (0.5 + sqrt(0.25 - sqr(e0) * rho0)) + c0 * f0;
-  const T g1 = third * rho1 / (0.5 + sqrt(0.25 - sqr(e1) * rho1)) + c1 * f1;
-  const T p0 = 0.5 * f0 - q0 * (6.0 * f0 - 1.0), p1 = 0.5 * f1 - q1 * (6.0 * f1 - 1.0);  // >= 1/15
-  return {s, w0 * g0 + w1 * g1, vp, g0 / p0, g1 / p1, w0 * p0, w1 * p1};
+  const T s = sixth + (w0 * cf0 + w1 * cf1) - third * r;
+  const T g0 = third * rho0 / (0.5 + sqrt(0.25 - e0_sq * rho0)) + cf0;
+  const T g1 = third * rho1 / (0.5 + sqrt(0.25 - e1_sq * rho1)) + cf1;
+  return {s, w0 * g0 + w1 * g1, vp, g0 / p0, g1 / p1, y0, y1};
 }
 
 // The figures at (a_0, b_0, beta_0, beta_1) in doubles, with a_1 b_1 from the completed coefficients.
