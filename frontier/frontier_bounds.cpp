@@ -7,6 +7,7 @@
 #include "frontier/frontier_terms.hpp"
 #include "frontier/search_tuning.hpp"
 #include "frontier/upward_figures.hpp"
+#include "frontier/upward_forms.hpp"
 #include "model/moment.hpp"
 
 // The model's moment cases. frontier_figures is the general formula extended by continuity. Where a
@@ -147,15 +148,14 @@ std::pair<interval, interval> mean_value_forms(const box4& box, const frontier_v
   out.centre = c;
   out.s_centre = {std::max(mid.s.lo, mid.s_bar.lo), mid.s.hi};
   out.vp_centre = mid.vp;
-  interval s_mv = out.s_centre, vp_mv = mid.vp;
-  for (std::size_t i = 0; i < 4; ++i) {
-    out.offset[i] = box.side[i] - c[i];
-    out.s_slope[i] = s_slope[i];
-    out.vp_slope[i] = vp_slope[i];
-    s_mv = s_mv + out.s_slope[i] * out.offset[i];
-    vp_mv = vp_mv + out.vp_slope[i] * out.offset[i];
-  }
-  return {s_mv, vp_mv};
+  for (std::size_t i = 0; i < 4; ++i) out.offset[i] = box.side[i] - c[i];
+  out.s_slope = s_slope;
+  out.vp_slope = vp_slope;
+  const interval centres[2] = {out.s_centre, mid.vp};
+  const std::array<interval, 4>* slopes[2] = {&s_slope, &vp_slope};
+  interval forms[2];
+  mean_value_sums(2, centres, slopes, out.offset, forms);
+  return {forms[0], forms[1]};
 }
 
 }  // namespace
@@ -177,10 +177,11 @@ box_bounds bound_box(const box4& box, bool crossed, const frontier_values<interv
   // r_i and y_i by their mean-value forms, cut by their natural enclosures.
   const dual* pieces[4] = {&wide.ratio0, &wide.ratio1, &wide.share0, &wide.share1};
   const interval centres[4] = {mid.ratio0, mid.ratio1, mid.share0, mid.share1};
+  const std::array<interval, 4>* slopes[4] = {&wide.ratio0.d, &wide.ratio1.d, &wide.share0.d, &wide.share1.d};
+  interval forms[4];
+  mean_value_sums(4, centres, slopes, out.offset, forms);
   for (std::size_t j = 0; j < 4; ++j) {
-    interval v = centres[j];
-    for (std::size_t i = 0; i < 4; ++i) v = v + pieces[j]->d[i] * out.offset[i];
-    v = intersect(v, pieces[j]->v);
+    const interval v = intersect(forms[j], pieces[j]->v);
     (j < 2 ? out.ratio[j] : out.share[j - 2]) = v.lo <= v.hi ? v : pieces[j]->v;
     if (j < 2) out.ratio_slope[j] = pieces[j]->d;
   }
@@ -299,17 +300,18 @@ namespace {
 // component).
 double multiplier_bound(const box_bounds& b, const interval& slot, double lambda) {
   constexpr double infinity = std::numeric_limits<double>::infinity();
-  interval phi = b.s_centre + lambda * b.vp_centre;
-  for (std::size_t i = 0; i < 4; ++i) phi = phi + (b.s_slope[i] + lambda * b.vp_slope[i]) * b.offset[i];
   // s >= s_bar, so the mean-value form of s_bar + lambda vp bounds phi from below too.
-  interval phi_bar = b.s_bar_centre + lambda * b.vp_centre;
-  for (std::size_t i = 0; i < 4; ++i) phi_bar = phi_bar + (b.s_bar_slope[i] + lambda * b.vp_slope[i]) * b.offset[i];
-  if (phi_bar.lo > phi.lo && phi_bar.lo < infinity) phi.lo = phi_bar.lo;
+  const interval centres[2] = {b.s_centre, b.s_bar_centre};
+  const std::array<interval, 4>* slopes[2] = {&b.s_slope, &b.s_bar_slope};
+  double lows[2];
+  multiplier_form_lows(2, centres, slopes, b.vp_centre, b.vp_slope, lambda, b.offset, lows);
+  double phi_lo = lows[0];
+  if (lows[1] > phi_lo && lows[1] < infinity) phi_lo = lows[1];
   const interval natural = b.s + lambda * b.vp;
   const double edge = lambda > 0.0 ? slot.hi : slot.lo;
   const interval moved = point_interval(std::fabs(1.0 + lambda)) * point_interval(b.band) +
                          point_interval(std::fabs(lambda)) * point_interval(2.0 * small_case_shift);
-  const interval bound = interval{std::max(phi.lo, natural.lo), infinity} - lambda * point_interval(edge) - moved;
+  const interval bound = interval{std::max(phi_lo, natural.lo), infinity} - lambda * point_interval(edge) - moved;
   return bound.lo;
 }
 
