@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "frontier/frontier_terms.hpp"
 #include "frontier/interval.hpp"
 #include "frontier/upward_figures.hpp"
+#include "frontier/upward_forms.hpp"
 #include "frontier/upward_rounding.hpp"
 
 #if defined(VPSCAN_UPWARD_ROUNDING)
@@ -85,6 +87,80 @@ TEST(UpwardFigures, LieWithinTheOutwardRoundedFigures) {
 #if defined(VPSCAN_UPWARD_ROUNDING)
   EXPECT_GT(narrower, compared / 4);  // and tighter: rounding by one step, not by one and a double
 #endif
+}
+
+// An interval of random ends: of either sign or astride zero, of magnitudes 2^-30 to 2^30, or exactly zero.
+interval random_interval(std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  if (rng() % 8 == 0) return {0.0, 0.0};
+  const double a = std::ldexp(unit(rng), static_cast<int>(rng() % 60) - 30);
+  const double b = rng() % 3 == 0 ? a : std::ldexp(unit(rng), static_cast<int>(rng() % 60) - 30);
+  return {std::min(a, b), std::max(a, b)};
+}
+
+TEST(UpwardForms, MeanValueSumsHoldTheExactSumsAndLieWithinTheOutwardSums) {
+  // c + sum_i g_i o_i and (c + l c_vp) + sum_i (g_i + l g_vp_i) o_i: the sums hold the exact value at
+  // random choices of ends (MPFR, exact), and lie within the same sums rounded outward.
+  std::mt19937_64 rng(31);
+  mpfr_t exact, term;
+  mpfr_init2(exact, 2200);
+  mpfr_init2(term, 2200);
+  for (int trial = 0; trial < 400; ++trial) {
+    const interval centre[2] = {random_interval(rng), random_interval(rng)};
+    std::array<interval, 4> slope[2], offset{}, vp_slope{};
+    for (std::size_t i = 0; i < 4; ++i) {
+      slope[0][i] = random_interval(rng);
+      slope[1][i] = random_interval(rng);
+      offset[i] = random_interval(rng);
+      vp_slope[i] = random_interval(rng);
+    }
+    const interval vp_centre = random_interval(rng);
+    const double lambda = trial % 4 == 0 ? -0.75 : std::ldexp(1.0 + static_cast<double>(rng() % 1000) / 1000.0, static_cast<int>(rng() % 20) - 10);
+    const std::array<interval, 4>* slopes[2] = {&slope[0], &slope[1]};
+    interval sums[2];
+    double lows[2];
+    mean_value_sums(2, centre, slopes, offset, sums);
+    multiplier_form_lows(2, centre, slopes, vp_centre, vp_slope, lambda, offset, lows);
+    SCOPED_TRACE(::testing::Message() << "trial " << trial);
+    for (std::size_t j = 0; j < 2; ++j) {
+      interval outward = centre[j], outward_l = centre[j] + lambda * vp_centre;
+      for (std::size_t i = 0; i < 4; ++i) {
+        outward = outward + slope[j][i] * offset[i];
+        outward_l = outward_l + (slope[j][i] + lambda * vp_slope[i]) * offset[i];
+      }
+      ASSERT_TRUE(outward.lo <= sums[j].lo && sums[j].hi <= outward.hi);
+      ASSERT_LE(outward_l.lo, lows[j]);
+      for (int n = 0; n < 64; ++n) {
+        const std::uint64_t corner = rng();  // bit 0 the centre's end, 1-4 the slopes', 5-8 the offsets', 9-13 vp's
+        const auto end = [&](const interval& x, std::size_t bit) { return (corner >> bit) & 1 ? x.hi : x.lo; };
+        mpfr_set_d(exact, end(centre[j], 0), MPFR_RNDN);
+        for (std::size_t i = 0; i < 4; ++i) {
+          mpfr_set_d(term, end(slope[j][i], 1 + i), MPFR_RNDN);
+          mpfr_mul_d(term, term, end(offset[i], 5 + i), MPFR_RNDN);
+          mpfr_add(exact, exact, term, MPFR_RNDN);
+        }
+        ASSERT_TRUE(mpfr_cmp_d(exact, sums[j].lo) >= 0 && mpfr_cmp_d(exact, sums[j].hi) <= 0) << std::hex << corner;
+        // With the multiplier: (c + l c_vp) + sum_i (g_i + l g_vp_i) o_i at the same choice of ends.
+        mpfr_set_d(term, end(vp_centre, 9), MPFR_RNDN);
+        mpfr_mul_d(term, term, lambda, MPFR_RNDN);
+        mpfr_set_d(exact, end(centre[j], 0), MPFR_RNDN);
+        mpfr_add(exact, exact, term, MPFR_RNDN);
+        for (std::size_t i = 0; i < 4; ++i) {
+          mpfr_t g;
+          mpfr_init2(g, 2200);
+          mpfr_set_d(g, end(vp_slope[i], 10 + i), MPFR_RNDN);
+          mpfr_mul_d(g, g, lambda, MPFR_RNDN);
+          mpfr_add_d(g, g, end(slope[j][i], 1 + i), MPFR_RNDN);
+          mpfr_mul_d(g, g, end(offset[i], 5 + i), MPFR_RNDN);
+          mpfr_add(exact, exact, g, MPFR_RNDN);
+          mpfr_clear(g);
+        }
+        ASSERT_GE(mpfr_cmp_d(exact, lows[j]), 0) << std::hex << corner;
+      }
+    }
+  }
+  mpfr_clear(exact);
+  mpfr_clear(term);
 }
 
 #if defined(VPSCAN_UPWARD_ROUNDING)
