@@ -4,10 +4,12 @@
 // (the blocks of the grid). Each pair of runs must give the same table (checked: a digest of every
 // winner's bits).
 //
-//   grid_tree_table [--moment strict|accurate] [--crossed] [--threads T] [--engines flat,tree]
-//                   [--shape TILE,LEAF_AB,LEAF_BETA] N...
+//   grid_tree_table [--moment strict|accurate] [--crossed] [--threads T] [--engines flat,tree,auto]
+//                   [--shape TILE,LEAF_AB,LEAF_BETA[,FINE_BETA[,REACH]]] N...
 //
-// Prints one Markdown row per (N, engine).
+// Engines: flat (no tree), tree (the tree forced on, of the given shape or the default one), auto
+// (what scans use: the tree where it pays, of the shape chosen for the grid). Prints one Markdown row
+// per (N, engine).
 
 #include <sys/resource.h>
 
@@ -32,7 +34,9 @@ using namespace vpscan;
 double process_cpu_seconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -57,8 +61,8 @@ std::uint64_t digest(const sweep_result& result) {
 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
-               "usage: grid_tree_table [--moment strict|accurate] [--crossed] [--threads T] [--engines flat,tree] "
-               "[--shape TILE,LEAF_AB,LEAF_BETA] N...\n");
+               "usage: grid_tree_table [--moment strict|accurate] [--crossed] [--threads T] [--engines flat,tree,auto] "
+               "[--shape TILE,LEAF_AB,LEAF_BETA[,FINE_BETA[,REACH]]] N...\n");
   std::exit(2);
 }
 
@@ -94,9 +98,10 @@ int main(int argc, char** argv) {
         at = comma + 1;
       }
     } else if (arg == "--shape") {
-      unsigned tile = 0, leaf_ab = 0, leaf_beta = 0;
-      if (std::sscanf(next().c_str(), "%u,%u,%u", &tile, &leaf_ab, &leaf_beta) != 3) usage();
-      shape = {tile, leaf_ab, leaf_beta};
+      unsigned tile = 0, leaf_ab = 0, leaf_beta = 0, fine_beta = 0;
+      double reach = 2.0;
+      if (std::sscanf(next().c_str(), "%u,%u,%u,%u,%lf", &tile, &leaf_ab, &leaf_beta, &fine_beta, &reach) < 3) usage();
+      shape = {tile, leaf_ab, leaf_beta, fine_beta, reach};
     } else if (!arg.empty() && arg[0] != '-') {
       sizes.push_back(static_cast<std::uint32_t>(std::strtoul(arg.c_str(), nullptr, 10)));
     } else {
@@ -104,13 +109,17 @@ int main(int argc, char** argv) {
     }
   }
   if (sizes.empty() || threads == 0) usage();
-  std::printf("| N | engine | CPU-s | wall s | boxes visited | leaves | units skipped | blocks at the exact test | "
-              "points evaluated | N^4 | plan s | wait s | digest |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::printf(
+      "| N | engine | CPU-s | wall s | boxes visited | leaves | units skipped | blocks at the exact test | "
+      "points evaluated | N^4 | plan s | wait s | digest |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const std::uint32_t n : sizes) {
     const sweep_settings settings = uniform_settings(n, 1000, crossed, moment);
     for (const std::string& engine : engines) {
-      if (engine != "flat" && engine != "tree") usage();
-      set_tree_policy(engine == "tree" ? tree_use::always : tree_use::never, shape);
+      if (engine != "flat" && engine != "tree" && engine != "auto") usage();
+      set_tree_policy(engine == "tree"   ? tree_use::always
+                      : engine == "auto" ? tree_use::automatic
+                                         : tree_use::never,
+                      shape);
       const filter_counts filter_before = filter_counts_now();
       const tree_counts tree_before = tree_counts_now();
       const double cpu_before = process_cpu_seconds();

@@ -90,7 +90,9 @@ double up(double x) { return next_up(x * (1.0 + 1e-9)); }
 grid_enclosure::unit_component strict_component(double a, double b) {
   grid_enclosure::unit_component u{};
   const moment_basis m = moment_basis_of(a, b);
-  const auto set = [&u](const interval& q0, const interval& q1, const interval& q2) { u.moment = terms_of({q0, q1, q2}); };
+  const auto set = [&u](const interval& q0, const interval& q1, const interval& q2) {
+    u.moment = terms_of({q0, q1, q2});
+  };
   switch (m.kind) {
     case moment_case::a_zero: {  // ((beta - 1)(beta - 1)) h: three operations, |.| at most 4 h
       const interval h = point_interval(m.half_square);
@@ -137,10 +139,7 @@ grid_enclosure::unit_component accurate_component(double a, double b) {
   return u;
 }
 
-struct component_enclosure {
-  interval vp_share, bound, cos_term, sin_term;
-  double vp_size;  // a bound of |P| + |C|
-};
+using component_enclosure = grid_enclosure::component_box;
 
 // The quadratic's values over the weights of `beta`, about their middle m:
 // q(m) + (beta - m) (q1 + q2 (beta + m)), widened by its error bound.
@@ -245,9 +244,11 @@ grid_enclosure::joined_units grid_enclosure::join(const index_box& box) const {
         }
         unit_component& l = lo[k];
         unit_component& h = hi[k];
-        for (auto [lt, ht, ut] : {std::tuple{&l.moment, &h.moment, &u.moment}, std::tuple{&l.vp_share, &h.vp_share, &u.vp_share},
-                                  std::tuple{&l.bound_share, &h.bound_share, &u.bound_share}}) {
-          for (int j = 0; j < 3; ++j) lt->lo[j] = std::min(lt->lo[j], ut->lo[j]), ht->hi[j] = std::max(ht->hi[j], ut->hi[j]);
+        for (auto [lt, ht, ut] :
+             {std::tuple{&l.moment, &h.moment, &u.moment}, std::tuple{&l.vp_share, &h.vp_share, &u.vp_share},
+              std::tuple{&l.bound_share, &h.bound_share, &u.bound_share}}) {
+          for (int j = 0; j < 3; ++j)
+            lt->lo[j] = std::min(lt->lo[j], ut->lo[j]), ht->hi[j] = std::max(ht->hi[j], ut->hi[j]);
           ht->err = std::max(ht->err, ut->err);
         }
         h.largest_moment = std::max(h.largest_moment, u.largest_moment);
@@ -267,18 +268,19 @@ std::array<double, 2> grid_enclosure::range_of(const quadratic_terms& terms, dou
   return {value.lo, value.hi};
 }
 
-box_enclosure grid_enclosure::enclose(const index_box& box, const joined_units& units) const {
-  const unit_component* lo = units.lo;
-  const unit_component* hi = units.hi;
+grid_enclosure::component_box grid_enclosure::enclose_component(const index_box& box, const joined_units& units,
+                                                                int component) const {
   // The weights' terms as the axes compute them (fraction_terms_of): 1 - beta, sqrt(beta (1 - beta)).
-  const auto weights = [&](const fraction_column& w, std::size_t k) {
-    const interval beta{w.value[box.lo[k]], w.value[box.hi[k]]};
-    const interval one_minus = 1.0 - beta;
-    return std::array<interval, 3>{beta, sqrt(beta * one_minus), one_minus};
-  };
-  const auto w0 = weights(axes_.beta_0, 2), w1 = weights(axes_.beta_1, 3);
-  const component_enclosure c0 = enclose_component(lo[0], hi[0], w0[0], w0[1], w0[2], false);
-  const component_enclosure c1 = enclose_component(lo[1], hi[1], w1[0], w1[1], w1[2], settings_.crossed);
+  const std::size_t k = component == 0 ? 2 : 3;
+  const fraction_column& w = component == 0 ? axes_.beta_0 : axes_.beta_1;
+  const interval beta{w.value[box.lo[k]], w.value[box.hi[k]]};
+  const interval one_minus = 1.0 - beta;
+  const auto c = static_cast<std::size_t>(component);
+  return vpscan::enclose_component(units.lo[c], units.hi[c], beta, sqrt(beta * one_minus), one_minus,
+                                   component == 1 && settings_.crossed);
+}
+
+box_enclosure grid_enclosure::combine(const component_box& c0, const component_box& c1) const {
   const interval bound_share0 = c0.bound + one_third;
   // vp = ((0 + P_0) - C_0 + P_1) - C_1: the two shares' sum, and two more roundings.
   const interval sum = c0.vp_share + c1.vp_share;
@@ -286,8 +288,8 @@ box_enclosure grid_enclosure::enclose(const index_box& box, const joined_units& 
   const interval vp{next_down(sum.lo - vp_err), next_up(sum.hi + vp_err)};
   const slot_window window = slot_window_of(settings_);
   const interval position = (vp - window.lo) * window.scale + 0.5;
-  const interval low = (bound_share0 + c1.bound) -
-                       sqrt(sqr(c0.cos_term + c1.cos_term) + sqr(c0.sin_term + c1.sin_term)) / 3.0;
+  const interval low =
+      (bound_share0 + c1.bound) - sqrt(sqr(c0.cos_term + c1.cos_term) + sqr(c0.sin_term + c1.sin_term)) / 3.0;
   box_enclosure out;
   out.finite = finite(low) && finite(position);
   out.s_low = low.lo;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "frontier/interval.hpp"
 #include "sweep/grid.hpp"
 #include "sweep/sweep_axes.hpp"
 
@@ -62,7 +63,20 @@ class grid_enclosure {
     unit_component lo[2], hi[2];
   };
   joined_units join(const index_box& box) const;
-  box_enclosure enclose(const index_box& box, const joined_units& units) const;
+  box_enclosure enclose(const index_box& box, const joined_units& units) const {
+    return combine(enclose_component(box, units, 0), enclose_component(box, units, 1));
+  }
+
+  // One component's share of a box's enclosure: it depends on the box's a_0 and b_0 ranges (through
+  // `units`, their join) and on that component's weight range only, so boxes that differ in the
+  // other weight share it.
+  struct component_box {
+    interval vp_share, bound, cos_term, sin_term;
+    double vp_size;  // a bound of |P| + |C|
+  };
+  component_box enclose_component(const index_box& box, const joined_units& units, int component) const;
+  // The box's enclosure from its two components' shares.
+  box_enclosure combine(const component_box& c0, const component_box& c1) const;
 
   // The least and largest values of the quadratic over the weights [beta_lo, beta_hi], its error
   // bound included.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -29,19 +30,30 @@ std::uint64_t since(std::chrono::steady_clock::time_point start) {
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
-// -1: every position outside the table; 1: the box is dropped; 0: neither.
-int decide(const box_enclosure& e, best_s_view best_s, std::size_t slots) {
-  if (!e.finite) return 0;
+// What the tree makes of a box: -1 every position outside the table; 1 the box is dropped; 0
+// neither, and then `highest` is the largest best s of the slots its positions reach (+infinity
+// when it reaches past the table or has no finite enclosure).
+struct verdict {
+  int kind;
+  double highest;
+};
+verdict decide(const box_enclosure& e, best_s_view best_s, std::size_t slots) {
+  constexpr double unknown = std::numeric_limits<double>::infinity();
+  if (!e.finite) return {0, unknown};
   const double top = static_cast<double>(slots);
-  if (e.position_hi <= -1.0 || e.position_lo >= top) return -1;
-  if (!(e.position_lo > -1.0 && e.position_hi < top)) return 0;
+  if (e.position_hi <= -1.0 || e.position_lo >= top) return {-1, unknown};
+  if (!(e.position_lo > -1.0 && e.position_hi < top)) return {0, unknown};
   const auto first = static_cast<std::size_t>(static_cast<std::int64_t>(e.position_lo));
   const auto last = static_cast<std::size_t>(static_cast<std::int64_t>(e.position_hi));
   // A table shared by threads changes while it is read: each entry is loaded whole (best_s_view.hpp).
+  double highest = -unknown;
+  bool below = true;
   for (std::size_t k = first; k <= last; ++k) {
-    if (!(best_s[k] < e.s_low)) return 0;
+    const double best = best_s[k];
+    below = below && best < e.s_low;
+    highest = std::max(highest, best);
   }
-  return 1;
+  return {below ? 1 : 0, highest};
 }
 
 }  // namespace
@@ -142,36 +154,64 @@ tile_plan plan_tile(const sweep_settings& settings, const sweep_axes& axes, cons
   tile_plan plan;
   std::uint64_t nodes = 0, leaves = 0, dropped = 0, outside = 0;
   const std::array<std::uint32_t, 4> least{shape.leaf_ab, shape.leaf_ab, shape.leaf_beta, shape.leaf_beta};
+  // Past the leaves, only the weights may be split (down to fine_beta).
+  const std::uint32_t most = std::numeric_limits<std::uint32_t>::max();
+  const std::array<std::uint32_t, 4> fine{most, most, shape.fine_beta, shape.fine_beta};
   const std::array<const std::vector<double>*, 4> values{&axes.a_0, &axes.b_0, &axes.beta_0.value, &axes.beta_1.value};
   grid_enclosure enclosure(settings, axes);
   enclosure.prepare(tile);
-  std::vector<index_box> stack{tile};
+  // Each box with the lower bound of s of the box it was split from and, when it was split from it
+  // in one weight, the other component's share of the enclosure, which the split leaves as it was.
+  struct open_box {
+    index_box box;
+    double parent_low;
+    int kept;  // -1, or the component whose share is `share`
+    grid_enclosure::component_box share;
+  };
+  std::vector<open_box> stack{{tile, -std::numeric_limits<double>::infinity(), -1, {}}};
   // The units' terms joined over each range of a_0 and b_0 met: many boxes share one.
   std::map<std::array<std::uint32_t, 4>, grid_enclosure::joined_units> joined;
   while (!stack.empty()) {
-    const index_box box = stack.back();
+    const open_box top = stack.back();
     stack.pop_back();
+    const index_box& box = top.box;
     ++nodes;
     const std::array<std::uint32_t, 4> key{box.lo[0], box.hi[0], box.lo[1], box.hi[1]};
     auto at = joined.find(key);
     if (at == joined.end()) at = joined.emplace(key, enclosure.join(box)).first;
-    const int verdict = decide(enclosure.enclose(box, at->second), best_s, slots);
-    if (verdict == 1) {
+    grid_enclosure::component_box shares[2];
+    for (int k = 0; k < 2; ++k) {
+      shares[k] = top.kept == k ? top.share : enclosure.enclose_component(box, at->second, k);
+    }
+    const box_enclosure e = enclosure.combine(shares[0], shares[1]);
+    const verdict v = decide(e, best_s, slots);
+    if (v.kind == 1) {
       dropped += box.blocks();
       continue;
     }
-    if (verdict == -1) {
+    if (v.kind == -1) {
       outside += box.blocks();
       plan.outside.push_back(box);
       continue;
     }
     // Split the side of widest values among those that may still be split, at its middle index.
-    std::size_t side = 4;
-    double widest = -1.0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      if (box.hi[k] - box.lo[k] + 1 <= least[k]) continue;
-      const double w = (*values[k])[box.hi[k]] - (*values[k])[box.lo[k]];
-      if (w > widest) widest = w, side = k;
+    const auto widest_side = [&box, &values](const std::array<std::uint32_t, 4>& below) {
+      std::size_t side = 4;
+      double widest = -1.0;
+      for (std::size_t k = 0; k < 4; ++k) {
+        if (box.hi[k] - box.lo[k] + 1 <= below[k]) continue;
+        const double w = (*values[k])[box.hi[k]] - (*values[k])[box.lo[k]];
+        if (w > widest) widest = w, side = k;
+      }
+      return side;
+    };
+    std::size_t side = widest_side(least);
+    // A leaf whose bound rose by d from its parent's and lies less than shape.reach d below the
+    // highest best it reaches is split on in the weights, down to fine_beta of each: the bound of a
+    // half tends to rise by half as much again, so the parts may clear the slots' best.
+    if (side == 4 && shape.fine_beta > 0 && e.finite) {
+      const double rise = e.s_low - top.parent_low;
+      if (rise > 0.0 && v.highest - e.s_low < shape.reach * rise) side = widest_side(fine);
     }
     if (side == 4) {
       ++leaves;
@@ -182,8 +222,11 @@ tile_plan plan_tile(const sweep_settings& settings, const sweep_axes& axes, cons
     index_box low = box, high = box;
     low.hi[side] = middle;
     high.lo[side] = middle + 1;
-    stack.push_back(high);
-    stack.push_back(low);
+    // Splitting beta_0 leaves component 1's share as it was, splitting beta_1 component 0's.
+    const int kept = side == 2 ? 1 : side == 3 ? 0 : -1;
+    const grid_enclosure::component_box share = kept < 0 ? grid_enclosure::component_box{} : shares[kept];
+    stack.push_back({high, e.s_low, kept, share});
+    stack.push_back({low, e.s_low, kept, share});
   }
   index_cells(tile, plan);
   tiles_count.fetch_add(1, std::memory_order_relaxed);
@@ -231,9 +274,19 @@ bool grid_tree::pays(const sweep_settings& settings) {
          settings.axes[axis_b_0].count >= 16;
 }
 
-tree_shape grid_tree::shape_for(const sweep_settings&) {
-  const std::lock_guard lock(policy_mutex);
-  return policy.load() == tree_use::always ? policy_shape : tree_shape{};
+// Measured (strict, 15 threads, CPU-s): at 2000 values per axis, leaves of 64 weights with splits
+// down to 16 near the slots' best took 192 against 239 for leaves of 128; at 1000, leaves of 128
+// with splits down to 32 took 33 against 36, and leaves of 32 some 39.
+tree_shape grid_tree::shape_for(const sweep_settings& settings) {
+  {
+    const std::lock_guard lock(policy_mutex);
+    if (policy.load() == tree_use::always) return policy_shape;
+  }
+  tree_shape shape;
+  const std::uint32_t weights = std::min(settings.axes[axis_beta_0].count, settings.axes[axis_beta_1].count);
+  shape.leaf_beta = weights >= 1500 ? 64 : 128;
+  shape.fine_beta = shape.leaf_beta / 4;
+  return shape;
 }
 
 grid_tree::grid_tree(const sweep_settings& settings, const sweep_axes& axes)

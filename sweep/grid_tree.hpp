@@ -58,8 +58,12 @@ struct tile_plan {
 
 // The tree's sizes: a tile spans `tile` indices of a_0 and of b_0; a box is not split below `leaf_ab`
 // indices of a_0 and b_0 or `leaf_beta` of each weight.
+// Past those sizes, a box whose bound rose from its parent's by d and lies less than reach d below
+// the best s it must clear is split on in the weights down to fine_beta of each (0: never).
 struct tree_shape {
   std::uint32_t tile = 32, leaf_ab = 8, leaf_beta = 128;
+  std::uint32_t fine_beta = 0;
+  double reach = 2.0;
 };
 
 // Process-wide tallies of the tree's work, for benchmarks (like filter_counts).

@@ -254,9 +254,10 @@ const grid_case tree_cases[] = {
 // Through the tree, on small tiles and leaves so that every kind of box occurs, the table and the
 // count outside it are the literal sweep's, for both pairings and moments, on one thread and on
 // 2 to 7. Leaves of one unit, and leaves of up to 2 x 2 units in tiles of 5 (cut into cells of one
-// and two units, which share what the plan leaves them).
+// and two units, which share what the plan leaves them) split on down to 2 weights near the slots'
+// best.
 TEST(GridTree, SweepsGiveTheLiteralTable) {
-  for (const tree_shape shape : {tree_shape{4, 1, 4}, tree_shape{5, 2, 7}}) {
+  for (const tree_shape shape : {tree_shape{4, 1, 4}, tree_shape{5, 2, 7, 2, 2.0}}) {
     const tree_policy_scope scope(tree_use::always, shape);
     const tree_counts shape_before = tree_counts_now();
     // Under the sanitizers (VPSCAN_SANITIZED, where the literal sweep runs some ten times slower) the
@@ -346,7 +347,7 @@ TEST(GridTree, EachUnitsCellHoldsWhatItsBoxesLeaveIt) {
     const best_s_array view(best);
     const std::uint32_t na = settings.axes[axis_a_0].count, nb = settings.axes[axis_b_0].count;
     const std::uint32_t rows = settings.axes[axis_beta_0].count, columns = settings.axes[axis_beta_1].count;
-    for (const tree_shape shape : {tree_shape{5, 2, 7}, tree_shape{8, 3, 5}}) {
+    for (const tree_shape shape : {tree_shape{5, 2, 7, 2, 2.0}, tree_shape{8, 3, 5}}) {
       for (std::uint32_t a = 0; a < na; a += shape.tile) {
         for (std::uint32_t b = 0; b < nb; b += shape.tile) {
           index_box tile;
