@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "frontier/frontier_terms.hpp"
@@ -212,27 +213,93 @@ box_bounds bound_box_within(const box4& box, bool crossed, const frontier_values
   return out;
 }
 
-bool contract_to_slot(box4& box, const box_bounds& b, const interval& slot) {
+namespace {
+
+// The points x = c + d with g d <= t < 0 for some g in [down, up]: d <= t / up (the piece below c,
+// when up > 0) and d >= t / down (the piece above it, when down < 0), rounded so that both pieces
+// only grow: x <= below or x >= above.
+struct piece_ends {
+  double below, above;
+};
+piece_ends pieces_of(double c, double t, double up, double down) {
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  const double below = up > 0.0 ? (point_interval(c) + point_interval((point_interval(t) / point_interval(up)).hi)).hi
+                                : -infinity;
+  const double above = down < 0.0
+                           ? (point_interval(c) + point_interval((point_interval(t) / point_interval(down)).lo)).lo
+                           : infinity;
+  return {below, above};
+}
+
+// Cuts `side` to the hull of what the two pieces of pieces_of hold of it, and joins the part between
+// them into *left_out (if given) when both hold points; false when neither does.
+bool keep_pieces(interval& side, double c, double t, double up, double down, interval* left_out) {
+  const auto [below, above] = pieces_of(c, t, up, down);
+  if (std::isnan(below) || std::isnan(above)) return true;
+  const bool has_below = side.lo <= below, has_above = above <= side.hi;
+  if (!has_below && !has_above) return false;
+  if (!has_above) side.hi = std::min(side.hi, below);
+  if (!has_below) side.lo = std::max(side.lo, above);
+  // Both pieces hold points: the part between them is left out. Every such part holds c, so
+  // their union is one interval.
+  if (has_below && has_above && left_out != nullptr && below < c && c < above) {
+    *left_out = left_out->lo > left_out->hi ? interval{below, above}
+                                            : interval{std::min(left_out->lo, below), std::max(left_out->hi, above)};
+  }
+  return true;
+}
+
+// The terms g_j (x_j - c_j) of a mean-value form over the box's sides as they are.
+std::array<interval, 4> form_terms(const box4& box, const std::array<double, 4>& c,
+                                   const std::array<interval, 4>& slope) {
+  std::array<interval, 4> term{};
+  for (std::size_t j = 0; j < 4; ++j) term[j] = slope[j] * (box.side[j] - c[j]);
+  return term;
+}
+
+// centre plus every term but the i-th, in the order of the sides.
+interval form_rest(const interval& centre, const std::array<interval, 4>& term, std::size_t i) {
+  interval rest = centre;
+  for (std::size_t j = 0; j < 4; ++j) {
+    if (j != i) rest = rest + term[j];
+  }
+  return rest;
+}
+
+}  // namespace
+
+bool contract_to_slot(box4& box, const box_bounds& b, const interval& slot, std::array<interval, 4>* left_out) {
   // For x in the box the general formula's vp lies in vp(c) + sum_j g_j (x_j - c_j), and the model's
   // within `band` of it; so a point with vp in the slot has g_i (x_i - c_i) in the slot widened by
-  // the band less the other terms. Where g_i keeps one sign that bounds x_i - c_i. c is the centre
+  // the band less the other terms. Where g_i keeps one sign that bounds x_i - c_i; where it holds 0
+  // and that need does not, x_i - c_i lies in one of two pieces either side of 0. c is the centre
   // the bounds were taken about, whatever cuts the box has had since; the other terms take the
   // sides as they are now.
   const std::array<double, 4>& c = b.centre;
   const interval target = slot + interval{-b.band, b.band};
+  std::array<interval, 4> term = form_terms(box, c, b.vp_slope);
   for (std::size_t i = 0; i < 4; ++i) {
     const interval& g = b.vp_slope[i];
-    if (!(g.lo > 0.0 || g.hi < 0.0)) continue;
-    interval rest = b.vp_centre;
-    for (std::size_t j = 0; j < 4; ++j) {
-      if (j != i) rest = rest + b.vp_slope[j] * (box.side[j] - c[j]);
-    }
-    const interval reach = point_interval(c[i]) + (target - rest) / g;
-    if (std::isnan(reach.lo) || std::isnan(reach.hi)) continue;
+    const interval rest = form_rest(b.vp_centre, term, i);
     interval& side = box.side[i];
-    const interval cut = intersect(side, reach);
-    if (cut.lo > cut.hi) return false;
-    side = cut;
+    const interval before = side;
+    if (!(g.lo > 0.0 || g.hi < 0.0)) {
+      const interval need = target - rest;
+      if (std::isnan(need.lo) || std::isnan(need.hi) || (need.lo <= 0.0 && need.hi >= 0.0)) continue;
+      // g d >= need.lo > 0, that is (-g) d <= -need.lo, or g d <= need.hi < 0, for some g in G_i.
+      interval* part = left_out != nullptr ? &(*left_out)[i] : nullptr;
+      if (!(need.lo > 0.0 ? keep_pieces(side, c[i], -need.lo, -g.lo, -g.hi, part)
+                          : keep_pieces(side, c[i], need.hi, g.hi, g.lo, part))) {
+        return false;
+      }
+    } else {
+      const interval reach = point_interval(c[i]) + (target - rest) / g;
+      if (std::isnan(reach.lo) || std::isnan(reach.hi)) continue;
+      const interval cut = intersect(side, reach);
+      if (cut.lo > cut.hi) return false;
+      side = cut;
+    }
+    if (side.lo != before.lo || side.hi != before.hi) term[i] = g * (side - c[i]);
   }
   return true;
 }
@@ -242,18 +309,20 @@ namespace {
 // contract_to_bound's cut by one mean-value form f(c) + sum_i G_i (x_i - c_i) of a lower bound f of
 // s + lambda vp (of the general formula) about the centre c: f(c) within `centre`, G_i = `slope`.
 bool cut_by_form(box4& box, const std::array<double, 4>& c, const interval& centre,
-                 const std::array<interval, 4>& slope, double cap) {
+                 const std::array<interval, 4>& slope, double cap, std::array<interval, 4>* left_out) {
+  std::array<interval, 4> term = form_terms(box, c, slope);
   for (std::size_t i = 0; i < 4; ++i) {
     const interval& g = slope[i];
-    if (!(g.lo > 0.0 || g.hi < 0.0)) continue;
-    interval rest = centre;
-    for (std::size_t j = 0; j < 4; ++j) {
-      if (j != i) rest = rest + slope[j] * (box.side[j] - c[j]);
-    }
-    const double room = (point_interval(cap) - point_interval(rest.lo)).hi;
+    const double room = (point_interval(cap) - point_interval(form_rest(centre, term, i).lo)).hi;
     if (std::isnan(room)) continue;
     interval& side = box.side[i];
-    if (g.lo > 0.0) {  // g d <= room for some g in G: d <= room / g.lo (room >= 0) or room / g.hi
+    const interval before = side;
+    if (!(g.lo > 0.0 || g.hi < 0.0)) {
+      // G_i holds 0: g d <= room for some g asks d <= room / G_i.hi (d <= 0) or d >= room / G_i.lo
+      // (d >= 0), which leaves out a middle part of the side when room < 0.
+      if (!(room < 0.0)) continue;
+      if (!keep_pieces(side, c[i], room, g.hi, g.lo, left_out != nullptr ? &(*left_out)[i] : nullptr)) return false;
+    } else if (g.lo > 0.0) {  // g d <= room for some g in G: d <= room / g.lo (room >= 0) or room / g.hi
       const double d = (point_interval(room) / point_interval(room >= 0.0 ? g.lo : g.hi)).hi;
       side.hi = std::min(side.hi, (point_interval(c[i]) + point_interval(d)).hi);
     } else {  // g < 0: g d <= room asks d >= room / g, the larger of the quotients at g's ends
@@ -261,33 +330,46 @@ bool cut_by_form(box4& box, const std::array<double, 4>& c, const interval& cent
       side.lo = std::max(side.lo, (point_interval(c[i]) + point_interval(d)).lo);
     }
     if (!(side.lo <= side.hi)) return false;
+    if (side.lo != before.lo || side.hi != before.hi) term[i] = g * (side - c[i]);
   }
   return true;
 }
 
 }  // namespace
 
-bool contract_to_bound(box4& box, const box_bounds& b, const interval& slot, double lambda, double limit) {
+namespace {
+
+// The cap of contract_to_bound's forms for s <= limit (see there); none when they cut nothing.
+std::optional<double> bound_cap(const box_bounds& b, const interval& slot, double lambda, double limit) {
+  if (!(limit < std::numeric_limits<double>::infinity())) return std::nullopt;
+  const double edge = lambda > 0.0 ? slot.hi : slot.lo;
+  if (lambda != 0.0 && !std::isfinite(edge)) return std::nullopt;
+  return (point_interval(limit) + (lambda != 0.0 ? lambda * point_interval(edge) : interval{0.0, 0.0}) +
+          point_interval(1.0 + std::fabs(lambda)) * point_interval(b.band))
+      .hi;
+}
+
+}  // namespace
+
+bool contract_to_bound(box4& box, const box_bounds& b, const interval& slot, double lambda, double limit,
+                       std::array<interval, 4>* left_out) {
   // For a point x of the box with vp in the slot, s >= phi(x) - lambda edge - (1 + |lambda|) band
   // with phi = s + lambda vp of the general formula (slot_lower_bound), and phi(x) >= rest_i.lo +
   // min over g in G_i of g (x_i - c_i), rest_i the mean-value form without its term i. So s <= limit
   // asks min g (x_i - c_i) <= cap - rest_i.lo, cap = limit + lambda edge + (1 + |lambda|) band: a
   // bound on x_i - c_i on the side where G_i keeps its sign. The same holds with s_bar <= s in
   // place of s, by the mean-value form of s_bar + lambda vp: the box is cut by both.
-  if (!(limit < std::numeric_limits<double>::infinity())) return true;
-  const double edge = lambda > 0.0 ? slot.hi : slot.lo;
-  if (lambda != 0.0 && !std::isfinite(edge)) return true;
-  const double cap = (point_interval(limit) + (lambda != 0.0 ? lambda * point_interval(edge) : interval{0.0, 0.0}) +
-                      point_interval(1.0 + std::fabs(lambda)) * point_interval(b.band))
-                         .hi;
+  const std::optional<double> cap_of = bound_cap(b, slot, lambda, limit);
+  if (!cap_of) return true;
+  const double cap = *cap_of;
   std::array<interval, 4> slope{}, lower_slope{};
   for (std::size_t i = 0; i < 4; ++i) {
     slope[i] = b.s_slope[i] + lambda * b.vp_slope[i];
     lower_slope[i] = b.s_bar_slope[i] + lambda * b.vp_slope[i];
   }
   // c is the centre the bounds were taken about, as for contract_to_slot.
-  return cut_by_form(box, b.centre, b.s_centre + lambda * b.vp_centre, slope, cap) &&
-         cut_by_form(box, b.centre, b.s_bar_centre + lambda * b.vp_centre, lower_slope, cap);
+  return cut_by_form(box, b.centre, b.s_centre + lambda * b.vp_centre, slope, cap, left_out) &&
+         cut_by_form(box, b.centre, b.s_bar_centre + lambda * b.vp_centre, lower_slope, cap, left_out);
 }
 
 namespace {

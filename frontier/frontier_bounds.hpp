@@ -64,13 +64,19 @@ box_bounds bound_box_within(const box4& box, bool crossed, const frontier_values
 // mean-value form of vp in `bounds` (which must be bound_box or bound_box_within of `box`, or of a
 // box it was cut from);
 // false when no point of the box can have its vp there. Every point of the box with vp in the slot
-// stays in it.
-bool contract_to_slot(box4& box, const box_bounds& bounds, const interval& slot);
+// stays in it. Where a side's gradient enclosure holds 0, the form may leave the side's two ends and
+// rule out a part between them: with `left_out` given, that open part is joined into
+// (*left_out)[i] (start each empty, lo > hi; every part holds the centre of `bounds`, so the union is
+// one interval), and no point of the slot lies in it.
+bool contract_to_slot(box4& box, const box_bounds& bounds, const interval& slot,
+                      std::array<interval, 4>* left_out = nullptr);
 
 // Cuts `box` to the part where the bound of slot_lower_bound(bounds, slot, lambda), taken point by
 // point through the mean-value form of s + lambda vp, may be at most `limit`: every point of the box
 // whose vp lies in the slot and whose s is at most `limit` stays in it. False when none can be.
-bool contract_to_bound(box4& box, const box_bounds& bounds, const interval& slot, double lambda, double limit);
+// `left_out` as for contract_to_slot: no point of the slot with s at most `limit` lies in its parts.
+bool contract_to_bound(box4& box, const box_bounds& bounds, const interval& slot, double lambda, double limit,
+                       std::array<interval, 4>* left_out = nullptr);
 
 // A lower bound of s over the points of the box whose vp lies in `slot`; +infinity when no point of
 // the box has vp there. lambda is a multiplier of the constraint (the bound holds for any value).

@@ -27,6 +27,8 @@
 // as sound), and gets its own only when it reaches the top of the heap; a box kept is cut before it
 // is split to where the mean-value forms let its vp reach I_k and its bound be at most U_k
 // (contract_to_slot, contract_to_bound): what is cut holds no point of the slot with s below U_k.
+// Where a form's gradient enclosure on a side holds 0, it may rule out a middle part of that side
+// instead (excluded_parts): such a box is split there, and the part between its halves set aside.
 //
 // Two symmetries of the model in exact arithmetic halve the box twice: (a_0, b_0, beta_0, beta_1) and
 // (b_0, a_0, 1 - beta_0, 1 - beta_1) (with gamma_0 to 1 - gamma_0), and the exchange of the two
@@ -204,6 +206,10 @@ struct open_box {
   frontier_values<interval> centre;  // the figures at its centre
   double lambda;                     // the slot's multiplier when the box was first bounded
   bool own;                          // whether `bounds` are the box's own (bound_box)
+  // Per side, an open part that the cuts found to hold no point of the slot below U_k (empty,
+  // lo > hi, where there is none, and for a box without its own bounds).
+  std::array<interval, 4> left_out{no_part, no_part, no_part, no_part};
+  static constexpr interval no_part{1.0, 0.0};
 };
 
 // The open boxes of one slot, smallest bound first. The heap orders small (bound, place) pairs and
@@ -370,11 +376,31 @@ class slot_search {
         next_descent *= descent_boxes_growth;
         descend_into(centre_of(top.box));
       }
-      const std::size_t side = top.split;
+      // Where the forms leave out a part of a side about its midpoint, the side whose part is the
+      // largest share of it (at least gap_split_share) is split there: both pieces are kept and the
+      // part between them set aside. Otherwise split_side's side, at its midpoint.
+      std::size_t side = top.split;
+      double share = gap_split_share;
+      bool by_gap = false;
+      for (std::size_t i = 0; i < 4; ++i) {
+        const interval& whole = top.box.side[i];
+        const interval& part = top.left_out[i];
+        const double m = 0.5 * whole.lo + 0.5 * whole.hi;
+        if (!(whole.lo < part.lo && part.lo < m && m < part.hi && part.hi < whole.hi)) continue;
+        const double fraction = width(part) / width(whole);
+        if (fraction > share) share = fraction, side = i, by_gap = true;
+      }
       const double mid = 0.5 * top.box.side[side].lo + 0.5 * top.box.side[side].hi;
       box4 low = top.box, high = top.box;
       low.side[side].hi = mid;
       high.side[side].lo = mid;
+      if (by_gap) {
+        low.side[side].hi = top.left_out[side].lo;
+        high.side[side].lo = top.left_out[side].hi;
+        box4 middle = top.box;
+        middle.side[side] = top.left_out[side];
+        set_aside(middle, top.lambda);
+      }
       consider(low, heap, &top.bounds);
       consider(high, heap, &top.bounds);
     }
@@ -543,11 +569,12 @@ class slot_search {
     // The box is cut to where its vp may reach the slot before it is split; its bounds, those of
     // the box before the cut, hold over what is left.
     box4 cut = box;
-    bool kept = !settings_.screen_and_cut ||
-                (contract_to_slot(cut, b, wide_) && contract_to_bound(cut, b, wide_, 0.0, best_.s()));
+    std::array<interval, 4> left_out{open_box::no_part, open_box::no_part, open_box::no_part, open_box::no_part};
+    bool kept = !settings_.screen_and_cut || (contract_to_slot(cut, b, wide_, &left_out) &&
+                                              contract_to_bound(cut, b, wide_, 0.0, best_.s(), &left_out));
     if (kept && settings_.screen_and_cut && lambda != 0.0) {
       for (const double factor : multiplier_factors) {
-        if (!contract_to_bound(cut, b, wide_, factor * lambda, best_.s())) {
+        if (!contract_to_bound(cut, b, wide_, factor * lambda, best_.s(), &left_out)) {
           kept = false;
           break;
         }
@@ -558,7 +585,12 @@ class slot_search {
       return;
     }
     set_aside_cut(box, cut, lambda);
-    heap.push({bound, cut, split_side(cut, b, lambda, decided_by_ratio(b, bound)), b, centre, lambda, true});
+    // A part found before a later cut of its side stands for what it leaves out of the cut side.
+    for (std::size_t i = 0; i < 4; ++i) {
+      const interval part = intersect(left_out[i], cut.side[i]);
+      left_out[i] = part.lo < part.hi ? part : open_box::no_part;
+    }
+    heap.push({bound, cut, split_side(cut, b, lambda, decided_by_ratio(b, bound)), b, centre, lambda, true, left_out});
   }
 
   // Records a box the search sets aside, when the settings ask for the slot's cover.

@@ -59,6 +59,12 @@ inline constexpr double multiplier_factors[] = {1.0};
 // take 0.53 to 0.99 times the boxes so; with 3e-2, slots 700 to 880 take 1.01 to 1.08 times as many.
 inline constexpr double ratio_split_reach = 8e-3;
 
+// A box whose mean-value forms leave out a part of a side about its midpoint (excluded_parts of
+// frontier_bounds.hpp) is split there, on the side whose part is the largest share of it, when that
+// share is above this; otherwise at the midpoint of split_side's side. At 1000 slots of 0:0.0834 to
+// 1e-9, slots 100, 500, 900 and 990 took 0.97 to 0.99 times the boxes with 0.1 against 0.5.
+inline constexpr double gap_split_share = 0.1;
+
 // A box whose special cases may move s and vp by more than this has the points of the
 // equal-coefficient piece's edges offered too (frontier_search.cpp offer_band_points).
 inline constexpr double equal_piece_offer = 1e-13;

@@ -356,7 +356,8 @@ TEST(FrontierBounds, TheCutToASlotKeepsEveryPointOfIt) {
 // Boxes (with their own bounds, or the screen's from a wider box) cut to a window around their
 // centre's vp and then to where s may be a little below the s of their centre, alone and with a
 // multiplier: the cut often takes a tenth of the box or more (or all of it), and every sampled point
-// of the window with s at most that limit is inside it.
+// of the window with s at most that limit is inside it, and outside the middle parts that the forms
+// leave out of its sides.
 TEST(FrontierBounds, TheCutToABoundKeepsEveryPointBelowIt) {
   std::mt19937_64 rng(17);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -380,24 +381,130 @@ TEST(FrontierBounds, TheCutToABoundKeepsEveryPointBelowIt) {
     // Cut to the window first, as the search does: the forms stay those about the first centre.
     box4 cut = box;
     const interval wide{window.lo - slack, window.hi + slack};
-    if (!contract_to_slot(cut, b, wide) || !contract_to_bound(cut, b, wide, 0.0, limit + slack) ||
-        !contract_to_bound(cut, b, wide, lambda, limit + slack)) {
+    std::array<interval, 4> left_out{};
+    left_out.fill(interval{1.0, 0.0});
+    if (!contract_to_slot(cut, b, wide, &left_out) || !contract_to_bound(cut, b, wide, 0.0, limit + slack, &left_out) ||
+        !contract_to_bound(cut, b, wide, lambda, limit + slack, &left_out)) {
       cut = {{interval{1.0, 0.0}, interval{1.0, 0.0}, interval{1.0, 0.0}, interval{1.0, 0.0}}};  // holds nothing
+      left_out.fill(interval{1.0, 0.0});
     }
     double share = 1.0;
     for (std::size_t k = 0; k < 4; ++k) share *= width(cut.side[k]) / width(box.side[k]);
     if (!(share >= 0.9)) ++bitten;
+    // What the forms leave out of the sides holds none of those points either (such parts are
+    // rare here; the test of known functions below shows them).
     for (int n = 0; n < 200; ++n) {
       double x[4];
       for (std::size_t k = 0; k < 4; ++k) x[k] = box.side[k].lo + w * unit(rng);
       const s_vp_tp p = frontier_record(sin_quarter(x[0]), sin_quarter(x[1]), x[2], x[3], crossed);
       if (!(contains(window, p.vp) && p.s <= limit)) continue;
       ++points_kept;
-      for (std::size_t k = 0; k < 4; ++k) EXPECT_TRUE(contains(cut.side[k], x[k])) << trial << " side " << k;
+      for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_TRUE(contains(cut.side[k], x[k])) << trial << " side " << k;
+        EXPECT_FALSE(left_out[k].lo < x[k] && x[k] < left_out[k].hi) << trial << " side " << k;
+      }
     }
   }
   EXPECT_GT(bitten, 30) << "the cut should bite";
   EXPECT_GT(points_kept, 100);
+}
+
+// Known functions with exact forms: on side 0, d = x_0 - c_0, s = s_c + min(g d) over g in G (the
+// lower end of its form s_c + G d, so a cut by the form keeps no slack), s_bar = s, and
+// vp = vp_c + max(v d) over v in V (the upper end of its form); the other sides add nothing. The
+// cuts and the parts the forms leave out are those the maths gives, and on a grid of the box every
+// point with vp in the slot lies above slot_lower_bound and, if s <= limit, inside the cut box and
+// outside the parts left out.
+TEST(FrontierBounds, FormsWithZeroInTheirSlopeCutAndLeaveOutWhatTheyMust) {
+  struct form_case {
+    const char* name;
+    interval g;             // the slope enclosure of s (and s_bar) on side 0
+    double s_c;
+    interval v;             // the slope enclosure of vp on side 0
+    double vp_c;
+    interval side0;         // side 0 of the box; its midpoint is c_0
+    interval slot;
+    double lambda, limit;
+    bool kept;              // whether the cuts keep part of the box
+    interval cut0;          // side 0 after the cuts
+    interval left_out0;     // excluded_parts on side 0 of the cut box (lo > hi: none)
+  };
+  const interval none{1.0, 0.0};
+  const std::vector<form_case> cases = {
+      // s <= 1/2 asks d <= -1/4 or d >= 1 (and d <= -1 or d >= 1/4 for the mirrored slope); the box
+      // holds d in [-3/4, 3/4], so one piece is empty.
+      {"the piece above is empty", {-0.5, 2.0}, 1.0, {0.0, 0.0}, 0.0, {0.0, 1.5}, {-1.0, 1.0}, 0.0, 0.5, true,
+       {0.0, 0.5}, none},
+      {"the piece below is empty", {-2.0, 0.5}, 1.0, {0.0, 0.0}, 0.0, {0.5, 2.0}, {-1.0, 1.0}, 0.0, 0.5, true,
+       {1.5, 2.0}, none},
+      // Both pieces meet d in [-3/2, 3/2]: no cut, the middle (-1/4, 1) is left out.
+      {"both pieces hold points", {-0.5, 2.0}, 1.0, {0.0, 0.0}, 0.0, {0.0, 3.0}, {-1.0, 1.0}, 0.0, 0.5, true,
+       {0.0, 3.0}, {1.25, 2.5}},
+      {"neither piece holds points", {-0.5, 2.0}, 1.0, {0.0, 0.0}, 0.0, {0.8, 1.2}, {-1.0, 1.0}, 0.0, 0.5, false,
+       none, none},
+      {"room enough: nothing cut", {-0.5, 2.0}, 1.0, {0.0, 0.0}, 0.0, {0.0, 2.0}, {-1.0, 1.0}, 0.0, 1.5, true,
+       {0.0, 2.0}, none},
+      // vp in [1/2, 3/5] asks v d >= 1/2: d >= 1/4 or d <= -1/2; the box holds d in [-2/5, 2/5].
+      {"the slot cuts through a slope holding 0", {0.0, 0.0}, 0.0, {-1.0, 2.0}, 0.0, {0.6, 1.4}, {0.5, 0.6}, 0.0, 1.0,
+       true, {1.25, 1.4}, none},
+      {"the slot leaves out a middle part", {0.0, 0.0}, 0.0, {-1.0, 2.0}, 0.0, {0.0, 2.0}, {0.5, 0.6}, 0.0, 1.0, true,
+       {0.0, 2.0}, {0.5, 1.25}},
+      // s = 0, vp = d on d in [-1, 1], vp <= -1/2 and lambda 1: the forms of s + lambda vp and of
+      // s_bar + lambda vp both carry lambda vp's slope, so the points with d <= -1/2 stay.
+      {"the multiplier's slope in the lower form", {0.0, 0.0}, 0.0, {1.0, 1.0}, 0.0, {0.0, 2.0}, {-10.0, -0.5}, 1.0,
+       0.0, true, {0.0, 0.5}, none},
+  };
+  for (const form_case& t : cases) {
+    SCOPED_TRACE(t.name);
+    box4 box{{t.side0, interval{0.0, 1.0}, interval{0.0, 1.0}, interval{0.0, 1.0}}};
+    const std::array<double, 4> c = centre_of(box);
+    box_bounds b;
+    b.centre = c;
+    const interval zero{0.0, 0.0};
+    b.s_centre = b.s_bar_centre = point_interval(t.s_c);
+    b.vp_centre = point_interval(t.vp_c);
+    b.s_slope = b.s_bar_slope = {t.g, zero, zero, zero};
+    b.vp_slope = {t.v, zero, zero, zero};
+    for (std::size_t i = 0; i < 4; ++i) b.offset[i] = box.side[i] - c[i];
+    b.s = b.s_centre + t.g * b.offset[0];
+    b.vp = b.vp_centre + t.v * b.offset[0];
+    b.ratio = {interval{-1.0, 1.0}, interval{-1.0, 1.0}};  // no ratio bound
+    b.share = {entire_interval(), entire_interval()};
+    box4 cut = box;
+    std::array<interval, 4> left_out{none, none, none, none};
+    const bool kept = contract_to_slot(cut, b, t.slot, &left_out) &&
+                      contract_to_bound(cut, b, t.slot, 0.0, t.limit, &left_out) &&
+                      contract_to_bound(cut, b, t.slot, t.lambda, t.limit, &left_out);
+    ASSERT_EQ(kept, t.kept);
+    // The ends are rounded outward (the cut side holds the exact one, the part left out lies
+    // inside it), by an ulp or so.
+    constexpr double ulps = 1e-14;
+    if (kept) {
+      EXPECT_LE(cut.side[0].lo, t.cut0.lo);
+      EXPECT_GE(cut.side[0].hi, t.cut0.hi);
+      EXPECT_NEAR(cut.side[0].lo, t.cut0.lo, ulps);
+      EXPECT_NEAR(cut.side[0].hi, t.cut0.hi, ulps);
+      EXPECT_EQ(left_out[0].lo > left_out[0].hi, t.left_out0.lo > t.left_out0.hi);
+      if (t.left_out0.lo <= t.left_out0.hi) {
+        EXPECT_GE(left_out[0].lo, t.left_out0.lo);
+        EXPECT_LE(left_out[0].hi, t.left_out0.hi);
+        EXPECT_NEAR(left_out[0].lo, t.left_out0.lo, ulps);
+        EXPECT_NEAR(left_out[0].hi, t.left_out0.hi, ulps);
+      }
+      for (std::size_t i = 1; i < 4; ++i) EXPECT_GT(left_out[i].lo, left_out[i].hi) << "side " << i;
+    }
+    const double bound = slot_lower_bound(b, t.slot, t.lambda);
+    for (int n = 0; n <= 64; ++n) {
+      const double x = t.side0.lo + width(t.side0) * n / 64.0, d = x - c[0];
+      const double s_x = t.s_c + std::min(t.g.lo * d, t.g.hi * d);
+      const double vp_x = t.vp_c + std::max(t.v.lo * d, t.v.hi * d);
+      if (!contains(t.slot, vp_x)) continue;
+      EXPECT_GE(s_x, bound) << "x_0 = " << x;
+      if (!(s_x <= t.limit)) continue;
+      EXPECT_TRUE(kept && contains(cut.side[0], x)) << "x_0 = " << x;
+      EXPECT_FALSE(left_out[0].lo < x && x < left_out[0].hi) << "x_0 = " << x;
+    }
+  }
 }
 
 }  // namespace
