@@ -62,7 +62,9 @@ inline constexpr double ratio_split_reach = 8e-3;
 // A box whose mean-value forms leave out a part of a side about its midpoint (excluded_parts of
 // frontier_bounds.hpp) is split there, on the side whose part is the largest share of it, when that
 // share is above this; otherwise at the midpoint of split_side's side. At 1000 slots of 0:0.0834 to
-// 1e-9, slots 100, 500, 900 and 990 took 0.97 to 0.99 times the boxes with 0.1 against 0.5.
+// 1e-9, slots 100, 500 and 900 took 0.97 times the boxes they take without this split, slot 990
+// 0.99; with a share of 0 slot 990 took 1.03 times, and parts not about the midpoint (split there
+// when above 0.3 or 0.5 of the side) saved less.
 inline constexpr double gap_split_share = 0.1;
 
 // A box whose special cases may move s and vp by more than this has the points of the
