@@ -9,6 +9,8 @@ Runs, alternately with each build's vpexplore, N rounds (default 3) of
     vpexplore scan --vp-range 0:0.09 --points 20 --slots 10000000 -j 1
                                          (winners about one in 600 slots, a listing of about 1.5 MB)
     vpexplore scan --vp-range 0:0.09 --points 26 --slots 10000000 -j 1     (a listing of about 3.4 MB)
+    vpexplore scan --vp-range 0:0.09 --points 40 --slots 100000000
+                       (winners about one in 330 slots, most alone in their chunk of 32, 28 MB listed)
     vpexplore scan --points 100 --slots 100000000 -j 3              (a listing of about 437 MB)
 
 and prints per command and build the median peak resident set (the child's ru_maxrss), wall and CPU
@@ -32,6 +34,7 @@ SMALL = ["scan", "--points", "20", "--slots", "10000000"]
 LARGE = ["scan", "--points", "100", "--slots", "100000000"]
 # Nearly every slot of the window is reachable, so the winners lie scattered, about one in 600 slots.
 WINDOW = ["scan", "--vp-range", "0:0.09", "--slots", "10000000"]
+WIDE_WINDOW = ["scan", "--vp-range", "0:0.09", "--slots", "100000000"]
 
 
 def fail(message):
@@ -132,6 +135,7 @@ def main(argv):
     commands.append(("window 0:0.09, points 20, 10^7 slots, -j 1", WINDOW + ["--points", "20", "-j", "1"]))
     if not quick:
         commands.append(("window 0:0.09, points 26, 10^7 slots, -j 1", WINDOW + ["--points", "26", "-j", "1"]))
+        commands.append(("window 0:0.09, points 40, 10^8 slots", WIDE_WINDOW + ["--points", "40"]))
         commands.append(("points 100, 10^8 slots, -j 3", LARGE + ["-j", "3"]))
     if ranks:
         for name, folder in builds.items():

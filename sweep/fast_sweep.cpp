@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -174,19 +175,26 @@ class unit_sweeper {
     const double alpha = c0.cos_term[i2] + c1.cos_term[i3];
     const double beta = c0.sin_term[i2] + c1.sin_term[i3];
     const double peak = std::sqrt(alpha * alpha + beta * beta);
+    // What the slot's best is at most: its best s when the block starts, then also each s offered
+    // here (after an offer of s the best is s or less, and it only decreases; a NaN bounds
+    // nothing). The kernels read +infinity for a lone winner's slot (winner_table.hpp), so its
+    // best s is asked of the table once, here.
+    double slot_best = winners.best_s_values()[slot];
+    if (slot_best == std::numeric_limits<double>::infinity()) slot_best = winners.best_s(slot);
     for (const gamma_chunk& chunk : axes_.chunks()) {
-      if (winners.occupied(slot)) {
+      if (slot_best != std::numeric_limits<double>::infinity()) {
         const auto f = [&](double cos_t, double sin_t) { return alpha * cos_t + beta * sin_t; };
         const auto rising = [&](double cos_t, double sin_t) { return beta * cos_t - alpha * sin_t; };
         double high = std::max(f(chunk.cos_low, chunk.sin_low), f(chunk.cos_high, chunk.sin_high));
         if (rising(chunk.cos_low, chunk.sin_low) > 0.0 && rising(chunk.cos_high, chunk.sin_high) < 0.0) high = peak;
-        if (share - high / 3.0 > winners.best_s(slot)) continue;
+        if (share - high / 3.0 > slot_best) continue;
       }
       const block_point best =
           block_minimum(c0.parts(i2), c0.P[i2], c1.parts(i3), c1.P[i3], axes_.columns(chunk.first, chunk.count));
       counts_.points += chunk.count;
       point.i[4] = chunk.first + best.index;
       winners.offer(slot, best.s, point);
+      slot_best = std::min(slot_best, best.s);
     }
   }
 

@@ -46,16 +46,22 @@ std::uint64_t reachable_slots(const sweep_settings& settings) {
 std::uint64_t table_memory(const sweep_settings& settings) {
   const std::uint64_t reach = reachable_slots(settings), winners = std::min(reach, grid_size(settings));
   // The table's word per chunk of slots, written in full below the size at which it is mapped and by
-  // the page of the reached slots' words above it; a chunk per chunk of reached slots, at most one
-  // per winner (and the sentinel's), each with its allocation's header and its points' (whose room
-  // exceeds them by half at most).
+  // the page of the reached slots' words above it. A chunk of two winners or more has its chunk,
+  // with its allocation's header and its points' (whose room exceeds them by half at most): at most
+  // one per two winners, one per chunk of reached slots, and the sentinel's. A chunk of one winner
+  // has its lone winner's entry in a store whose room follows the most entries it held: counted
+  // for every chunk a winner may have been alone in (below 65536 slots, none).
   constexpr std::uint64_t chunk = best_s_view::chunk_slots;
   const std::uint64_t words = settings.slots / chunk + 1;
   const std::uint64_t word_bytes =
       words * sizeof(std::uintptr_t) < filled_pages::mapped_from ? words * sizeof(std::uintptr_t)
                                                                   : scattered(reach / chunk + 1, sizeof(std::uintptr_t), winners);
-  const std::uint64_t chunks = std::min((reach + chunk - 1) / chunk + 1, winners) + 1;
-  return word_bytes + chunks * (winner_table::chunk_bytes() + 32) + winners * sizeof(grid_point) * 3 / 2;
+  const std::uint64_t reached_chunks = (reach + chunk - 1) / chunk + 1;
+  const bool lone = settings.slots >= winner_table::lone_from;  // else a chunk per chunk of one winner too
+  const std::uint64_t chunks = std::min(reached_chunks, lone ? winners / 2 : winners) + 1;
+  const std::uint64_t lones = lone ? std::min(reached_chunks, winners) : 0;
+  return word_bytes + chunks * (winner_table::chunk_bytes() + 32) + lones * winner_table::lone_bytes() +
+         winners * sizeof(grid_point) * 3 / 2;
 }
 
 memory_amount scan_memory_need(const sweep_settings& settings, unsigned threads, bool resumed, bool checkpointed) {
@@ -79,7 +85,7 @@ memory_amount scan_memory_need(const sweep_settings& settings, unsigned threads,
   // the program, and per thread its stack and its malloc arena (64 MiB reserved each), for the
   // threads the machine runs at once (beyond that the job starts threads only as far as the system
   // lets it).
-  const std::uint64_t table_space = (slots / 64 + 1) * sizeof(std::uintptr_t) + table_memory(settings);
+  const std::uint64_t table_space = (slots / best_s_view::chunk_slots + 1) * sizeof(std::uintptr_t) + table_memory(settings);
   const std::uint64_t running = std::min(std::max(threads, 1u), available_threads());
   const std::uint64_t mib = std::uint64_t{1} << 20;
   need.address_space = tables * table_space + sets + file + 128 * mib + running * 72 * mib;

@@ -14,7 +14,9 @@ slot_table& slot_table::operator=(slot_table&& other) noexcept {
 }
 
 slot_table::slot_table(winner_table winners, const sweep_settings& settings)
-    : winners_(std::make_unique<winner_table>(std::move(winners))), settings_(settings) {}
+    : winners_(std::make_unique<winner_table>(std::move(winners))),
+      chunk_entries_(winners_->chunk_entries()),
+      settings_(settings) {}
 
 slot_table::~slot_table() { release(); }
 
@@ -36,12 +38,14 @@ void slot_table::release() {
   }
   entries_ = filled_array<s_vp_tp*>();
   winners_.reset();
+  chunk_entries_ = nullptr;
   made_.reset();
 }
 
 void slot_table::swap(slot_table& other) noexcept {
   entries_.swap(other.entries_);
   winners_.swap(other.winners_);
+  std::swap(chunk_entries_, other.chunk_entries_);
   std::swap(settings_, other.settings_);
   made_.swap(other.made_);
 }

@@ -11,6 +11,7 @@
 #include "model/s_vp_tp.hpp"
 #include "sweep/filled_pages.hpp"
 #include "sweep/grid.hpp"
+#include "sweep/kernels/best_s_view.hpp"
 
 namespace vpscan {
 
@@ -37,7 +38,11 @@ class slot_table {
   // The record held in slot k, or null when the slot is empty. In a table of winners the record is
   // made on the call and the pointer holds until the next call of at() on this table (so never call
   // it from two threads at once).
-  const s_vp_tp* at(std::size_t k) const { return winners_ == nullptr ? entries_[k] : made(k); }
+  const s_vp_tp* at(std::size_t k) const {
+    if (winners_ == nullptr) return entries_[k];
+    // A zero entry: no slot of k's chunk holds a winner (winner_table.hpp), as most of a large table.
+    return chunk_entries_[k >> best_s_view::chunk_shift] == 0 ? nullptr : made(k);
+  }
 
   // A table of records only: stores the candidate in slot k when the slot is empty or the
   // candidate's s is strictly smaller than the held record's (which is then released); otherwise
@@ -62,6 +67,7 @@ class slot_table {
 
   filled_array<s_vp_tp*> entries_;  // each owns its record
   std::unique_ptr<winner_table> winners_;  // a table of winners: these, else null
+  const std::uintptr_t* chunk_entries_ = nullptr;  // a table of winners: its entry per chunk of slots
   sweep_settings settings_;                 // a table of winners: its grid
   mutable std::optional<s_vp_tp> made_;     // the record at() returned last
 };

@@ -17,11 +17,29 @@ constinit const winner_table::chunk winner_table::empty_chunk = [] {
   return c;
 }();
 
+constinit const winner_table::chunk winner_table::lone_chunk = empty_chunk;
+
 constinit const grid_point winner_table::no_point{};
 
 std::size_t winner_table::chunk_bytes() { return sizeof(chunk); }
 
-winner_table::winner_table(std::size_t slots) : slots_(slots), chunks_(slots / chunk_slots + 1, 0) {
+// A store's room doubles at three quarters used and halves at an eighth, so it never exceeds 8/3 of
+// the most entries the store has held.
+std::size_t winner_table::lone_bytes() { return sizeof(lone) * 8 / 3; }
+
+namespace {
+
+// Where chunk c's lone winner is first looked for in a store of `room` entries (a power of two):
+// Fibonacci hashing of the chunk's number among its lock's chunks.
+std::size_t home_of(std::size_t c, std::size_t lock_count, std::uint32_t room) {
+  const std::uint64_t h = static_cast<std::uint64_t>(c / lock_count) * 0x9E3779B97F4A7C15u;
+  return static_cast<std::size_t>(h >> (64 - __builtin_ctz(room)));
+}
+
+}  // namespace
+
+winner_table::winner_table(std::size_t slots)
+    : slots_(slots), chunks_(slots / chunk_slots + 1, 0), lones_(std::make_unique<lone_store[]>(lock_count)) {
   // The sentinel's chunk is made at once, so the kernels read NaN at index size().
   own_chunk(slots).best[slots % chunk_slots] = std::numeric_limits<double>::quiet_NaN();
 }
@@ -31,6 +49,12 @@ winner_table::winner_table(const winner_table& other) : winner_table(other.size(
     if (loaded(other.chunks_[c]) == 0) continue;
     std::unique_lock<std::mutex> lock;
     if (other.locks_ != nullptr) lock = std::unique_lock(other.lock_of(c * chunk_slots));
+    if (other.chunks_[c] == lone_word()) {
+      const lone& w = *other.find_lone(c);
+      add_lone(w.slot - 1, w.s, w.p);
+      chunks_[c] = lone_word();
+      continue;
+    }
     const chunk& from = other.chunk_at(c * chunk_slots);
     chunk& to = own_chunk(c * chunk_slots);
     std::copy(std::begin(from.best), std::end(from.best), std::begin(to.best));
@@ -53,17 +77,50 @@ winner_table& winner_table::operator=(const winner_table& other) {
 
 winner_table::~winner_table() {
   for (std::size_t c = 0; c < chunks_.size(); ++c) {
-    if (chunks_[c] == 0) continue;
+    if (chunks_[c] == 0 || chunks_[c] == lone_word()) continue;
     chunk* h = reinterpret_cast<chunk*>(chunks_[c] ^ key());
     std::free(h->points);
     delete h;
   }
+  if (lones_ != nullptr) {
+    for (std::size_t l = 0; l < lock_count; ++l) std::free(lones_[l].entries);
+  }
+}
+
+bool winner_table::lone_holds(std::size_t k) const {
+  std::unique_lock<std::mutex> lock;
+  if (locks_ != nullptr) lock = std::unique_lock(lock_of(k));
+  if (chunks_[k / chunk_slots] != lone_word()) return (chunk_at(k).occupied >> (k % chunk_slots) & 1) != 0;
+  return find_lone(k / chunk_slots)->slot == k + 1;
+}
+
+double winner_table::lone_best(std::size_t k) const {
+  std::unique_lock<std::mutex> lock;
+  if (locks_ != nullptr) lock = std::unique_lock(lock_of(k));
+  if (chunks_[k / chunk_slots] != lone_word()) return best_s_values()[k];
+  const lone& w = *find_lone(k / chunk_slots);
+  return w.slot == k + 1 ? w.s : std::numeric_limits<double>::infinity();
+}
+
+const grid_point& winner_table::where(std::size_t k) const {
+  if (chunks_[k / chunk_slots] == lone_word()) {
+    const lone& w = *find_lone(k / chunk_slots);
+    return w.slot == k + 1 ? w.p : no_point;
+  }
+  const chunk& c = chunk_at(k);
+  const std::uint64_t bit = std::uint64_t{1} << (k % chunk_slots);
+  return (c.occupied & bit) != 0 ? c.points[rank_of(c.occupied, bit)] : no_point;
 }
 
 std::uint64_t winner_table::count() const {
   std::uint64_t occupied = 0;
   for (std::size_t c = 0; c < chunks_.size(); ++c) {
-    if (loaded(chunks_[c]) != 0) occupied += static_cast<std::uint64_t>(__builtin_popcountll(loaded(chunk_at(c * chunk_slots).occupied)));
+    const std::uintptr_t entry = loaded(chunks_[c]);
+    if (entry == lone_word()) {
+      ++occupied;
+    } else if (entry != 0) {
+      occupied += static_cast<std::uint64_t>(__builtin_popcountll(loaded(chunk_at(c * chunk_slots).occupied)));
+    }
   }
   return occupied;
 }
@@ -72,6 +129,7 @@ void winner_table::swap(winner_table& other) noexcept {
   std::swap(slots_, other.slots_);
   chunks_.swap(other.chunks_);
   std::swap(version_, other.version_);
+  lones_.swap(other.lones_);
   locks_.swap(other.locks_);
 }
 
@@ -90,8 +148,111 @@ winner_table::chunk& winner_table::own_chunk(std::size_t k) {
   return *reinterpret_cast<chunk*>(entry ^ key());
 }
 
-void winner_table::take(std::size_t k, double s, const grid_point& p) {
-  chunk& c = own_chunk(k);
+const winner_table::lone* winner_table::find_lone(std::size_t c) const {
+  const lone_store& store = lones_[c % lock_count];
+  if (store.room == 0) return nullptr;
+  for (std::size_t at = home_of(c, lock_count, store.room);; at = (at + 1) & (store.room - 1)) {
+    const lone& w = store.entries[at];
+    if (w.slot == 0) return nullptr;
+    if ((w.slot - 1) / chunk_slots == c) return &w;
+  }
+}
+
+void winner_table::rehash(lone_store& store, std::uint32_t room) {
+  auto* moved = static_cast<lone*>(std::calloc(room, sizeof(lone)));
+  if (moved == nullptr) throw std::bad_alloc();
+  for (std::uint32_t i = 0; i < store.room; ++i) {
+    const lone& w = store.entries[i];
+    if (w.slot == 0) continue;
+    std::size_t at = home_of((w.slot - 1) / chunk_slots, lock_count, room);
+    while (moved[at].slot != 0) at = (at + 1) & (room - 1);
+    moved[at] = w;
+  }
+  std::free(store.entries);
+  store.entries = moved;
+  store.room = room;
+}
+
+void winner_table::add_lone(std::size_t k, double s, const grid_point& p) {
+  const std::size_t c = k / chunk_slots;
+  lone_store& store = lones_[c % lock_count];
+  if ((std::uint64_t{store.used} + 1) * 4 > std::uint64_t{store.room} * 3) rehash(store, store.room == 0 ? 8 : store.room * 2);
+  std::size_t at = home_of(c, lock_count, store.room);
+  while (store.entries[at].slot != 0) at = (at + 1) & (store.room - 1);
+  store.entries[at] = {k + 1, s, p};
+  ++store.used;
+}
+
+void winner_table::erase_lone(lone* w) {
+  lone_store& store = lones_[(w->slot - 1) / chunk_slots % lock_count];
+  const std::size_t mask = store.room - 1;
+  // Linear probing's deletion: each later entry of the run moves into the hole unless its home lies
+  // cyclically in (hole, entry], where a lookup from its home would no longer cross the hole.
+  auto hole = static_cast<std::size_t>(w - store.entries);
+  for (std::size_t at = (hole + 1) & mask; store.entries[at].slot != 0; at = (at + 1) & mask) {
+    const std::size_t home = home_of((store.entries[at].slot - 1) / chunk_slots, lock_count, store.room);
+    const bool stays = hole <= at ? hole < home && home <= at : hole < home || home <= at;
+    if (stays) continue;
+    store.entries[hole] = store.entries[at];
+    hole = at;
+  }
+  store.entries[hole].slot = 0;
+  // A store an eighth used halves its room (to a quarter used), so chunks made from their lone
+  // winners give the store's room back as they go; an empty store holds nothing.
+  if (--store.used == 0) {
+    std::free(store.entries);
+    store = lone_store{};
+  } else if (store.room > 8 && std::uint64_t{store.used} * 8 <= store.room) {
+    rehash(store, store.room / 2);
+  }
+}
+
+void winner_table::offer_held(std::size_t k, double s, const grid_point& p) {
+  const std::size_t c = k / chunk_slots;
+  const std::uintptr_t entry = chunks_[c];
+  if (entry == 0 && slots_ < lone_from) return take(own_chunk(k), k, s, p);
+  if (entry == 0) {
+    // The chunk's first winner: a lone one, read by the kernels as +infinity (no change to version).
+    add_lone(k, s, p);
+    std::atomic_ref<std::uintptr_t>(chunks_[c]).store(lone_word(), std::memory_order_release);
+    return;
+  }
+  if (entry == lone_word()) {
+    lone& w = *find_lone(c);
+    if (w.slot == k + 1) {
+      if (s < w.s || (s == w.s && precedes(p, w.p))) w.s = s, w.p = p;
+      return;
+    }
+    // A second slot of the chunk takes a winner: the chunk is made with both and published whole.
+    auto* points = static_cast<grid_point*>(std::malloc(2 * sizeof(grid_point)));
+    if (points == nullptr) throw std::bad_alloc();
+    chunk* made = new (std::nothrow) chunk(empty_chunk);
+    if (made == nullptr) {
+      std::free(points);
+      throw std::bad_alloc();
+    }
+    const std::size_t i = (w.slot - 1) % chunk_slots, j = k % chunk_slots;
+    made->best[i] = w.s;
+    made->best[j] = s;
+    made->occupied = std::uint64_t{1} << i | std::uint64_t{1} << j;
+    made->points = points;
+    made->capacity = 2;
+    points[i < j ? 0 : 1] = w.p;
+    points[i < j ? 1 : 0] = p;
+    erase_lone(&w);
+    std::atomic_ref<std::uintptr_t>(chunks_[c]).store(reinterpret_cast<std::uintptr_t>(made) ^ key(),
+                                                      std::memory_order_release);
+    std::atomic_ref<std::uint64_t>(version_).fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  chunk& h = *reinterpret_cast<chunk*>(entry ^ key());
+  const std::size_t j = k % chunk_slots;
+  const std::uint64_t bit = std::uint64_t{1} << j;
+  if ((h.occupied & bit) == 0 || s < h.best[j] || (s == h.best[j] && precedes(p, h.points[rank_of(h.occupied, bit)])))
+    take(h, k, s, p);
+}
+
+void winner_table::take(chunk& c, std::size_t k, double s, const grid_point& p) {
   const std::size_t j = k % chunk_slots;
   const std::uint64_t bit = std::uint64_t{1} << j;
   const std::size_t at = rank_of(c.occupied, bit);
@@ -115,10 +276,11 @@ void winner_table::take(std::size_t k, double s, const grid_point& p) {
 }
 
 void winner_table::offer_shared(std::size_t k, double s, const grid_point& p) {
-  // The best of a slot only decreases, so a point above it now is never taken: most offers end here.
-  if (s > best_s(k)) return;
+  // The best of a slot only decreases and never lies below what the kernels read, so a point above
+  // that now is never taken: most offers end here.
+  if (s > best_s_values()[k]) return;
   const std::lock_guard lock(lock_of(k));
-  if (takes(k, s, p)) take(k, s, p);
+  offer_held(k, s, p);
 }
 
 void winner_table::merge(const winner_table& other) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "sweep/filled_pages.hpp"
 #include "sweep/grid.hpp"
@@ -18,20 +19,31 @@ namespace vpscan {
 
 bool precedes(const grid_point& x, const grid_point& y);
 
-// The slots lie in chunks of 32 (best_s_view.hpp), each made when one of its slots first takes a
-// winner and holding the points of its occupied slots packed in slot order; a chunk no slot has
-// reached is a zero entry. So a table costs its winners' chunks and points and one word per 32
-// slots, however its winners are scattered, and reading slots never reached costs nothing. Copies
-// copy the chunks made only.
+// The slots lie in chunks of 32 (best_s_view.hpp). A chunk no slot has reached is a zero entry. A
+// chunk with one occupied slot keeps that slot's winner (slot, s, point: 40 bytes) in a small hash
+// store of lone winners, and its entry reads as a shared chunk of +infinity; a chunk is made only
+// when a second of its slots takes a winner, and then holds the points of its occupied slots packed
+// in slot order. So a table costs one word per 32 slots, a lone winner's entry for each chunk of one
+// winner and a chunk for each of more, however its winners are scattered, and reading slots never
+// reached costs nothing. Copies copy what is held only.
+//
+// A table of fewer than lone_from slots (at most 2048 chunks, 0.6 MB of them) makes a chunk at its
+// first winner instead: its kernels read every winner's s from the start.
+//
+// Reading +infinity for a lone winner's slot is sound for every reader of best_s_values(): each one
+// uses best s only to prune (a bound strictly above it), so a larger value prunes less and the exact
+// test and offer still decide. best_s, occupied and where answer exactly.
 //
 // A table shared by threads (share_between_threads) takes offers and merges from any number of them
-// at once, each chunk under one of a few locks, while the unit kernels read best s, occupied and
-// version without one: the table stores and loads them as relaxed atomics (a chunk's address with
-// release and acquire), so a read gives a value the slot held at some moment. Every such value is
-// the s of a grid point of that slot and the best only decreases, so a bound above it prunes
-// soundly whenever it was read.
+// at once, each chunk and its lone winner under one of a few locks, while the unit kernels read
+// best_s_values() and version without one: the table stores and loads them as relaxed atomics (a
+// chunk's address with release and acquire), so a read gives a value the slot held at some moment,
+// or +infinity. Every such value is the s of a grid point of that slot and the best only decreases,
+// so a bound above it prunes soundly whenever it was read.
 class winner_table {
  public:
+  static constexpr std::size_t lone_from = std::size_t{1} << 16;
+
   explicit winner_table(std::size_t slots);
   winner_table(const winner_table& other);
   winner_table(winner_table&& other) noexcept { swap(other); }
@@ -43,18 +55,25 @@ class winner_table {
   ~winner_table();
 
   std::size_t size() const { return slots_; }
-  bool occupied(std::size_t k) const { return (loaded(chunk_at(k).occupied) >> (k % chunk_slots) & 1) != 0; }
-  // s of the winner of slot k; +infinity while the slot is empty.
-  double best_s(std::size_t k) const { return best_s_values()[k]; }
-  // Grid indices of the winner of slot k (meaningful when occupied).
-  const grid_point& where(std::size_t k) const {
-    const chunk& c = chunk_at(k);
-    const std::uint64_t bit = std::uint64_t{1} << (k % chunk_slots);
-    return (c.occupied & bit) != 0 ? c.points[rank_of(c.occupied, bit)] : no_point;
+  // Whether slot k holds a winner (while the table is shared, at some moment).
+  bool occupied(std::size_t k) const {
+    const std::uintptr_t entry = entry_of(k / chunk_slots);
+    if (entry == lone_word()) return lone_holds(k);
+    return (loaded(reinterpret_cast<const chunk*>(entry ^ key())->occupied) >> (k % chunk_slots) & 1) != 0;
   }
-  // best_s of every slot and a NaN sentinel at index size(), for the kernels.
+  // s of the winner of slot k; +infinity while the slot is empty (while shared, at some moment).
+  double best_s(std::size_t k) const {
+    return entry_of(k / chunk_slots) == lone_word() ? lone_best(k) : best_s_values()[k];
+  }
+  // Grid indices of the winner of slot k (meaningful when occupied; not while shared).
+  const grid_point& where(std::size_t k) const;
+  // For the kernels' pruning, per slot the best s or +infinity (a lone winner's slot), never below the
+  // best s, and a NaN sentinel at index size().
   best_s_view best_s_values() const { return {chunks_.data(), key()}; }
-  // Changes whenever a winner does.
+  // The entry per chunk of 32 slots, zero while none of its slots holds a winner (slots / 32 + 1
+  // of them; they stay where they are while the table lives, even when it moves).
+  const std::uintptr_t* chunk_entries() const { return chunks_.data(); }
+  // Changes whenever a value of best_s_values() does.
   std::uint64_t version() const { return loaded(version_); }
   // The number of occupied slots (of a table shared by threads, at some moment of the count).
   std::uint64_t count() const;
@@ -68,6 +87,11 @@ class winner_table {
       if (loaded(chunks_[c]) == 0) continue;
       std::unique_lock<std::mutex> lock;
       if (locks_ != nullptr) lock = std::unique_lock(lock_of(c * chunk_slots));
+      if (chunks_[c] == lone_word()) {
+        const lone& w = *find_lone(c);
+        f(w.slot - 1, w.s, w.p);
+        continue;
+      }
       const chunk& h = chunk_at(c * chunk_slots);
       std::size_t n = 0;
       for (std::uint64_t bits = h.occupied; bits != 0; bits &= bits - 1, ++n) {
@@ -90,8 +114,7 @@ class winner_table {
   // the smallest s among them; offered in sweep order, the tie rule never fires.
   void offer(std::size_t k, double s, const grid_point& p) {
     if (locks_ != nullptr) return offer_shared(k, s, p);
-    if (!takes(k, s, p)) return;
-    take(k, s, p);
+    offer_held(k, s, p);
   }
 
   // Merges a table of another part of the grid, or of points offered ahead of the sweep: each of
@@ -106,6 +129,8 @@ class winner_table {
 
   // Bytes of one chunk as allocated, without its points, for estimates of a table's memory.
   static std::size_t chunk_bytes();
+  // Bytes of store per lone winner, at most, at a table's most lone winners (for estimates).
+  static std::size_t lone_bytes();
 
  private:
   static constexpr std::size_t chunk_slots = best_s_view::chunk_slots;
@@ -120,28 +145,51 @@ class winner_table {
   static std::size_t rank_of(std::uint64_t occupied, std::uint64_t bit) {
     return static_cast<std::size_t>(__builtin_popcountll(occupied & (bit - 1)));
   }
+  // A chunk's lone winner: slot + 1 (0 in a free entry of the store), its s and point.
+  struct lone {
+    std::uint64_t slot;
+    double s;
+    grid_point p;
+  };
+  // The lone winners of the chunks of one lock (chunk % lock_count), open addressed by chunk with
+  // linear probing; its room a power of two, at most three quarters used (and once grown, at least
+  // an eighth).
+  struct lone_store {
+    lone* entries = nullptr;  // malloc'd, owned; null while none are held
+    std::uint32_t room = 0, used = 0;
+  };
   static const chunk empty_chunk;
+  static const chunk lone_chunk;  // all +infinity, read for a chunk holding a lone winner
   static const grid_point no_point;
   static std::uintptr_t key() { return reinterpret_cast<std::uintptr_t>(&empty_chunk); }
+  static std::uintptr_t lone_word() { return reinterpret_cast<std::uintptr_t>(&lone_chunk) ^ key(); }
 
-  // The slots of a chunk share one lock, so a chunk and its points are made under it.
+  // The slots of a chunk share one lock, so a chunk, its points and its lone winner change under it.
   static constexpr std::size_t lock_count = 256;
   std::mutex& lock_of(std::size_t k) const { return locks_[k / chunk_slots % lock_count]; }
 
-  const chunk& chunk_at(std::size_t k) const {
-    return *reinterpret_cast<const chunk*>(
-        std::atomic_ref<std::uintptr_t>(const_cast<std::uintptr_t&>(chunks_[k / chunk_slots]))
-            .load(std::memory_order_acquire) ^
-        key());
+  std::uintptr_t entry_of(std::size_t c) const {
+    return std::atomic_ref<std::uintptr_t>(const_cast<std::uintptr_t&>(chunks_[c])).load(std::memory_order_acquire);
   }
+  const chunk& chunk_at(std::size_t k) const { return *reinterpret_cast<const chunk*>(entry_of(k / chunk_slots) ^ key()); }
+  // occupied and best_s of slot k of a chunk that held a lone winner when its entry was read (under
+  // the chunk's lock while shared, since the chunk may have been made meanwhile).
+  bool lone_holds(std::size_t k) const;
+  double lone_best(std::size_t k) const;
+  // The lone winner of chunk c (whose entry is lone_word()), or null; with the chunk's lock held
+  // while shared.
+  const lone* find_lone(std::size_t c) const;
+  lone* find_lone(std::size_t c) { return const_cast<lone*>(std::as_const(*this).find_lone(c)); }
+  // Moves a store's entries into a room of `room` entries (a power of two above their number).
+  static void rehash(lone_store& store, std::uint32_t room);
+  void add_lone(std::size_t k, double s, const grid_point& p);
+  void erase_lone(lone* w);
   // The chunk of slot k, made if it is empty (under its lock while shared).
   chunk& own_chunk(std::size_t k);
-  bool takes(std::size_t k, double s, const grid_point& p) const {
-    const chunk& c = chunk_at(k);
-    const std::size_t j = k % chunk_slots;
-    return !(c.occupied >> j & 1) || s < c.best[j] || (s == c.best[j] && precedes(p, where(k)));
-  }
-  void take(std::size_t k, double s, const grid_point& p);
+  // offer, with the slot's lock held while shared.
+  void offer_held(std::size_t k, double s, const grid_point& p);
+  // Takes p for slot k of chunk c, which holds a winner there or is made (not a lone winner's).
+  void take(chunk& c, std::size_t k, double s, const grid_point& p);
   void offer_shared(std::size_t k, double s, const grid_point& p);
   void swap(winner_table& other) noexcept;
 
@@ -155,8 +203,10 @@ class winner_table {
   }
 
   std::size_t slots_ = 0;
-  filled_array<std::uintptr_t> chunks_;  // slots / 32 + 1 entries: a chunk's address XOR key(), 0 when empty
+  // slots / 32 + 1 entries: a chunk's address XOR key(), lone_word() for a lone winner's, 0 when empty
+  filled_array<std::uintptr_t> chunks_;
   alignas(std::atomic_ref<std::uint64_t>::required_alignment) std::uint64_t version_ = 0;
+  std::unique_ptr<lone_store[]> lones_;  // lock_count stores (null in a moved-from table)
   std::unique_ptr<std::mutex[]> locks_;  // while shared between threads
 };
 

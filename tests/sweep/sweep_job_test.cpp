@@ -67,8 +67,16 @@ sweep_settings zoomed_box() {
   return settings;
 }
 
+// A window over many slots, in which most winners are alone in their chunk of 32 slots.
+sweep_settings sparse_window(std::uint32_t points, std::size_t slots) {
+  sweep_settings settings = uniform_settings(points, slots, false, moment_mode::strict);
+  settings.vp_lo = 0.0, settings.vp_hi = 0.09;
+  return settings;
+}
+
 const sweep_settings part_settings[] = {
     zoomed_box(),
+    sparse_window(9, 200000),
     uniform_settings(9, 60, false, moment_mode::strict),
     uniform_settings(8, 200, true, moment_mode::accurate),
     uniform_settings(7, 1, false, moment_mode::accurate),
@@ -96,9 +104,10 @@ TEST(ScanInParts, AnySplitOfTheUnitsResumesToTheLiteralSweep) {
 
 // Snapshots taken while the threads sweep (units fed through a queue) are consistent, copied or
 // encoded from the job's own table as it changes (as a rank answers a request for its state): each
-// resumes to the very state of the uninterrupted run, which is the literal sweep's.
-TEST(ScanInParts, SnapshotsOfARunningSweepResumeToTheSameState) {
-  const sweep_settings settings = uniform_settings(20, 120);
+// resumes to the very state of the uninterrupted run, which is the literal sweep's: of a table of few
+// slots, and of a window of many whose chunks are made from their lone winners as the snapshots are
+// taken.
+void snapshots_resume_to_the_same_state(const sweep_settings& settings) {
   const std::uint64_t units = unit_kernel::unit_count(settings);
   unit_queue queue;
   sweep_job job(sweep_state(settings), 3, queue);
@@ -120,6 +129,13 @@ TEST(ScanInParts, SnapshotsOfARunningSweepResumeToTheSameState) {
   for (const sweep_state& snapshot : snapshots) {
     EXPECT_EQ(encode_checkpoint(finish(snapshot, 2)), encode_checkpoint(whole))
         << snapshot.finished.count() << " units done";
+  }
+}
+
+TEST(ScanInParts, SnapshotsOfARunningSweepResumeToTheSameState) {
+  for (const sweep_settings& settings : {uniform_settings(20, 120), sparse_window(14, 1000000)}) {
+    SCOPED_TRACE(settings.slots);
+    snapshots_resume_to_the_same_state(settings);
   }
 }
 
