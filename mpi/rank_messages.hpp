@@ -14,7 +14,8 @@ enum rank_tag : int {
   request_tag = 1,    // rank -> 0: u64 units finished so far; wants a chunk (a frontier: one slot, no words)
   units_tag = 2,      // 0 -> rank: u64 units to sweep (a frontier: one slot); none: no more work
   command_tag = 3,    // 0 -> rank: u64 command below
-  state_tag = 4,      // rank -> 0: checkpoint bytes of the rank's state, on request
+  state_tag = 4,      // rank -> 0: checkpoint bytes of the rank's units since its last report, its
+                      // table and its points outside the table, on request
   final_tag = 5,      // rank -> 0: the same, once the rank's sweep has ended (no more units, or stopped)
   interrupt_tag = 6,  // rank -> 0: u64 signal the rank received
   winners_tag = 7,    // 0 -> rank: checkpoint bytes whose winners the rank prunes against
@@ -22,6 +23,7 @@ enum rank_tag : int {
   cover_tag = 9,      // rank -> 0: boxes a frontier slot set aside, for the certificate, before its result
   progress_tag = 10,  // rank -> 0: u64 boxes the rank's frontier search evaluated since its last report
   ended_tag = 11,     // rank -> 0: no words; the rank has had end_scan and ignores the stop signals
+  report_tag = 12,    // rank -> 0: as state_tag, unasked: its units since its last report have grown
 };
 
 enum rank_command : std::uint64_t { send_state = 1, stop_sweep = 2, end_scan = 3 };

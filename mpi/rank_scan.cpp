@@ -36,6 +36,10 @@ namespace {
 using steady = std::chrono::steady_clock;
 
 constexpr auto poll_interval = std::chrono::milliseconds(1);
+// The fewest runs of finished units (16 bytes each) at which a rank reports them unasked: 4 KB. A
+// report carries the rank's table too (36 bytes a winner), so a rank waits for as many bytes of
+// runs as its table has: reports then cost at most twice the runs they hand on.
+constexpr std::size_t report_runs = 256;
 // How long rank 0 waits for the other ranks' final states after a stop. A unit stops within a row
 // of beta_0 (unit_kernel::run), so a live rank answers within milliseconds of its state's transfer;
 // a rank that dies ends the whole job through mpirun. The bound only guards against a rank that
@@ -157,12 +161,16 @@ class scan_lead {
     MPI_Request request;
   };
 
-  // A rank's latest report, less its winners: those go into rank 0's own table as they come, so
-  // that rank 0 holds one table however many ranks report.
+  // What rank 0 keeps of a rank's reports. Each report holds the units the rank finished since its
+  // last one and the points outside the table of all its units so far. The winners go into rank
+  // 0's own table as they come, and then the units into its own job's finished units, so that
+  // rank 0 holds one table and one set of the scan's structure however many ranks report (the
+  // ranks' units interleave in chunks; together they are every unit below a frontier but the few
+  // in flight).
   struct rank_part {
-    std::optional<unit_set> finished;  // its finished units, as last reported
-    std::uint64_t out_of_range = 0;    // their points outside the table
-    std::uint64_t done = 0;            // units it has finished, as last reported
+    std::uint64_t out_of_range = 0;    // the points outside the table of all its reported units
+    std::uint64_t reported = 0;        // units it has reported
+    std::uint64_t done = 0;            // units it has finished, as last told
     bool final = false;
     std::uint64_t awaited = 0;  // state requests sent and not yet answered (each gets one state_tag reply)
   };
@@ -208,12 +216,15 @@ class scan_lead {
           break;
         }
         case state_tag:
-        case final_tag: {
-          // The report's winners go into rank 0's table as they are read, not into a table of their own.
-          sweep_state report = decoded(receive_state(status, own, progress),
-                                       [&own](std::size_t k, double s, const grid_point& p) { own.share_winner(k, s, p); });
-          part.done = report.finished.count();
-          part.finished = std::move(report.finished);
+        case final_tag:
+        case report_tag: {
+          // The report's winners go into rank 0's table as they are read, not into a table of their
+          // own; its units join rank 0's job's once they are all in.
+          const sweep_state report = decoded(receive_state(status, own, progress),
+                                             [&own](std::size_t k, double s, const grid_point& p) { own.share_winner(k, s, p); });
+          own.add_finished(report.finished);
+          part.reported += report.finished.count();
+          part.done = std::max(part.done, part.reported);
           part.out_of_range = report.out_of_range;
           if (status.MPI_TAG == state_tag && part.awaited > 0) --part.awaited;
           part.final = part.final || status.MPI_TAG == final_tag;
@@ -330,18 +341,14 @@ class scan_lead {
     return true;
   }
 
-  // The scan's state: rank 0's (the start, its own units and every report's winners) plus every
-  // other rank's latest report of finished units. Each report is consistent in itself, its winners
-  // were merged before its units are counted here, and the ranks' units are disjoint, so the union
-  // is consistent too. With `last` (every thread of `own` stopped) the job's table is moved out.
+  // The scan's state: rank 0's job's (the start, its own units, every report's winners and units)
+  // with every other rank's points outside the table as last reported. Each report is consistent
+  // in itself, its winners were merged before its units joined the job's, and the ranks' units are
+  // disjoint, so the whole is consistent too. With `last` (every thread of `own` stopped) the job's
+  // table is moved out.
   sweep_state scan_state(sweep_job& own, bool last = false) {
     sweep_state state = last ? own.take_state() : own.state();
-    for (int r = 1; r < ranks_; ++r) {
-      const rank_part& part = remote_[static_cast<std::size_t>(r)];
-      if (!part.finished) continue;
-      state.finished.insert_all(*part.finished);
-      state.out_of_range += part.out_of_range;
-    }
+    for (int r = 1; r < ranks_; ++r) state.out_of_range += remote_[static_cast<std::size_t>(r)].out_of_range;
     return state;
   }
 
@@ -350,15 +357,9 @@ class scan_lead {
   std::vector<unsigned char> scan_state_bytes(sweep_job& own, std::uint64_t& saved_units) {
     return own.use_state([&](const sweep_settings& settings, const scan_part& part, const unit_set& finished,
                              std::uint64_t out_of_range, const winner_table& winners) {
-      unit_set all = finished;
-      for (int r = 1; r < ranks_; ++r) {
-        const rank_part& report = remote_[static_cast<std::size_t>(r)];
-        if (!report.finished) continue;
-        all.insert_all(*report.finished);
-        out_of_range += report.out_of_range;
-      }
-      saved_units = all.count();
-      return encode_checkpoint(settings, part, all, out_of_range, winners);
+      for (int r = 1; r < ranks_; ++r) out_of_range += remote_[static_cast<std::size_t>(r)].out_of_range;
+      saved_units = finished.count();
+      return encode_checkpoint(settings, part, finished, out_of_range, winners);
     });
   }
 
@@ -384,6 +385,13 @@ class scan_lead {
   steady::time_point stopped_at_;
   int signal_ = 0;
 };
+
+// A rank's report: the checkpoint bytes of its units since its last report, with its table and
+// its count of points outside the table.
+std::vector<unsigned char> encoded_report(const sweep_settings& settings, const scan_part& part, const unit_set& finished,
+                                          std::uint64_t out_of_range, const winner_table& winners) {
+  return encode_checkpoint(settings, part, finished, out_of_range, winners);
+}
 
 }  // namespace
 
@@ -425,6 +433,7 @@ int follow_scan(const scan_options& options, MPI_Comm comm) {
   sweep_job job(rank_start(scan), threads, queue, &done, stoppable ? &interrupt_request::flag() : nullptr,
                 seed_owner::another_job);
   std::size_t last_chunk = 0;  // size of the latest chunk: the next is asked for while as many are queued
+  std::uint64_t report_at = report_runs;  // the runs at which to look at reporting unasked
   bool asked = false, closed = false, final_sent = false, interrupt_sent = false;
   for (;;) {
     int waiting = 0;
@@ -454,9 +463,7 @@ int follow_scan(const scan_options& options, MPI_Comm comm) {
         break;
       }
       // Encoded from the job's own table as the threads go on, not from a copy of it.
-      if (what == send_state) {
-        send_bytes(job.use_state([](const auto&... parts) { return encode_checkpoint(parts...); }), 0, state_tag, comm);
-      }
+      if (what == send_state) send_bytes(job.use_new_units(encoded_report), 0, state_tag, comm);
       if (what == stop_sweep) {
         // Rank 0 stops only checkpointed scans, whose stop signals this rank catches.
         if (stoppable && !interrupt_request::flag().load()) ::raise(SIGUSR1);
@@ -473,6 +480,15 @@ int follow_scan(const scan_options& options, MPI_Comm comm) {
     if (!closed && !asked && queue.size() <= std::max(16 * std::size_t{job.threads()}, last_chunk)) {
       send_words({done.load()}, 0, request_tag, comm);
       asked = true;
+    }
+    // The rank's units interleave with the other ranks' chunks, a run each, so the rank hands them
+    // on to rank 0 once they make many, unasked, rather than keep a set that grows with the scan.
+    if (!final_sent && job.finished_runs() >= report_at) {
+      report_at = std::max<std::uint64_t>(report_runs, job.winner_count() * 36 / 16);
+      if (job.finished_runs() >= report_at) {
+        send_bytes(job.use_new_units(encoded_report), 0, report_tag, comm);
+        report_at = report_runs;
+      }
     }
     if (final_sent) {
       std::this_thread::sleep_for(poll_interval);

@@ -121,7 +121,7 @@ bool sweep_job::wait_for(std::chrono::milliseconds timeout) {
   return changed_.wait_for(lock, timeout, [this] { return stopped_ == parts_.size(); });
 }
 
-std::pair<unit_set, std::uint64_t> sweep_job::finished_units() {
+std::pair<unit_set, std::uint64_t> sweep_job::finished_units(bool forget) {
   {
     const std::lock_guard lock(control_);
     paused_ = true;
@@ -141,7 +141,7 @@ std::pair<unit_set, std::uint64_t> sweep_job::finished_units() {
     for (const std::uint64_t unit : p->fresh) finished_.insert(unit);
     p->fresh.clear();
   }
-  unit_set finished = finished_;
+  unit_set finished = forget ? std::exchange(finished_, unit_set(finished_.size(), finished_.part())) : finished_;
   set_lock.unlock();
   held.clear();
   {
@@ -154,7 +154,7 @@ std::pair<unit_set, std::uint64_t> sweep_job::finished_units() {
 }
 
 sweep_state sweep_job::state() {
-  auto [finished, out_of_range] = finished_units();
+  auto [finished, out_of_range] = finished_units(false);
   // Copied after the counts: it holds at least the points of their units, and any more it holds
   // are real grid points offered since.
   return sweep_state(settings_, scan_part_, std::move(finished), winners_, out_of_range);
@@ -163,11 +163,21 @@ sweep_state sweep_job::state() {
 sweep_state sweep_job::take_state() {
   for (std::thread& thread : pool_) thread.join();
   pool_.clear();
-  auto [finished, out_of_range] = finished_units();
+  auto [finished, out_of_range] = finished_units(false);
   winners_.keep_to_one_thread();
   return sweep_state(settings_, scan_part_, std::move(finished), std::move(winners_), out_of_range);
 }
 
 void sweep_job::share_winners(const winner_table& winners) { winners_.merge(winners); }
+
+void sweep_job::add_finished(const unit_set& units) {
+  const std::lock_guard lock(finished_lock_);
+  finished_.insert_all(units);
+}
+
+std::size_t sweep_job::finished_runs() {
+  const std::lock_guard lock(finished_lock_);
+  return finished_.runs().size();
+}
 
 }  // namespace vpscan

@@ -65,9 +65,27 @@ class sweep_job {
   // into it by winner_table::for_each_winner (under its chunks' locks); returns what `use` does.
   template <class F>
   auto use_state(F&& use) {
-    const auto [finished, out_of_range] = finished_units();
+    const auto [finished, out_of_range] = finished_units(false);
     return use(settings_, scan_part_, finished, out_of_range, static_cast<const winner_table&>(winners_));
   }
+  // The same with the finished units since the last call (since the start the first time), which
+  // the job then forgets: its out-of-range count is still every unit's. A caller that hands each
+  // such set on to a job that adds them (add_finished) keeps this job's set to the units of one
+  // report, however scattered the units it is given. From the first call on, state() and
+  // take_state() give the units since the last call too.
+  template <class F>
+  auto use_new_units(F&& use) {
+    const auto [finished, out_of_range] = finished_units(true);
+    return use(settings_, scan_part_, finished, out_of_range, static_cast<const winner_table&>(winners_));
+  }
+  // Adds `units`, finished by another job of the same scan and part, to this job's finished units:
+  // their winners must be in this job's table already (share_winner), and their points outside the
+  // table are the caller's to count.
+  void add_finished(const unit_set& units);
+  // How many runs the job's finished units form (unit_set.hpp), a measure of the set's memory.
+  std::size_t finished_runs();
+  // How many slots of the threads' table hold a winner (as they offer into it: a lower bound).
+  std::uint64_t winner_count() const { return winners_.count(); }
   // Waits for every thread to stop, then hands over the final state, the job's table moved into it
   // rather than copied. After it, state() gives the finished units with an empty table (of no
   // slots), and share_winners does nothing.
@@ -92,8 +110,9 @@ class sweep_job {
   void record(part& mine, std::uint64_t u);
   void seed(part& mine, unit_kernel& kernel);
   void wait_while_paused();
-  // The units finished so far and their points outside the table.
-  std::pair<unit_set, std::uint64_t> finished_units();
+  // The units finished so far (since the last call that forgot them) and the points outside the
+  // table of every unit finished; with `forget` the job's set is emptied.
+  std::pair<unit_set, std::uint64_t> finished_units(bool forget);
 
   const sweep_settings settings_;
   const scan_part scan_part_;

@@ -76,7 +76,8 @@ pid_t start_mpirun(int ranks, const std::vector<std::string>& args) {
 }
 
 // Each rank and thread count gets other settings, so that both pairings, both moments, the three
-// formats and a zoomed box all meet several rank counts.
+// formats and a zoomed box all meet several rank counts. The grid of 2.25 million small units gives
+// each rank's chunks hundreds of runs, which the ranks hand on to rank 0 unasked as they sweep.
 TEST(MpiScan, EveryRankAndThreadCountGivesTheSingleProcessBytes) {
   const struct {
     int ranks;
@@ -94,6 +95,8 @@ TEST(MpiScan, EveryRankAndThreadCountGivesTheSingleProcessBytes) {
         "0.07:0.0834", "--slots", "200", "--moment", "accurate", "--format", "json"}},
       {4, "1", {"--points", "11", "--pairing", "crossed", "--format", "csv"}},
       {4, "2", {"--points", "18", "--slots", "500", "--moment", "accurate"}},
+      {3, "1",
+       {"--axis", "a_0=0:1:1500", "--axis", "b_0=0:1:1500", "--points", "2", "--slots", "300", "--moment", "accurate"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"scan", "--threads", c.threads};

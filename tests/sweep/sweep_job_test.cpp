@@ -206,6 +206,47 @@ TEST(SeededScanInParts, OneJobOwnsTheSeedUnits) {
   }
 }
 
+// The ranks' way: one job hands the units it finished since its last report, with its table, to
+// the job that owns the seeds, which adds them to its own (use_new_units, add_finished), again and
+// again as both sweep. The owner's state with the other's count of points outside the table is the
+// literal sweep's, and every unit is in it once.
+TEST(SeededScanInParts, UnitsHandedOnJoinTheOwnersState) {
+  sweep_settings zoom = seeded_zoom();  // with points outside the table; units enough for both jobs
+  zoom.axes[axis_a_0].count = 40, zoom.axes[axis_b_0].count = 40;
+  std::uint64_t handed_in_all = 0;
+  for (const sweep_settings& settings : {zoom, uniform_settings(20, 50, true, moment_mode::accurate)}) {
+    const std::string what = std::to_string(unit_kernel::unit_count(settings)) + " units";
+    const sweep_state start(settings);
+    unit_dispenser dispenser(start.finished);
+    std::uint64_t other_out_of_range = 0, handed = 0;
+    sweep_job other(start, 2, dispenser, nullptr, nullptr, seed_owner::another_job);
+    sweep_job owner(start, 1, dispenser);
+    {
+      const auto hand_on = [&](const sweep_settings&, const scan_part&, const unit_set& finished, std::uint64_t out_of_range,
+                               const winner_table& winners) {
+        owner.share_winners(winners);
+        owner.add_finished(finished);
+        handed += finished.count();
+        other_out_of_range = out_of_range;
+        return 0;
+      };
+      bool ended = false;
+      while (!ended) {
+        ended = other.wait_for(std::chrono::milliseconds(1));
+        other.use_new_units(hand_on);
+      }
+      EXPECT_EQ(other.state().finished.count(), 0u) << what << ": handed on, the units are no longer the job's";
+    }
+    ASSERT_TRUE(owner.wait_for(std::chrono::minutes(5)));
+    sweep_state whole = owner.state();
+    whole.out_of_range += other_out_of_range;
+    handed_in_all += handed;
+    EXPECT_TRUE(whole.complete()) << what;
+    expect_literal_result(whole, what);
+  }
+  EXPECT_GT(handed_in_all, 0u) << "the other job swept some units";
+}
+
 // A cancel stops a unit part-way (its first unit, the corner a_0 = b_0 = 0, takes about a second):
 // the unit stays unfinished, none of its points outside the window is counted, and the points it
 // did offer leave the resumed scan with the uninterrupted one's state, byte for byte.
