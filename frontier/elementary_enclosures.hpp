@@ -39,9 +39,10 @@ interval proven_log1p(double x);
 // remainder's range.
 interval horner_enclosure(const interval* c, std::size_t n, const interval& top, const interval& z);
 
-// A small per-thread memo of a function of one double: a box's evaluation asks for the same few
-// values several times, and a box shares most of them with its parent. It changes no result.
-template <class Value, std::size_t Size = 64>
+// A per-thread memo of a function of one double: a box's evaluation asks for the same few values
+// several times, and a box shares most of them with its parent and its siblings, which the search
+// may meet hundreds of boxes later (1024 entries of 32 bytes for an interval). It changes no result.
+template <class Value, std::size_t Size = 1024>
 class value_memo {
  public:
   template <class Compute>
