@@ -15,10 +15,16 @@ Runs, alternately with each build's vpexplore, N rounds (default 3) of
 
 and prints per command and build the median peak resident set (the child's ru_maxrss), wall and CPU
 time, the listing's size and the ratio of the peaks; the listings of both builds must be the same
-bytes. With --ranks R (and vpexplore-mpi in both builds) the first command also runs under
+bytes. Then, once per round and build, a scan of 10^10 units that finishes in hours,
+
+    vpexplore scan --axis a_0=0:1:100000 --axis b_0=0:1:100000 --points 2 -j 15
+                   --checkpoint FILE --checkpoint-every 5     (stopped by SIGINT after 15 s)
+
+whose peak, checkpoint size and units done are printed; its checkpoint must resume (for 2 s, stopped
+the same way, with more units done). A build that refuses the scan (it cannot fit) says so. With --ranks R (and vpexplore-mpi in both builds) the first command also runs under
 `mpirun -n R` with one thread per rank, and rank 0's peak is printed beside the largest other
-rank's. --quick runs the first and third commands once per build and skips the others: a check
-that the script still runs. The machine, its logical CPUs and the load average at the start and the end are
+rank's. --quick runs the first and third commands once per build, and the scan of 10^10 units for
+2 s on 2 threads, and skips the others: a check that the script still runs. The machine, its logical CPUs and the load average at the start and the end are
 printed too. Errors: one line on stderr, exit 1.
 """
 
@@ -35,6 +41,8 @@ LARGE = ["scan", "--points", "100", "--slots", "100000000"]
 # Nearly every slot of the window is reachable, so the winners lie scattered, about one in 600 slots.
 WINDOW = ["scan", "--vp-range", "0:0.09", "--slots", "10000000"]
 WIDE_WINDOW = ["scan", "--vp-range", "0:0.09", "--slots", "100000000"]
+# 10^10 units of 8 points each: a few hundred runs of finished units, where a bitmap takes 1.25 GB.
+HUGE = ["scan", "--axis", "a_0=0:1:100000", "--axis", "b_0=0:1:100000", "--points", "2"]
 
 
 def fail(message):
@@ -67,6 +75,43 @@ def run_scan(program, args, output, folder):
     with open(marks) as f:
         rss, wall, user, system = f.read().split()[-4:]
     return int(rss), float(wall), float(user) + float(system)
+
+
+def units_done(stderr):
+    """The N of "(N of M units done)" in a stopped scan's report, or None."""
+    text = stderr.decode(errors="replace")
+    at = text.find(" units done)")
+    if at < 0:
+        return None
+    return int(text[:at].split("(")[-1].split()[0])
+
+
+def run_stopped(program, threads, seconds, folder):
+    """The scan of HUGE on `threads` threads, checkpointed every seconds / 3 and stopped by SIGINT after
+    `seconds`: its peak RSS (KiB), checkpoint size and units done, or None when refused. Its checkpoint
+    must resume: 2 s more, stopped the same way, with more units done."""
+    checkpoint = os.path.join(folder, "huge.ckpt")
+    marks = os.path.join(folder, "time")
+    output = os.path.join(folder, "huge.listing")
+    every = f"{seconds / 3:g}"
+    done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", marks, "timeout", "-s", "INT", str(seconds), program,
+                           *HUGE, "-j", str(threads), "--checkpoint", checkpoint, "--checkpoint-every", every, "-o", output],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if done.returncode == 2 and b"needs about" in done.stderr:
+        return None
+    first = units_done(done.stderr)
+    if done.returncode != 124 or first is None or not os.path.exists(checkpoint):
+        fail(f"{program} {' '.join(HUGE)}: exit {done.returncode}, no stopped checkpoint: {done.stderr.decode(errors='replace')}")
+    with open(marks) as f:
+        rss = int(f.read().split()[-1])
+    size = os.path.getsize(checkpoint)
+    again = subprocess.run(["timeout", "-s", "INT", "2", program, "scan", "--resume", checkpoint, "-j", str(threads),
+                            "-o", output], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    later = units_done(again.stderr)
+    if again.returncode != 124 or later is None or later <= first:
+        fail(f"the checkpoint of {program} {' '.join(HUGE)} did not resume: {again.stderr.decode(errors='replace')}")
+    os.remove(checkpoint)
+    return rss, size, first
 
 
 def digest(path):
@@ -146,6 +191,8 @@ def main(argv):
     figures = {}  # (command, build) -> list of (rss, wall, cpu)
     sizes = {}
     rank_figures = {}  # build -> list of (rank 0, largest other)
+    huge_threads, huge_seconds = (2, 2) if quick else (15, 15)
+    huge_figures = {}  # build -> list of (rss, checkpoint size, units done), or of None when refused
     with tempfile.TemporaryDirectory() as folder:
         for _ in range(rounds):
             for label, command in commands:
@@ -158,6 +205,8 @@ def main(argv):
                 if len(set(listings.values())) != 1:
                     fail(f"{label}: the builds' listings differ")
                 sizes[label] = next(iter(listings.values()))[1]
+            for name, program in programs.items():
+                huge_figures.setdefault(name, []).append(run_stopped(program, huge_threads, huge_seconds, folder))
             for name, folder_of_build in builds.items() if ranks else ():
                 output = os.path.join(folder, f"{name}.mpi.listing")
                 mpi_program = os.path.join(folder_of_build, "mpi", "vpexplore-mpi")
@@ -176,6 +225,13 @@ def main(argv):
                   f"  CPU {statistics.median(r[2] for r in runs):7.2f} s")
         if "baseline" in peaks:
             print(f"  peak ratio this / baseline: {peaks['this'] / peaks['baseline']:.3f}")
+    print(f"10^10 units, -j {huge_threads}, checkpoint every {huge_seconds / 3:g} s, stopped after {huge_seconds} s:")
+    for name, runs in huge_figures.items():
+        if any(r is None for r in runs):
+            print(f"  {name:8} refused (needs more memory than there is)")
+            continue
+        print(f"  {name:8} peak {mib(statistics.median(r[0] for r in runs)):>12}  checkpoint"
+              f" {statistics.median(r[1] for r in runs):,.0f} bytes  units done {statistics.median(r[2] for r in runs):,.0f}")
     for name, runs in rank_figures.items():
         print(f"mpirun -n {ranks}, points 20, 10^7 slots, {name}: rank 0 peak {mib(statistics.median(r[0] for r in runs))},"
               f" largest other rank {mib(statistics.median(r[1] for r in runs))}")
