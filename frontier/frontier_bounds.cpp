@@ -81,10 +81,19 @@ interval band_shift_of(const band_component& k, const interval& u) {
 
 // How the model's special cases may move s and vp inside the box: the union of the pieces'
 // shifts (0 for the general piece).
-interval box_band(const box4& box, bool crossed) {
-  const interval a0 = sin_quarter(box.side[0]);
-  const interval b0 = sin_quarter(box.side[1]);
-  const interval cos_a = cos_quarter(box.side[0]), cos_b = cos_quarter(box.side[1]);
+// The angles' sines and cosines over a box: a_0 = sin theta_a, b_0 = sin theta_b.
+struct box_trig {
+  interval a0, b0, cos_a, cos_b;
+};
+
+box_trig trig_of(const box4& box) {
+  return {sin_quarter(box.side[0]), sin_quarter(box.side[1]), cos_quarter(box.side[0]), cos_quarter(box.side[1])};
+}
+
+interval box_band(const box4& box, bool crossed, const box_trig& trig) {
+  const interval& a0 = trig.a0;
+  const interval& b0 = trig.b0;
+  const interval &cos_a = trig.cos_a, &cos_b = trig.cos_b;
   const interval& a1 = crossed ? cos_b : cos_a;
   const interval& b1 = crossed ? cos_a : cos_b;
   interval shift{0.0, 0.0};
@@ -166,11 +175,23 @@ box_bounds bound_box(const box4& box, bool crossed) { return bound_box(box, cros
 box_bounds bound_box(const box4& box, bool crossed, const frontier_values<interval>& mid) {
   using dual = dual4<interval>;
   box_bounds out;
-  const dual ta = coordinate(box.side[0], 0), tb = coordinate(box.side[1], 1);
+  const box_trig trig = trig_of(box);
+  // sin and cos of the angle coordinates as duals: gradients cos t e_k and -sin t e_k, as
+  // sin_quarter and cos_quarter of coordinate(side, k) give them.
+  const auto angle = [](const interval& sine, const interval& cosine, const interval& side, int k) {
+    const dual t = coordinate(side, k);
+    std::pair<dual, dual> r{{sine, {}}, {cosine, {}}};
+    for (std::size_t i = 0; i < 4; ++i) {
+      r.first.d[i] = cosine * t.d[i];
+      r.second.d[i] = -(sine * t.d[i]);
+    }
+    return r;
+  };
+  const auto [sa, ca] = angle(trig.a0, trig.cos_a, box.side[0], 0);
+  const auto [sb, cb] = angle(trig.b0, trig.cos_b, box.side[1], 1);
   const dual beta0 = coordinate(box.side[2], 2), beta1 = coordinate(box.side[3], 3);
   const frontier_values<dual> wide =
-      upward_figures(std::array<dual, 6>{sin_quarter(ta), cos_quarter(ta), sin_quarter(tb), cos_quarter(tb), beta0, beta1},
-                     crossed);
+      upward_figures(std::array<dual, 6>{sa, ca, sb, cb, beta0, beta1}, crossed);
   const auto [s_mv, vp_mv] = mean_value_forms(box, mid, wide.s.d, wide.vp.d, out);
   out.s_bar_centre = mid.s_bar;
   out.s_bar_slope = wide.s_bar.d;
@@ -187,7 +208,7 @@ box_bounds bound_box(const box4& box, bool crossed, const frontier_values<interv
     if (j < 2) out.ratio_slope[j] = pieces[j]->d;
   }
   out.vp = intersect(wide.vp.v, vp_mv);
-  widen_by_band(out, box_band(box, crossed));
+  widen_by_band(out, box_band(box, crossed, trig));
   return out;
 }
 
@@ -205,7 +226,7 @@ box_bounds bound_box_within(const box4& box, bool crossed, const frontier_values
   out.share = outer.share;
   out.s = s_mv;
   out.vp = vp_mv;
-  widen_by_band(out, box_band(box, crossed));
+  widen_by_band(out, box_band(box, crossed, trig_of(box)));
   out.s = intersect(out.s, outer.s);
   out.vp = intersect(out.vp, outer.vp);
   out.s_general = intersect(out.s_general, outer.s_general);
