@@ -246,7 +246,7 @@ namespace {
 constexpr std::uint32_t automatic_least = 800;
 
 // How many tiles ahead a waiting thread plans.
-constexpr std::uint64_t lookahead = 8;
+constexpr std::uint64_t lookahead = 64;
 
 std::atomic<tree_use> policy{tree_use::automatic};
 std::mutex policy_mutex;
