@@ -30,30 +30,31 @@ std::uint64_t since(std::chrono::steady_clock::time_point start) {
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
-// What the tree makes of a box: -1 every position outside the table; 1 the box is dropped; 0
-// neither, and then `highest` is the largest best s of the slots its positions reach (+infinity
-// when it reaches past the table or has no finite enclosure).
-struct verdict {
-  int kind;
-  double highest;
-};
-verdict decide(const box_enclosure& e, best_s_view best_s, std::size_t slots) {
-  constexpr double unknown = std::numeric_limits<double>::infinity();
-  if (!e.finite) return {0, unknown};
+// -1: every position outside the table; 1: the box is dropped; 0: neither.
+int decide(const box_enclosure& e, best_s_view best_s, std::size_t slots) {
+  if (!e.finite) return 0;
   const double top = static_cast<double>(slots);
-  if (e.position_hi <= -1.0 || e.position_lo >= top) return {-1, unknown};
-  if (!(e.position_lo > -1.0 && e.position_hi < top)) return {0, unknown};
+  if (e.position_hi <= -1.0 || e.position_lo >= top) return -1;
+  if (!(e.position_lo > -1.0 && e.position_hi < top)) return 0;
   const auto first = static_cast<std::size_t>(static_cast<std::int64_t>(e.position_lo));
   const auto last = static_cast<std::size_t>(static_cast<std::int64_t>(e.position_hi));
   // A table shared by threads changes while it is read: each entry is loaded whole (best_s_view.hpp).
-  double highest = -unknown;
-  bool below = true;
   for (std::size_t k = first; k <= last; ++k) {
-    const double best = best_s[k];
-    below = below && best < e.s_low;
-    highest = std::max(highest, best);
+    if (!(best_s[k] < e.s_low)) return 0;
   }
-  return {below ? 1 : 0, highest};
+  return 1;
+}
+
+// The largest best s of the slots a box that decide kept may reach (+infinity when it may reach
+// past the table or has no finite enclosure).
+double highest_best(const box_enclosure& e, best_s_view best_s, std::size_t slots) {
+  constexpr double unknown = std::numeric_limits<double>::infinity();
+  if (!e.finite || !(e.position_lo > -1.0 && e.position_hi < static_cast<double>(slots))) return unknown;
+  const auto first = static_cast<std::size_t>(static_cast<std::int64_t>(e.position_lo));
+  const auto last = static_cast<std::size_t>(static_cast<std::int64_t>(e.position_hi));
+  double highest = -unknown;
+  for (std::size_t k = first; k <= last; ++k) highest = std::max(highest, static_cast<double>(best_s[k]));
+  return highest;
 }
 
 }  // namespace
@@ -184,12 +185,12 @@ tile_plan plan_tile(const sweep_settings& settings, const sweep_axes& axes, cons
       shares[k] = top.kept == k ? top.share : enclosure.enclose_component(box, at->second, k);
     }
     const box_enclosure e = enclosure.combine(shares[0], shares[1]);
-    const verdict v = decide(e, best_s, slots);
-    if (v.kind == 1) {
+    const int verdict = decide(e, best_s, slots);
+    if (verdict == 1) {
       dropped += box.blocks();
       continue;
     }
-    if (v.kind == -1) {
+    if (verdict == -1) {
       outside += box.blocks();
       plan.outside.push_back(box);
       continue;
@@ -211,7 +212,7 @@ tile_plan plan_tile(const sweep_settings& settings, const sweep_axes& axes, cons
     // half tends to rise by half as much again, so the parts may clear the slots' best.
     if (side == 4 && shape.fine_beta > 0 && e.finite) {
       const double rise = e.s_low - top.parent_low;
-      if (rise > 0.0 && v.highest - e.s_low < shape.reach * rise) side = widest_side(fine);
+      if (rise > 0.0 && highest_best(e, best_s, slots) - e.s_low < shape.reach * rise) side = widest_side(fine);
     }
     if (side == 4) {
       ++leaves;
