@@ -246,7 +246,7 @@ namespace {
 // accurate scans).
 constexpr std::uint32_t automatic_least = 800;
 
-// How many tiles ahead a waiting thread plans.
+// How many tiles ahead a waiting thread plans (within the next row of tiles).
 constexpr std::uint64_t lookahead = 64;
 
 std::atomic<tree_use> policy{tree_use::automatic};
@@ -343,7 +343,10 @@ std::shared_ptr<const tile_plan> grid_tree::plan_for(std::uint32_t i0, std::uint
       (std::uint64_t{settings_.axes[axis_a_0].count} + shape_.tile - 1) / shape_.tile * tiles_b_;
   const std::shared_ptr<entry> e = entry_of(tile);
   if (!try_plan(tile, *e, best_s, slots)) {
-    for (std::uint64_t next = tile + 1; next < std::min(tiles, tile + 1 + lookahead); ++next) {
+    // Not past the next row of tiles: plans of rows two behind the newest are forgotten, so planning
+    // further would forget plans still in use.
+    const std::uint64_t end = std::min({tiles, tile + 1 + lookahead, (tile / tiles_b_ + 2) * tiles_b_});
+    for (std::uint64_t next = tile + 1; next < end; ++next) {
       {
         const std::lock_guard lock(e->mutex);
         if (e->state == 2) break;
