@@ -242,8 +242,8 @@ tile_plan plan_tile(const sweep_settings& settings, const sweep_axes& axes, cons
 namespace {
 
 // Strict scans whose weight axes have at least this many values use the tree unless told otherwise
-// (measured: 12% less CPU at 1000 values per axis and 42% at 2000; none at 400, and none for
-// accurate scans).
+// (measured: 0.70 of the flat engine's CPU at 1000 values per axis and 0.40 at 2000; 1.04 at 400,
+// and 1.15 for accurate scans at 1000).
 constexpr std::uint32_t automatic_least = 800;
 
 // How many tiles ahead a waiting thread plans (within the next row of tiles).
