@@ -26,11 +26,13 @@
 // coefficients round into it are held too; there u lies within +-equal_band (a + b) and e = u / (x + y).
 // The enclosures over a box are the union of the general piece (shift 0) and the piece of each
 // component the box meets, and of both at once, with u_1 = -u_0 (direct) or u_0 (crossed): the shift
-// is one interval added to s and to vp. The piece breaks the model's symmetry (a, b, beta) ->
-// (b, a, 1 - beta), which takes y t: D_y = -(u / 2) (1/3 + h + c F e) - y d; the search and the
-// certificate's check keep only boxes with a_0 >= b_0 and stand them for their mirror images, so the
-// shift holds both, D_x for both components or D_y for both. |D| <= |u| / 2 + x d, at most 1e-10
-// (a + b) / 2 + 2e-17 <= 1.0000000001e-10.
+// is one interval added to s and to vp. The piece breaks the model's symmetries (a, b, beta) ->
+// (b, a, 1 - beta), which takes y t: D_y = -(u / 2) (1/3 + h + c F e) - y d, and beta -> 1 - beta
+// (both weights), which turns h to -h; the search and the certificate's check keep only boxes with
+// a_0 >= b_0 and beta_0 <= 1/2 and stand them for their images, so the shift holds them all: D_x or
+// D_y for both components, with the box's weights or 1 - them (h for both components, or -h for
+// both). |D| <= |u| / 2 + x d (as |1/3 +- h| <= 5/6), at most 1e-10 (a + b) / 2 + 2e-17 <=
+// 1.0000000001e-10.
 
 namespace vpscan {
 
@@ -79,8 +81,6 @@ interval band_shift_of(const band_component& k, const interval& u) {
   return hull(half_u * kx - k.x * third_defect(), -(half_u * ky) - k.y * third_defect());
 }
 
-// How the model's special cases may move s and vp inside the box: the union of the pieces'
-// shifts (0 for the general piece).
 // The angles' sines and cosines over a box: a_0 = sin theta_a, b_0 = sin theta_b.
 struct box_trig {
   interval a0, b0, cos_a, cos_b;
@@ -90,15 +90,13 @@ box_trig trig_of(const box4& box) {
   return {sin_quarter(box.side[0]), sin_quarter(box.side[1]), cos_quarter(box.side[0]), cos_quarter(box.side[1])};
 }
 
-interval box_band(const box4& box, bool crossed, const box_trig& trig) {
-  const interval& a0 = trig.a0;
-  const interval& b0 = trig.b0;
-  const interval &cos_a = trig.cos_a, &cos_b = trig.cos_b;
-  const interval& a1 = crossed ? cos_b : cos_a;
-  const interval& b1 = crossed ? cos_a : cos_b;
+// The union of the equal-coefficient pieces' shifts (0 for the general piece) over a box of
+// coefficients a_i, b_i and weights beta_i.
+interval pieces_shift(const interval& a0, const interval& b0, const interval& a1, const interval& b1,
+                      const interval& beta0, const interval& beta1, bool crossed) {
   interval shift{0.0, 0.0};
-  const band_component k0 = band_component_of(a0, b0, box.side[2]);
-  const band_component k1 = band_component_of(a1, b1, box.side[3]);
+  const band_component k0 = band_component_of(a0, b0, beta0);
+  const band_component k1 = band_component_of(a1, b1, beta1);
   if (k0.meets) shift = hull(shift, band_shift_of(k0, k0.u));
   if (k1.meets) shift = hull(shift, band_shift_of(k1, k1.u));
   if (k0.meets && k1.meets) {
@@ -113,6 +111,24 @@ interval box_band(const box4& box, bool crossed, const box_trig& trig) {
       shift = hull(shift, hull(half_u * (kx0 + sign * kx1) - (k0.x + k1.x) * third_defect(),
                                -(half_u * (ky0 + sign * ky1)) - (k0.y + k1.y) * third_defect()));
     }
+  }
+  return shift;
+}
+
+// How the model's special cases may move s and vp inside the box: the union of the pieces'
+// shifts (0 for the general piece).
+interval box_band(const box4& box, bool crossed, const box_trig& trig) {
+  const interval& a0 = trig.a0;
+  const interval& b0 = trig.b0;
+  const interval &cos_a = trig.cos_a, &cos_b = trig.cos_b;
+  const interval& a1 = crossed ? cos_b : cos_a;
+  const interval& b1 = crossed ? cos_a : cos_b;
+  interval shift{0.0, 0.0};
+  // The box's weights, and 1 - them: the box stands for those images too.
+  for (const bool image : {false, true}) {
+    const interval beta0 = image ? 1.0 - box.side[2] : box.side[2];
+    const interval beta1 = image ? 1.0 - box.side[3] : box.side[3];
+    shift = hull(shift, pieces_shift(a0, b0, a1, b1, beta0, beta1, crossed));
   }
   const int zero = (meets_zero_band(a0, b0) ? 1 : 0) + (meets_zero_band(a1, b1) ? 1 : 0);
   if (zero > 0) shift = shift + interval{-zero * small_case_shift, zero * small_case_shift};

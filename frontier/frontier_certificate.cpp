@@ -11,8 +11,8 @@
 #include "frontier/worker_threads.hpp"
 
 // The check trusts the enclosures of bound_box and slot_lower_bound (outward-rounded interval
-// arithmetic, frontier_bounds.hpp) and the two symmetries of the model that map every point of the
-// domain onto one with a_0 >= b_0 and theta_a + theta_b <= pi/2 (frontier_search.cpp); it trusts
+// arithmetic, frontier_bounds.hpp) and the three symmetries of the model that map every point of the
+// domain onto one with a_0 >= b_0, theta_a + theta_b <= pi/2 and beta_0 <= 1/2 (frontier_search.cpp); it trusts
 // nothing the search decided. A box wholly outside that part holds no point the others do not stand
 // for: its images lie in the closed part, which the covering boxes inside or across it hold.
 
@@ -32,9 +32,9 @@ bool inside_domain(const box4& box) {
   return true;
 }
 
-// Whether every point of the box has a_0 < b_0, or theta_a + theta_b > pi/2.
+// Whether every point of the box has a_0 < b_0, or beta_0 > 1/2, or theta_a + theta_b > pi/2.
 bool outside_symmetric_part(const box4& box) {
-  if (box.side[0].hi < box.side[1].lo) return true;
+  if (box.side[0].hi < box.side[1].lo || box.side[2].lo > 0.5) return true;
   return (point_interval(box.side[0].lo) + point_interval(box.side[1].lo)).lo > angle_end;
 }
 

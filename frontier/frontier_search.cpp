@@ -30,11 +30,15 @@
 // Where a form's gradient enclosure on a side holds 0, it may rule out a middle part of that side
 // instead (excluded_parts): such a box is split there, and the part between its halves set aside.
 //
-// Two symmetries of the model in exact arithmetic halve the box twice: (a_0, b_0, beta_0, beta_1) and
-// (b_0, a_0, 1 - beta_0, 1 - beta_1) (with gamma_0 to 1 - gamma_0), and the exchange of the two
-// components, which maps a_0^2 + b_0^2 to 2 - a_0^2 - b_0^2, give every point the same s and vp as a
-// point with a_0 >= b_0 and a_0^2 + b_0^2 <= 1 (theta_a + theta_b <= pi/2); boxes wholly outside that
-// part are dropped.
+// Three symmetries of the model in exact arithmetic halve the box three times: (a_0, b_0, beta_0,
+// beta_1) and (b_0, a_0, 1 - beta_0, 1 - beta_1) (with gamma_0 to 1 - gamma_0); the exchange of the two
+// components, which maps a_0^2 + b_0^2 to 2 - a_0^2 - b_0^2 (and exchanges beta_0 and beta_1); and
+// (a_0, b_0, 1 - beta_0, 1 - beta_1) (with gamma_0 to 1 - gamma_0: s and vp depend on the weights
+// through (beta_i - 1/2)^2 and alpha^2 alone, frontier_terms.hpp). Taken in that order they give every
+// point the same s and vp as a point with a_0^2 + b_0^2 <= 1 (theta_a + theta_b <= pi/2), then
+// a_0 >= b_0, then beta_0 <= 1/2, each keeping what the one before gave; boxes wholly outside that
+// part are dropped. The equal-coefficient piece breaks the first and the third, by its shift, which
+// the box bounds take for the images too (frontier_bounds.cpp).
 //
 // L_k is the smallest lower bound of a box still open, or U_k when that is smaller, minus a margin of
 // 1e-12 (lower_bound_margin); the slot interval is widened by 1e-13 (slot_widening). Both are far
@@ -263,6 +267,7 @@ class open_boxes {
 
 bool outside_fundamental_part(const box4& box) {
   if (box.side[0].hi < box.side[1].lo) return true;  // a_0 < b_0 throughout
+  if (box.side[2].lo > 0.5) return true;             // beta_0 > 1/2 throughout
   const interval corner = point_interval(box.side[0].lo) + point_interval(box.side[1].lo);
   return corner.lo > angle_end;  // theta_a + theta_b > pi/2, so a_0^2 + b_0^2 > 1, throughout
 }
@@ -533,8 +538,9 @@ class slot_search {
 
   // The model's equal-coefficient piece reaches its extremes on its edges, on either side of the
   // diagonal, and its shift is linear in the weights: the points of each component's edges at the
-  // a_0 and weights of the box's centre and of its lowest and highest corners, and their mirror
-  // images (b_0, a_0, 1 - beta_0, 1 - beta_1), where the piece takes b^2 / 3.
+  // a_0 and weights of the box's centre and of its lowest and highest corners, and their images
+  // (b_0, a_0, 1 - beta_0, 1 - beta_1), where the piece takes b^2 / 3, (a_0, b_0, 1 - beta_0,
+  // 1 - beta_1) and (b_0, a_0, beta_0, beta_1), where its shift's h turns to -h.
   void offer_band_points(const box4& box) {
     point4 low{}, high{};
     for (std::size_t i = 0; i < 4; ++i) low[i] = box.side[i].lo, high[i] = std::min(box.side[i].hi, upper_end[i]);
@@ -545,6 +551,8 @@ class slot_search {
           const double b0 = band_edge(a0, i, up, settings_.crossed);
           offer_record(frontier_record(a0, b0, c[2], c[3], settings_.crossed));
           offer_record(frontier_record(b0, a0, 1.0 - c[2], 1.0 - c[3], settings_.crossed));
+          offer_record(frontier_record(a0, b0, 1.0 - c[2], 1.0 - c[3], settings_.crossed));
+          offer_record(frontier_record(b0, a0, c[2], c[3], settings_.crossed));
         }
       }
     }

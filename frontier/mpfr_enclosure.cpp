@@ -32,7 +32,9 @@
 //   a and b equal (|a - b| <= equal_band): P = x t, t = 0.3333333333333333 = 1/3 - d, and the mirror
 //   image (b, a, 1 - beta) of the point, which the symmetric part of the domain stands for, takes
 //   y t: P - P_general = (u / 2)(1/3 - h - c F e) - x d or -(u / 2)(1/3 + h + c F e) - y d, with
-//   |u| <= equal_band (a + b) there; u_1 = -u_0 (direct) or u_0 (crossed) for both at once.
+//   |u| <= equal_band (a + b) there; u_1 = -u_0 (direct) or u_0 (crossed) for both at once. The
+//   part stands for the images with 1 - beta (both weights) as well, which turn h to -h for both
+//   components: the shift is the hull of the box's and theirs.
 // Every interval operation rounds its lower end down and its upper end up; sin and cos are monotone
 // on [0, pi/2] (a side ending at angle_end stands for pi/2).
 
@@ -572,8 +574,13 @@ box_figures figures_of(const box4& box, bool crossed) {
   mpfr_max(s_natural.lo(), s_natural.lo(), s_bar_wide.v.lo(), MPFR_RNDD);
   out.s_general = intersect(s_natural, s_mv);
   out.vp_general = intersect(vp_wide.v, vp_mv);
-  out.shift = shifts_of(sa.v, sb.v, crossed ? cb.v : ca.v, crossed ? ca.v : cb.v, coordinate[2].v, coordinate[3].v,
-                        crossed);
+  // The box stands for its images with 1 - beta_0 and 1 - beta_1 too.
+  const mpi& a1 = crossed ? cb.v : ca.v;
+  const mpi& b1 = crossed ? ca.v : cb.v;
+  const case_shifts own = shifts_of(sa.v, sb.v, a1, b1, coordinate[2].v, coordinate[3].v, crossed);
+  const case_shifts image =
+      shifts_of(sa.v, sb.v, a1, b1, mpi(1.0) - coordinate[2].v, mpi(1.0) - coordinate[3].v, crossed);
+  out.shift = {hull(own.moment, image.moment), hull(own.correction, image.correction)};
   return out;
 }
 

@@ -14,7 +14,8 @@ namespace vpscan {
 
 // Enclosures, rounded outward to doubles, over every real point of the box (as bound_box's: the
 // model in exact real arithmetic with its four moment cases, s the smallest over gamma_0, and the
-// equal-coefficient piece with its mirror image's b^2 / 3), and the gradient sizes of the general
+// equal-coefficient piece with its mirror image's b^2 / 3 and the images with both weights turned to
+// 1 - beta), and the gradient sizes of the general
 // formula's s and vp over the box (+infinity where not bounded).
 struct mpfr_box_figures {
   interval s, vp;

@@ -102,10 +102,12 @@ inline double equal_edge(double a0, int i, bool up, bool crossed) {
   }
 }
 
-// The model's record and its mirror image (b_0, a_0, 1 - beta_0, 1 - beta_1): the search stands a
-// box for both, so its enclosures must hold both.
-inline std::array<s_vp_tp, 2> record_and_mirror(double a0, double b0, double beta0, double beta1, bool crossed) {
-  return {frontier_record(a0, b0, beta0, beta1, crossed), frontier_record(b0, a0, 1.0 - beta0, 1.0 - beta1, crossed)};
+// The model's record and its images under the symmetries that the search stands a box for as well,
+// (b_0, a_0, 1 - beta_0, 1 - beta_1), (a_0, b_0, 1 - beta_0, 1 - beta_1) and (b_0, a_0, beta_0,
+// beta_1): the box's enclosures must hold all four (the equal-coefficient piece moves them apart).
+inline std::array<s_vp_tp, 4> record_and_images(double a0, double b0, double beta0, double beta1, bool crossed) {
+  return {frontier_record(a0, b0, beta0, beta1, crossed), frontier_record(b0, a0, 1.0 - beta0, 1.0 - beta1, crossed),
+          frontier_record(a0, b0, 1.0 - beta0, 1.0 - beta1, crossed), frontier_record(b0, a0, beta0, beta1, crossed)};
 }
 
 }  // namespace vpscan

@@ -84,7 +84,7 @@ TEST(FrontierBounds, ThinBoxesHoldTheMpmathReference) {
 
 // Thin boxes at the equal-coefficient band of either component: at its edge, one double inside and
 // one outside it, deep inside, and clear of it, on both sides of the diagonal, at the weights where
-// the piece's jump is largest. The enclosures hold the model's record and its mirror image, with
+// the piece's jump is largest. The enclosures hold the model's record and its three images, with
 // the band's jump (up to 8.3e-11) and no more; clear of the band they are as thin as elsewhere.
 TEST(FrontierBounds, TheEqualCoefficientPieceIsEnclosedExactly) {
   constexpr double slack = 1e-13;  // the records' rounding
@@ -103,8 +103,8 @@ TEST(FrontierBounds, TheEqualCoefficientPieceIsEnclosedExactly) {
               SCOPED_TRACE(::testing::Message() << std::setprecision(17) << a0 << " " << b0 << " " << beta0 << " "
                                                 << beta1 << " crossed " << crossed);
               const box_bounds b = bound_box(box_around(a0, b0, beta0, beta1), crossed);
-              const std::array<s_vp_tp, 2> pair = record_and_mirror(a0, b0, beta0, beta1, crossed);
-              for (const s_vp_tp& r : pair) {
+              const std::array<s_vp_tp, 4> images = record_and_images(a0, b0, beta0, beta1, crossed);
+              for (const s_vp_tp& r : images) {
                 EXPECT_GE(r.s, b.s.lo - slack);
                 EXPECT_LE(r.s, b.s.hi + slack);
                 EXPECT_GE(r.vp, b.vp.lo - slack);
@@ -113,10 +113,11 @@ TEST(FrontierBounds, TheEqualCoefficientPieceIsEnclosedExactly) {
                 EXPECT_LE(slot_lower_bound(b, slot, 0.0), r.s + slack);
                 EXPECT_LE(slot_lower_bound(b, slot, -1.0), r.s + slack);
               }
-              // No wider than the general formula's enclosure and the hull of it, the record and its mirror.
+              // No wider than the general formula's enclosure and the hull of it and the four images.
               const frontier_values<double> general = frontier_figures_at(a0, b0, beta0, beta1, crossed);
-              const double spread = std::max({general.s, pair[0].s, pair[1].s}) -
-                                    std::min({general.s, pair[0].s, pair[1].s});
+              double high = general.s, low = general.s;
+              for (const s_vp_tp& r : images) high = std::max(high, r.s), low = std::min(low, r.s);
+              const double spread = high - low;
               const double a1 = std::sqrt(1.0 - (crossed ? b0 : a0) * (crossed ? b0 : a0));
               const double b1 = std::sqrt(1.0 - (crossed ? a0 : b0) * (crossed ? a0 : b0));
               const double nearest = std::min(std::fabs(std::fabs(a0 - b0) - default_eps_a),
@@ -139,7 +140,7 @@ TEST(FrontierBounds, TheEqualCoefficientPieceIsEnclosedExactly) {
 }
 
 // Boxes of many sizes straddling, on and next to the equal-coefficient band of either component,
-// sampled on the band (its edges and inside): every point and its mirror image lie in the enclosures
+// sampled on the band (its edges and inside): every point and its three images lie in the enclosures
 // of the box and of its screen, and above the slot bound for a slot about their vp, with and without
 // a multiplier.
 TEST(FrontierBounds, BoxesAtTheEqualCoefficientBandHoldItsPoints) {
@@ -183,7 +184,7 @@ TEST(FrontierBounds, BoxesAtTheEqualCoefficientBandHoldItsPoints) {
       if (!(contains(box.side[1], tb))) continue;
       const double beta0 = box.side[2].lo + width(box.side[2]) * unit(rng);
       const double beta1 = box.side[3].lo + width(box.side[3]) * unit(rng);
-      for (const s_vp_tp& r : record_and_mirror(pa, pb, beta0, beta1, crossed)) {
+      for (const s_vp_tp& r : record_and_images(pa, pb, beta0, beta1, crossed)) {
         SCOPED_TRACE(::testing::Message() << std::setprecision(17) << trial << ": " << pa << " " << pb << " " << beta0
                                           << " " << beta1);
         ++checked;

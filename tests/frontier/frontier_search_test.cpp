@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "frontier/frontier_search.hpp"
@@ -175,6 +176,33 @@ TEST(FrontierSearch, SlotsAtOneTwelfthCertifyAtTheSmallestTolerance) {
       }
     }
   }
+}
+
+// The search keeps beta_0 <= 1/2 of the box, standing it for the points with both weights turned to
+// 1 - beta (and gamma_0 to 1 - gamma_0), and so for (b_0, a_0, beta_0, beta_1) too: away from the
+// equal-coefficient piece the model gives those points its s and vp to within the accurate moment's
+// rounding, at random points of both pairings, the weights at the faces too.
+TEST(FrontierSearch, TurningBothWeightsKeepsTheModelsFigures) {
+  std::mt19937_64 rng(31);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int checked = 0;
+  for (int trial = 0; trial < 4000; ++trial) {
+    const bool crossed = trial % 2 == 1;
+    const moment_mode mode = moment_mode::accurate;
+    const double a0 = unit(rng), b0 = unit(rng), gamma = unit(rng);
+    const double beta0 = trial % 7 == 0 ? 0.0 : unit(rng), beta1 = trial % 5 == 0 ? 1.0 : unit(rng);
+    if (std::fabs(a0 - b0) < 1e-6) continue;  // the piece's shift is bounded elsewhere
+    const s_vp_tp r(a0, b0, beta0, beta1, gamma, crossed, mode);
+    for (const s_vp_tp& image : {s_vp_tp(a0, b0, 1.0 - beta0, 1.0 - beta1, 1.0 - gamma, crossed, mode),
+                                 s_vp_tp(b0, a0, beta0, beta1, gamma, crossed, mode)}) {
+      SCOPED_TRACE(::testing::Message() << trial << ": " << a0 << " " << b0 << " " << beta0 << " " << beta1 << " "
+                                        << gamma);
+      EXPECT_NEAR(image.s, r.s, 1e-14);
+      EXPECT_NEAR(image.vp, r.vp, 1e-14);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 7000);
 }
 
 TEST(FrontierSearch, ListedPointsGiveUAndAVpInTheirSlot) {

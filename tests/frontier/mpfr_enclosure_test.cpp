@@ -35,7 +35,7 @@ TEST(MpfrEnclosure, ThinBoxesHoldTheMpmathReference) {
 }
 
 // Records at the band's edges of either component, one double outside them and inside, on both
-// sides of the diagonal, and their mirror images, in thin boxes: all enclosed, and the piece's jump
+// sides of the diagonal, and their three images, in thin boxes: all enclosed, and the piece's jump
 // seen (so the enclosure does take the piece's own values, not only the general formula's).
 TEST(MpfrEnclosure, TheEqualCoefficientPieceAndItsMirrorAreEnclosed) {
   constexpr double slack = 1e-13;
@@ -51,8 +51,8 @@ TEST(MpfrEnclosure, TheEqualCoefficientPieceAndItsMirrorAreEnclosed) {
                                                 << beta1 << " crossed " << crossed);
               const box4 box = box_around(a0, b0, beta0, beta1);
               const mpfr_box_figures m = mpfr_enclosure(box, crossed);
-              const std::array<s_vp_tp, 2> pair = record_and_mirror(a0, b0, beta0, beta1, crossed);
-              for (const s_vp_tp& r : pair) {
+              const std::array<s_vp_tp, 4> images = record_and_images(a0, b0, beta0, beta1, crossed);
+              for (const s_vp_tp& r : images) {
                 EXPECT_GE(r.s, m.s.lo - slack);
                 EXPECT_LE(r.s, m.s.hi + slack);
                 EXPECT_GE(r.vp, m.vp.lo - slack);
@@ -60,7 +60,7 @@ TEST(MpfrEnclosure, TheEqualCoefficientPieceAndItsMirrorAreEnclosed) {
                 const interval slot{r.vp - slack, r.vp + slack};
                 EXPECT_LE(mpfr_slot_lower_bound(box, crossed, slot, -1.0).lower, r.s + slack);
               }
-              if (std::fabs(pair[0].s - pair[1].s) > 1e-11) ++jumps;
+              if (std::fabs(images[0].s - images[1].s) > 1e-11) ++jumps;
             }
           }
         }
