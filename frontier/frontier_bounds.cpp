@@ -48,10 +48,16 @@ struct band_component {
   interval x{}, y{}, h{}, sum{};
 };
 
+// Whether the box has points with |a - b| <= equal_band, as far as a - b shows (a first test of
+// band_component_of).
+bool meets_equal_band(const interval& a, const interval& b) {
+  const interval d = a - b;
+  return d.lo <= equal_band && d.hi >= -equal_band;
+}
+
 band_component band_component_of(const interval& a, const interval& b, const interval& beta) {
   band_component out;
-  const interval d = a - b;
-  if (!(d.lo <= equal_band && d.hi >= -equal_band)) return out;
+  if (!meets_equal_band(a, b)) return out;
   out.x = sqr(a);
   out.y = sqr(b);
   const double reach = (point_interval(equal_band) * (a + b)).hi;
@@ -124,11 +130,14 @@ interval box_band(const box4& box, bool crossed, const box_trig& trig) {
   const interval& a1 = crossed ? cos_b : cos_a;
   const interval& b1 = crossed ? cos_a : cos_b;
   interval shift{0.0, 0.0};
-  // The box's weights, and 1 - them: the box stands for those images too.
-  for (const bool image : {false, true}) {
-    const interval beta0 = image ? 1.0 - box.side[2] : box.side[2];
-    const interval beta1 = image ? 1.0 - box.side[3] : box.side[3];
-    shift = hull(shift, pieces_shift(a0, b0, a1, b1, beta0, beta1, crossed));
+  // The box's weights, and 1 - them: the box stands for those images too. Whether a piece meets the
+  // box does not depend on the weights.
+  if (meets_equal_band(a0, b0) || meets_equal_band(a1, b1)) {
+    for (const bool image : {false, true}) {
+      const interval beta0 = image ? 1.0 - box.side[2] : box.side[2];
+      const interval beta1 = image ? 1.0 - box.side[3] : box.side[3];
+      shift = hull(shift, pieces_shift(a0, b0, a1, b1, beta0, beta1, crossed));
+    }
   }
   const int zero = (meets_zero_band(a0, b0) ? 1 : 0) + (meets_zero_band(a1, b1) ? 1 : 0);
   if (zero > 0) shift = shift + interval{-zero * small_case_shift, zero * small_case_shift};
