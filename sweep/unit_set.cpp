@@ -30,6 +30,19 @@ std::optional<unit_set> unit_set::of_runs(std::uint64_t size, scan_part part, st
   return set;
 }
 
+bool unit_set::none_between(std::uint64_t lo, std::uint64_t hi) const {
+  if (hi <= lo || part_.whole()) return hi <= lo;
+  // A part of N holds about one unit in N, nearly always one of the first few: those are looked at
+  // one by one, and only a longer gap is counted in closed form (a unit between the frontier and a
+  // seed unit far beyond it asks at every insert).
+  constexpr std::uint64_t looked_at = 64;
+  const std::uint64_t near = hi - lo <= looked_at ? hi : lo + looked_at;
+  for (std::uint64_t u = lo; u < near; ++u) {
+    if (in_part(u, part_)) return false;
+  }
+  return part_units_in(near, hi, part_) == 0;
+}
+
 bool unit_set::contains(std::uint64_t u) const {
   const auto after = std::upper_bound(runs_.begin(), runs_.end(), u, [](std::uint64_t x, const run& r) { return x < r.lo; });
   return after != runs_.begin() && u < (after - 1)->hi && in_part(u, part_);

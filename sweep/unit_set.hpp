@@ -58,7 +58,7 @@ class unit_set {
 
  private:
   // True when no unit of the part lies in lo .. hi - 1.
-  bool none_between(std::uint64_t lo, std::uint64_t hi) const { return part_units_in(lo, hi, part_) == 0; }
+  bool none_between(std::uint64_t lo, std::uint64_t hi) const;
 
   std::uint64_t size_;
   scan_part part_;
