@@ -112,9 +112,12 @@ int main(int argc, char** argv) {
   std::printf(
       "| N | engine | CPU-s | wall s | boxes visited | leaves | units skipped | blocks at the exact test | "
       "points evaluated | N^4 | plan s | wait s | digest |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  int status = 0;
   for (const std::uint32_t n : sizes) {
     const sweep_settings settings = uniform_settings(n, 1000, crossed, moment);
-    for (const std::string& engine : engines) {
+    std::uint64_t first_digest = 0;
+    for (std::size_t e = 0; e < engines.size(); ++e) {
+      const std::string& engine = engines[e];
       if (engine != "flat" && engine != "tree" && engine != "auto") usage();
       set_tree_policy(engine == "tree"   ? tree_use::always
                       : engine == "auto" ? tree_use::automatic
@@ -139,8 +142,14 @@ int main(int argc, char** argv) {
                   1e-9 * static_cast<double>(tree.wait_nanoseconds - tree_before.wait_nanoseconds),
                   static_cast<unsigned long long>(digest(result)));
       std::fflush(stdout);
+      if (e == 0) first_digest = digest(result);
+      if (digest(result) != first_digest) {
+        std::fprintf(stderr, "grid_tree_table: at N = %u the %s engine's table differs from the %s engine's\n", n,
+                     engine.c_str(), engines[0].c_str());
+        status = 1;
+      }
     }
   }
   set_tree_policy(tree_use::automatic);
-  return 0;
+  return status;
 }
