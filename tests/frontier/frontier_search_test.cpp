@@ -181,7 +181,7 @@ TEST(FrontierSearch, SlotsAtOneTwelfthCertifyAtTheSmallestTolerance) {
 // The search keeps beta_0 <= 1/2 of the box, standing it for the points with both weights turned to
 // 1 - beta (and gamma_0 to 1 - gamma_0), and so for (b_0, a_0, beta_0, beta_1) too: away from the
 // equal-coefficient piece the model gives those points its s and vp to within the accurate moment's
-// rounding, at random points of both pairings, the weights at the faces too.
+// rounding, at random points of both pairings, the weights and coefficients at the faces too.
 TEST(FrontierSearch, TurningBothWeightsKeepsTheModelsFigures) {
   std::mt19937_64 rng(31);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -189,7 +189,11 @@ TEST(FrontierSearch, TurningBothWeightsKeepsTheModelsFigures) {
   for (int trial = 0; trial < 4000; ++trial) {
     const bool crossed = trial % 2 == 1;
     const moment_mode mode = moment_mode::accurate;
-    const double a0 = unit(rng), b0 = unit(rng), gamma = unit(rng);
+    // Every eighth point with a coefficient in a zero-coefficient band (a_0 or b_0 at most 1e-10,
+    // or 1, where a_1 or b_1 vanishes), where the model takes its limit values.
+    const double special[] = {0.0, 3e-11, 1e-10, 1.0};
+    const bool edge = trial % 8 == 3;
+    const double a0 = edge ? special[(trial / 8) % 4] : unit(rng), b0 = unit(rng), gamma = unit(rng);
     const double beta0 = trial % 7 == 0 ? 0.0 : unit(rng), beta1 = trial % 5 == 0 ? 1.0 : unit(rng);
     if (std::fabs(a0 - b0) < 1e-6) continue;  // the piece's shift is bounded elsewhere
     const s_vp_tp r(a0, b0, beta0, beta1, gamma, crossed, mode);
