@@ -102,6 +102,38 @@ TEST(ScanInParts, AnySplitOfTheUnitsResumesToTheLiteralSweep) {
   }
 }
 
+// A part of a scan stopped part-way (a frontier of its units with holes, and units beyond it, as
+// threads leave them) resumes through its checkpoint, on 1 and 4 threads, to the bytes of the part
+// swept at once: the runs of a part's units survive the checkpoint and the schedules.
+TEST(ScanInParts, PartStoppedMidwayResumesToTheSameBytes) {
+  const sweep_settings settings = uniform_settings(20, 300, true, moment_mode::strict);
+  for (const scan_part part : {scan_part{1, 3}, scan_part{4, 7}}) {
+    const sweep_state start(settings, part);
+    const std::uint64_t units = unit_kernel::unit_count(settings);
+    std::vector<std::uint64_t> first;  // the part's units below two thirds, but for a few
+    for (std::uint64_t u = 0; u < units * 2 / 3; ++u) {
+      if (in_part(u, part) && u % 11 != 4) first.push_back(u);
+    }
+    for (std::uint64_t u = units - 1; u > units * 5 / 6; u -= 5) {
+      if (in_part(u, part)) first.push_back(u);
+    }
+    listed_units source(first);
+    sweep_job stopped(start, 3, source);
+    ASSERT_TRUE(stopped.wait_for(std::chrono::minutes(5)));
+    const sweep_state midway = stopped.state();
+    for (const std::uint64_t u : first) ASSERT_TRUE(midway.finished.contains(u)) << u;  // and the seed units
+    ASSERT_FALSE(midway.complete());
+    ASSERT_GT(midway.finished.runs().size(), 2u);
+    pending_units all(start.finished);
+    sweep_job whole(start, 2, all);
+    ASSERT_TRUE(whole.wait_for(std::chrono::minutes(5)));
+    const std::vector<unsigned char> expected = encode_checkpoint(whole.state());
+    for (const unsigned threads : {1u, 4u}) {
+      EXPECT_EQ(encode_checkpoint(finish(midway, threads)), expected) << part_text(part) << " on " << threads << " threads";
+    }
+  }
+}
+
 // Snapshots taken while the threads sweep (units fed through a queue) are consistent, copied or
 // encoded from the job's own table as it changes (as a rank answers a request for its state): each
 // resumes to the very state of the uninterrupted run, which is the literal sweep's: of a table of few
