@@ -10,7 +10,7 @@ Runs, alternately with each build's vpexplore, N rounds (default 3) of
                                          (winners about one in 600 slots, a listing of about 1.5 MB)
     vpexplore scan --vp-range 0:0.09 --points 26 --slots 10000000 -j 1     (a listing of about 3.4 MB)
     vpexplore scan --vp-range 0:0.09 --points 40 --slots 100000000
-                       (winners about one in 330 slots, most alone in their chunk of 32, 28 MB listed)
+                       (winners about one in 330 slots, most alone in their chunk of 64, 28 MB listed)
     vpexplore scan --points 100 --slots 100000000 -j 3              (a listing of about 437 MB)
 
 and prints per command and build the median peak resident set (the child's ru_maxrss), wall and CPU

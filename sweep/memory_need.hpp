@@ -27,8 +27,8 @@ std::uint64_t table_memory(const sweep_settings& settings);
 // start's, moved into it; shared by its threads, then the result's, whose records are made as the
 // listing is written), the encoded file while a `checkpointed` scan saves (encoded from the table
 // itself), the checkpoint's bytes a `resumed` one reads, and the finished-unit sets (a few runs per
-// thread, whatever the grid). Tables hold a word per 32 slots, a lone winner's entry per chunk of
-// 32 slots holding one winner and a chunk per chunk holding more (winner_table.hpp).
+// thread, whatever the grid). Tables hold a word per 64 slots, a lone winner's entry per chunk of
+// 64 slots holding one winner and a chunk per chunk holding more (winner_table.hpp).
 memory_amount scan_memory_need(const sweep_settings& settings, unsigned threads, bool resumed, bool checkpointed);
 
 // What the process may take: the address space of its limits (RLIMIT_AS and RLIMIT_DATA, which

@@ -19,15 +19,15 @@ namespace vpscan {
 
 bool precedes(const grid_point& x, const grid_point& y);
 
-// The slots lie in chunks of 32 (best_s_view.hpp). A chunk no slot has reached is a zero entry. A
+// The slots lie in chunks of 64 (best_s_view.hpp). A chunk no slot has reached is a zero entry. A
 // chunk with one occupied slot keeps that slot's winner (slot, s, point: 40 bytes) in a small hash
 // store of lone winners, and its entry reads as a shared chunk of +infinity; a chunk is made only
 // when a second of its slots takes a winner, and then holds the points of its occupied slots packed
-// in slot order. So a table costs one word per 32 slots, a lone winner's entry for each chunk of one
+// in slot order. So a table costs one word per 64 slots, a lone winner's entry for each chunk of one
 // winner and a chunk for each of more, however its winners are scattered, and reading slots never
 // reached costs nothing. Copies copy what is held only.
 //
-// A table of fewer than lone_from slots (at most 2048 chunks, 0.6 MB of them) makes a chunk at its
+// A table of fewer than lone_from slots (at most 1024 chunks, 0.6 MB of them) makes a chunk at its
 // first winner instead: its kernels read every winner's s from the start.
 //
 // Reading +infinity for a lone winner's slot is sound for every reader of best_s_values(): each one
@@ -70,7 +70,7 @@ class winner_table {
   // For the kernels' pruning, per slot the best s or +infinity (a lone winner's slot), never below the
   // best s, and a NaN sentinel at index size().
   best_s_view best_s_values() const { return {chunks_.data(), key()}; }
-  // The entry per chunk of 32 slots, zero while none of its slots holds a winner (slots / 32 + 1
+  // The entry per chunk of 64 slots, zero while none of its slots holds a winner (slots / 64 + 1
   // of them; they stay where they are while the table lives, even when it moves).
   const std::uintptr_t* chunk_entries() const { return chunks_.data(); }
   // Changes whenever a value of best_s_values() does.
@@ -203,7 +203,7 @@ class winner_table {
   }
 
   std::size_t slots_ = 0;
-  // slots / 32 + 1 entries: a chunk's address XOR key(), lone_word() for a lone winner's, 0 when empty
+  // slots / 64 + 1 entries: a chunk's address XOR key(), lone_word() for a lone winner's, 0 when empty
   filled_array<std::uintptr_t> chunks_;
   alignas(std::atomic_ref<std::uint64_t>::required_alignment) std::uint64_t version_ = 0;
   std::unique_ptr<lone_store[]> lones_;  // lock_count stores (null in a moved-from table)

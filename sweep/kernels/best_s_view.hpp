@@ -9,15 +9,15 @@
 
 namespace vpscan {
 
-// The best s of slots 0 to `slots` (the last the NaN sentinel), in chunks of 32 slots: chunk
-// k / 32's entry, XOR the view's key, is the address of that chunk's 32 values. A table of winners
+// The best s of slots 0 to `slots` (the last the NaN sentinel), in chunks of 64 slots: chunk
+// k / 64's entry, XOR the view's key, is the address of that chunk's 64 values. A table of winners
 // keeps its empty chunks as zero entries, all pointing (through the key) at one shared chunk of
 // +infinity, so slots never written cost no memory however often they are read. Entries may change
 // while they are read (a table shared by threads): each is loaded whole, the chunk's address with
 // acquire so that the values it was published with are seen.
 class best_s_view {
  public:
-  static constexpr unsigned chunk_shift = 5;
+  static constexpr unsigned chunk_shift = 6;
   static constexpr std::size_t chunk_slots = std::size_t{1} << chunk_shift;
 
   best_s_view(const std::uintptr_t* chunks, std::uintptr_t key) : chunks_(chunks), key_(key) {}

@@ -260,7 +260,7 @@ TEST(ExplorerScan, MemoryFollowsTheSlotsUsedAndWhatCannotFitIsRefused) {
       {{"scan", "--points", "2", "--slots", "100000000", "--threads", "1"},
        128LL << 20,
        2,
-       "vpexplore: the scan needs about 0.219 GiB of address space, more than the limit of 0.125 GiB\n",
+       "vpexplore: the scan needs about 0.207 GiB of address space, more than the limit of 0.125 GiB\n",
        64},
   };
   for (const auto& c : cases) {

@@ -113,7 +113,7 @@ const grid_case zoom_cases[] = {
      300,
      -0.01,
      0.05},
-    {"a table of many slots, most winners alone in their chunk of 32",
+    {"a table of many slots, most winners alone in their chunk of 64",
      {{{0.0, 1.0, 8}, {0.0, 1.0, 8}, {0.0, 1.0, 8}, {0.0, 1.0, 8}, {0.0, 1.0, 8}}},
      300000,
      0.0,

@@ -67,7 +67,7 @@ sweep_settings zoomed_box() {
   return settings;
 }
 
-// A window over many slots, in which most winners are alone in their chunk of 32 slots.
+// A window over many slots, in which most winners are alone in their chunk of 64 slots.
 sweep_settings sparse_window(std::uint32_t points, std::size_t slots) {
   sweep_settings settings = uniform_settings(points, slots, false, moment_mode::strict);
   settings.vp_lo = 0.0, settings.vp_hi = 0.09;

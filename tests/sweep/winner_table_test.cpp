@@ -89,14 +89,14 @@ TEST(WinnerTable, KeepsTheFirstPointOfTheSmallestSWhateverTheOrderOfOffers) {
   }
 }
 
-// Slots at the ends of the table's chunks of 32 (the first, the last, either side of a chunk's edge),
+// Slots at the ends of the table's chunks (the first, the last, either side of a chunk's edge),
 // in small tables and one that keeps lone winners,
 // keep their own winners, the sentinel after the last slot reads NaN whether or not it shares a
 // chunk with slots, and copies, merges and the visit of every winner see the same winners in slot
 // order.
 TEST(WinnerTable, SlotsAtTheEdgesOfChunksAndTheSentinel) {
-  for (const std::size_t slots : {std::size_t{1}, std::size_t{31}, std::size_t{32}, std::size_t{33}, std::size_t{64}, std::size_t{200},
-                                  winner_table::lone_from + 33}) {
+  for (const std::size_t slots : {std::size_t{1}, std::size_t{31}, std::size_t{32}, std::size_t{33}, std::size_t{63}, std::size_t{64},
+                                  std::size_t{65}, std::size_t{200}, winner_table::lone_from + 65}) {
     SCOPED_TRACE(slots);
     std::vector<std::size_t> used;
     for (const std::size_t k : {std::size_t{0}, std::size_t{31}, std::size_t{32}, std::size_t{63}, std::size_t{64}, std::size_t{127},
@@ -128,9 +128,9 @@ TEST(WinnerTable, SlotsAtTheEdgesOfChunksAndTheSentinel) {
         EXPECT_EQ(bits(t->best_s(k)), bits(winner ? -static_cast<double>(k) : HUGE_VAL)) << k;
         // The kernels read a chunk's values once it is made: at its first winner in a small table,
         // else once it holds two winners (the sentinel's from the start), and +infinity before.
-        const std::size_t chunk = k / 32;
-        const bool shared = slots < winner_table::lone_from || chunk == slots / 32 ||
-                            std::count_if(used.begin(), used.end(), [&](std::size_t u) { return u / 32 == chunk; }) > 1;
+        const std::size_t chunk = k / best_s_view::chunk_slots;
+        const bool shared = slots < winner_table::lone_from || chunk == slots / best_s_view::chunk_slots ||
+                            std::count_if(used.begin(), used.end(), [&](std::size_t u) { return u / best_s_view::chunk_slots == chunk; }) > 1;
         EXPECT_EQ(bits(t->best_s_values()[k]), bits(winner && shared ? -static_cast<double>(k) : HUGE_VAL)) << k;
       }
     }
@@ -166,14 +166,15 @@ TEST(WinnerTable, LoneWinnersAndTheChunksMadeFromThemMatchAPlainMap) {
     if (!fresh && (s < at->second.s || (s == at->second.s && precedes(p, at->second.p)))) at->second = {s, p};
   };
   std::vector<std::size_t> chunks;
-  for (int n = 0; n < 20000; ++n) chunks.push_back(next() % (slots / 32));
-  const auto lone_slot = [](std::size_t c) { return c * 32 + c % 32; };
+  constexpr std::size_t size = best_s_view::chunk_slots;
+  for (int n = 0; n < 20000; ++n) chunks.push_back(next() % (slots / size));
+  const auto lone_slot = [](std::size_t c) { return c * size + c % size; };
   for (int round = 0; round < 3; ++round) {
     for (const std::size_t c : chunks) offer(lone_slot(c));
   }
   for (std::size_t n = 0; n < chunks.size(); n += 3) {
     const std::size_t c = chunks[n * 7919 % chunks.size()];
-    offer(c * 32 + (c + 5) % 32);
+    offer(c * size + (c + 5) % size);
     offer(lone_slot(chunks[next() % chunks.size()]));
   }
   const auto check = [&](const winner_table& t, const char* what) {
@@ -219,7 +220,7 @@ std::uint64_t resident_bytes() {
 }
 
 // A table of 3 x 10^7 slots with a few scattered winners, copied, assigned and merged, holds a chunk
-// per winner beside its word per 32 slots: the dense form held 870 MB per table.
+// per winner beside its word per 64 slots: the dense form held 870 MB per table.
 TEST(WinnerTable, LargeTablesHoldOnlyThePagesTheirWinnersUse) {
   constexpr std::size_t slots = 30000000;
   const std::uint64_t before = resident_bytes();
@@ -256,7 +257,7 @@ TEST(WinnerTable, LargeTablesHoldOnlyThePagesTheirWinnersUse) {
 // chunk of grid indices, leave the table one thread offering everything leaves; a copy taken and
 // the best s read meanwhile hold only offered points and s, each in its own slot.
 TEST(WinnerTable, SharedTableTakesOffersFromManyThreadsAtOnce) {
-  constexpr std::size_t slots = 400000;  // thousands of chunks of 32 slots
+  constexpr std::size_t slots = 400000;  // thousands of chunks of 64 slots
   constexpr unsigned threads = 8;
   constexpr std::uint32_t offers = 60000;
   // Offer n: a slot among a few thousand (clustered, so chunks are shared), an s with ties, a point.
