@@ -23,7 +23,10 @@ slot_table::~slot_table() { release(); }
 std::size_t slot_table::size() const { return winners_ == nullptr ? entries_.size() : winners_->size(); }
 
 const s_vp_tp* slot_table::made(std::size_t k) const {
-  if (!winners_->occupied(k)) return nullptr;
+  // A listing reads a chunk's slots in turn: its occupied slots are asked for once.
+  const std::size_t c = k >> best_s_view::chunk_shift;
+  if (c != bits_chunk_) bits_chunk_ = c, bits_ = winners_->occupied_in_chunk(c);
+  if ((bits_ >> (k & (best_s_view::chunk_slots - 1)) & 1) == 0) return nullptr;
   const grid_point& p = winners_->where(k);
   const auto& axes = settings_.axes;
   made_.emplace(axis_value(axes[axis_a_0], p.i[0]), axis_value(axes[axis_b_0], p.i[1]),
@@ -40,6 +43,7 @@ void slot_table::release() {
   winners_.reset();
   chunk_entries_ = nullptr;
   made_.reset();
+  bits_chunk_ = SIZE_MAX;
 }
 
 void slot_table::swap(slot_table& other) noexcept {
@@ -48,6 +52,8 @@ void slot_table::swap(slot_table& other) noexcept {
   std::swap(chunk_entries_, other.chunk_entries_);
   std::swap(settings_, other.settings_);
   made_.swap(other.made_);
+  std::swap(bits_chunk_, other.bits_chunk_);
+  std::swap(bits_, other.bits_);
 }
 
 }  // namespace vpscan

@@ -70,6 +70,8 @@ class slot_table {
   const std::uintptr_t* chunk_entries_ = nullptr;  // a table of winners: its entry per chunk of slots
   sweep_settings settings_;                 // a table of winners: its grid
   mutable std::optional<s_vp_tp> made_;     // the record at() returned last
+  mutable std::size_t bits_chunk_ = SIZE_MAX;  // a table of winners: the chunk of the slot at() read last,
+  mutable std::uint64_t bits_ = 0;             // and its occupied slots (winner_table::occupied_in_chunk)
 };
 
 // What a sweep leaves: the slot table and the number of points whose vp fell outside it.

@@ -94,6 +94,16 @@ bool winner_table::lone_holds(std::size_t k) const {
   return find_lone(k / chunk_slots)->slot == k + 1;
 }
 
+std::uint64_t winner_table::occupied_in_chunk(std::size_t c) const {
+  const std::uintptr_t entry = entry_of(c);
+  if (entry == 0) return 0;
+  if (entry != lone_word()) return loaded(reinterpret_cast<const chunk*>(entry ^ key())->occupied);
+  std::unique_lock<std::mutex> lock;
+  if (locks_ != nullptr) lock = std::unique_lock(lock_of(c * chunk_slots));
+  if (chunks_[c] != lone_word()) return chunk_at(c * chunk_slots).occupied;
+  return std::uint64_t{1} << ((find_lone(c)->slot - 1) % chunk_slots);
+}
+
 double winner_table::lone_best(std::size_t k) const {
   std::unique_lock<std::mutex> lock;
   if (locks_ != nullptr) lock = std::unique_lock(lock_of(k));

@@ -65,6 +65,8 @@ class winner_table {
   double best_s(std::size_t k) const {
     return entry_of(k / chunk_slots) == lone_word() ? lone_best(k) : best_s_values()[k];
   }
+  // Bit j: slot c * 64 + j holds a winner, for chunk c (while shared, at some moment).
+  std::uint64_t occupied_in_chunk(std::size_t c) const;
   // Grid indices of the winner of slot k (meaningful when occupied; not while shared).
   const grid_point& where(std::size_t k) const;
   // For the kernels' pruning, per slot the best s or +infinity (a lone winner's slot), never below the
