@@ -169,6 +169,7 @@ void coarse_unit::prepare(const bound_terms& c0, const bound_terms& c1, const sl
   position_slack_ = 1e-6 * (2.0 + 2.0 * (m_position0 + m_position1)) + 1e-15 * scale * m_vp;
   m_moments_ = m_moment0 + m_moment1;
   share0_source_ = c0.share;
+  share0_rows_ = rows;
   const bool bounded = std::isfinite(position_slack_);
   const double reach = 1e9;
   first_position_ = bounded ? static_cast<long>(std::floor(std::clamp(low0 + low1 - 1.0, -reach, reach))) : 0;
@@ -183,7 +184,8 @@ void coarse_unit::prepare(const bound_terms& c0, const bound_terms& c1, const sl
 void coarse_unit::use(const best_envelope& envelope) {
   // The entry's magnitude: the envelope's lines over their cover.
   const double bound_slack = 1e-6 * (9.0 + m_moments_ + envelope.magnitude);
-  for (std::size_t r = 0; r < position0_.size(); ++r) share0_[r] = static_cast<float>(share0_source_[r] - bound_slack);
+  // Only the rows have a share; the padding after them keeps the zeros prepare gave it.
+  for (std::size_t r = 0; r < share0_rows_; ++r) share0_[r] = static_cast<float>(share0_source_[r] - bound_slack);
 
   envelope_ = envelope;
   const float position1_min = grid_.position1_min, position1_max = grid_.position1_max;

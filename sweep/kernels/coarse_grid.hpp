@@ -66,7 +66,8 @@ class coarse_unit {
   std::vector<float> position1_, share1_, cos1_, sin1_;
   best_envelope envelope_;
   coarse_grid grid_{};
-  const double* share0_source_ = nullptr;
+  const double* share0_source_ = nullptr;  // the rows' shares: share0_rows_ of them
+  std::size_t share0_rows_ = 0;
   double position_slack_ = 0.0, m_moments_ = 0.0;
   long first_position_ = 0, last_position_ = -1;
 };
