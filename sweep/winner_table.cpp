@@ -11,13 +11,14 @@ bool precedes(const grid_point& x, const grid_point& y) {
   return std::lexicographical_compare(std::begin(x.i), std::end(x.i), std::begin(y.i), std::end(y.i));
 }
 
-constinit const winner_table::chunk winner_table::empty_chunk = [] {
+constexpr winner_table::chunk winner_table::all_infinite() {
   chunk c{};
   for (double& b : c.best) b = std::numeric_limits<double>::infinity();
   return c;
-}();
+}
 
-constinit const winner_table::chunk winner_table::lone_chunk = empty_chunk;
+constinit const winner_table::chunk winner_table::empty_chunk = all_infinite();
+constinit const winner_table::chunk winner_table::lone_chunk = all_infinite();
 
 constinit const grid_point winner_table::no_point{};
 

@@ -160,6 +160,7 @@ class winner_table {
     lone* entries = nullptr;  // malloc'd, owned; null while none are held
     std::uint32_t room = 0, used = 0;
   };
+  static constexpr chunk all_infinite();  // every best +infinity, no slot occupied: empty_chunk and lone_chunk
   static const chunk empty_chunk;
   static const chunk lone_chunk;  // all +infinity, read for a chunk holding a lone winner
   static const grid_point no_point;
