@@ -15,23 +15,13 @@
 
 #include "frontier/elementary_enclosures.hpp"
 #include "frontier/interval.hpp"
+#include "tests/support/mpfr_number.hpp"
 
 namespace vpscan {
 
 namespace {
 
-// An MPFR number of 256 bits, freed on scope exit.
-class exact {
- public:
-  exact() { mpfr_init2(value_, 256); }
-  ~exact() { mpfr_clear(value_); }
-  exact(const exact&) = delete;
-  exact& operator=(const exact&) = delete;
-  mpfr_ptr get() { return value_; }
-
- private:
-  mpfr_t value_;
-};
+constexpr mpfr_prec_t exact_bits = 256;
 
 // Whether enclosure holds the exact value, and how many ulps of its size it spans at most.
 void expect_holds(const interval& enclosure, mpfr_ptr value, double ulps) {
@@ -43,13 +33,13 @@ void expect_holds(const interval& enclosure, mpfr_ptr value, double ulps) {
 }
 
 TEST(ElementaryEnclosures, TheConstantsHoldPiOverTwoAndLnTwo) {
-  exact pi_half, ln2;
+  mpfr_number pi_half(exact_bits), ln2(exact_bits);
   mpfr_const_pi(pi_half.get(), MPFR_RNDN);
   mpfr_div_ui(pi_half.get(), pi_half.get(), 2, MPFR_RNDN);
   mpfr_const_log2(ln2.get(), MPFR_RNDN);
   EXPECT_GT(mpfr_cmp_d(pi_half.get(), half_pi_enclosure.lo), 0);
   EXPECT_LT(mpfr_cmp_d(pi_half.get(), half_pi_enclosure.hi), 0);
-  exact rest;
+  mpfr_number rest(exact_bits);
   mpfr_sub_d(rest.get(), pi_half.get(), quarter_turn, MPFR_RNDN);  // exact at 256 bits
   EXPECT_GT(mpfr_cmp_d(rest.get(), half_pi_rest.lo), 0);
   EXPECT_LT(mpfr_cmp_d(rest.get(), half_pi_rest.hi), 0);
@@ -69,7 +59,7 @@ TEST(ElementaryEnclosures, HardArgumentsHoldTheMpmathValues) {
     fields >> name >> decimal >> hex >> value;
     const double x = std::strtod(hex.c_str(), nullptr);
     SCOPED_TRACE(line);
-    exact v;
+    mpfr_number v(exact_bits);
     ASSERT_EQ(mpfr_set_str(v.get(), value.c_str(), 10, MPFR_RNDN), 0);
     const interval e = name == "sin" ? proven_sin(x) : name == "cos" ? proven_cos(x) : proven_log1p(x);
     expect_holds(e, v.get(), 16.0);
@@ -81,7 +71,7 @@ TEST(ElementaryEnclosures, HardArgumentsHoldTheMpmathValues) {
 TEST(ElementaryEnclosures, ManyArgumentsHoldTheMpfrValues) {
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  exact in, out;
+  mpfr_number in(exact_bits), out(exact_bits);
   for (int i = 0; i < 20000; ++i) {
     // Angles spread evenly and crowded at both ends; log1p over 600 binades.
     const double u = unit(rng);
@@ -108,7 +98,7 @@ TEST(ElementaryEnclosures, HornersRuleHoldsThePolynomialForEveryLengthAndSign) {
   // MPFR at 8000 bits from the same doubles (exact), at every coefficient end and z tried.
   std::mt19937_64 rng(17);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  exact sum;
+  mpfr_number sum(exact_bits);
   mpfr_set_prec(sum.get(), 8000);
   for (int trial = 0; trial < 400; ++trial) {
     const std::size_t n = static_cast<std::size_t>(trial % 41);

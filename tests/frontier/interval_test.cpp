@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontier/interval.hpp"
+#include "tests/support/mpfr_number.hpp"
 
 namespace vpscan {
 
@@ -76,18 +77,8 @@ TEST(FrontierInterval, NextStepsMatchTheBitStepsEverywhere) {
   }
 }
 
-// An MPFR number of 300 bits, freed on scope exit: products of two doubles are exact in it.
-class wide {
- public:
-  wide() { mpfr_init2(value_, 300); }
-  ~wide() { mpfr_clear(value_); }
-  wide(const wide&) = delete;
-  wide& operator=(const wide&) = delete;
-  mpfr_ptr get() { return value_; }
-
- private:
-  mpfr_t value_;
-};
+// Products of two doubles are exact in MPFR numbers of this many bits.
+constexpr mpfr_prec_t wide_bits = 300;
 
 TEST(FrontierInterval, ProductsAndQuotientsHoldEveryExactCorner) {
   // Every interval of two finite edge values against every other, and random intervals of every
@@ -112,7 +103,7 @@ TEST(FrontierInterval, ProductsAndQuotientsHoldEveryExactCorner) {
     const double b = std::ldexp(unit(rng), static_cast<int>(rng() % 40) - 20);
     xs.push_back({std::min(a, b), std::max(a, b)});
   }
-  wide exact, low, high;
+  mpfr_number exact(wide_bits), low(wide_bits), high(wide_bits);
   const auto within = [](const interval& r, mpfr_ptr lo_end, mpfr_ptr hi_end) {
     return mpfr_cmp_d(lo_end, r.lo) >= 0 && mpfr_cmp_d(hi_end, r.hi) <= 0;
   };

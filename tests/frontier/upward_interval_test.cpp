@@ -21,6 +21,7 @@
 #include "frontier/upward_figures.hpp"
 #include "frontier/upward_forms.hpp"
 #include "frontier/upward_rounding.hpp"
+#include "tests/support/mpfr_number.hpp"
 
 #if defined(VPSCAN_UPWARD_ROUNDING)
 #include "frontier/upward_interval.hpp"
@@ -165,18 +166,8 @@ TEST(UpwardForms, MeanValueSumsHoldTheExactSumsAndLieWithinTheOutwardSums) {
 
 #if defined(VPSCAN_UPWARD_ROUNDING)
 
-// An MPFR number wide enough to hold the sum or product of any two doubles exactly, freed on scope exit.
-class exact_number {
- public:
-  exact_number() { mpfr_init2(value_, 2200); }
-  ~exact_number() { mpfr_clear(value_); }
-  exact_number(const exact_number&) = delete;
-  exact_number& operator=(const exact_number&) = delete;
-  mpfr_ptr get() { return value_; }
-
- private:
-  mpfr_t value_;
-};
+// Precision enough to hold the sum or product of any two doubles exactly.
+constexpr mpfr_prec_t exact_bits = 2200;
 
 // The results of every operation on a and b, computed with rounding upward.
 struct results {
@@ -213,7 +204,7 @@ using binary = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
 
 // The least and the largest of op(x, y) over the ends of a and b, rounded down and up to doubles.
 std::pair<double, double> corner_range(binary op, const interval& a, const interval& b) {
-  exact_number x, y, r;
+  mpfr_number x(exact_bits), y(exact_bits), r(exact_bits);
   double least = std::numeric_limits<double>::infinity(), most = -least;
   for (const double u : {a.lo, a.hi}) {
     for (const double v : {b.lo, b.hi}) {
@@ -304,7 +295,7 @@ TEST(UpwardInterval, EachOperationIsTheDirectedRoundingOfTheExactRange) {
     xs.push_back({std::min(a, b), std::max(a, b)});
   }
   const double doubles[] = {0.5, -0.5, 6.0, -3.0, 0.1};
-  exact_number e;
+  mpfr_number e(exact_bits);
   std::size_t n = 0;
   for (const interval& a : xs) {
     for (const interval& b : xs) {
@@ -341,7 +332,7 @@ TEST(UpwardInterval, EachOperationIsTheDirectedRoundingOfTheExactRange) {
     const results r = upward_results({a, a, 1.0});
     const std::pair<double, double> sq = corner_range(mpfr_mul, a, a);
     const double m = std::max(-a.lo, a.hi);
-    exact_number root_lo;
+    mpfr_number root_lo(exact_bits);
     mpfr_set_d(e.get(), m, MPFR_RNDN);
     mpfr_mul(e.get(), e.get(), e.get(), MPFR_RNDU);
     const interval s = from_upward(r.square);
